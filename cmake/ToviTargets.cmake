@@ -1,0 +1,20 @@
+# Warnings are errors for the project's own code only.
+function(tovi_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# tovi_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [TIMEOUT s])
+# Builds a Qt Test executable and registers it with CTest, offscreen.
+function(tovi_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE tovi_test_support tovi_client Qt6::Test ${T_LIBS})
+  tovi_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;TOVI_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/config_settings.h"
+
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class HttpRequest;
+
+// Where the game service lives and how every one-shot request to it is set
+// up; also carries the content version and the in-memory sound flag.
+class Config : public QObject {
+    Q_OBJECT
+public:
+    // The environment is read through a function so tests can give a debug
+    // build its own TOVI_API_BASE without touching the process environment.
+    using EnvReader = std::function<QString(const char *name)>;
+
+    explicit Config(ConfigSettings settings, EnvReader env = {}, QObject *parent = nullptr);
+
+    const ConfigSettings &settings() const { return settings_; }
+
+    QString get_base_url() const;
+    QString get_api_url(const QString &endpoint) const;
+    QString get_websocket_url() const;
+    QString get_colyseus_url(const QString &room_name) const;
+    void configure_http_request(HttpRequest &request);
+
+    // The pinned CA, loaded on the first call only; a failed load is final
+    // for the run.
+    std::optional<QSslCertificate> _pinned_ca();
+    bool pinned_ca_tried() const { return pinned_ca_tried_; }
+
+    // The console lines written when the service starts.
+    QStringList startup_lines() const;
+    void print_startup_lines() const;
+
+    QString CURRENT_VERSION = QStringLiteral("1.0.1");
+
+    bool sound_enabled() const { return sound_enabled_.value_or(true); }
+    void set_sound_enabled(bool on) { sound_enabled_ = on; }
+
+private:
+    QString service_host() const;
+
+    ConfigSettings settings_;
+    EnvReader env_;
+    std::optional<QSslCertificate> pinned_ca_;
+    bool pinned_ca_tried_ = false;
+    std::optional<bool> sound_enabled_;
+};

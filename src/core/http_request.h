@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class HttpConnection;
+
+// TLS client options of a request. Verification is always on; an empty
+// list of CAs means the system's default trust store.
+struct TlsClientOptions {
+    QList<QSslCertificate> trusted_cas;
+};
+
+// The one-shot HTTP request of the app: one object per call, owned by its
+// caller (a QObject child), so a reply that comes after the owner is gone is
+// never delivered. Every request goes out on a fresh connection that is
+// closed after the reply: a request is sent exactly once, redirects are
+// never followed (so the Authorization header cannot leave for another
+// origin) and the time-out bounds the whole exchange, not the gaps between
+// bytes.
+class HttpRequest : public QObject {
+    Q_OBJECT
+public:
+    enum class Method { GET, POST, PUT, DELETE_, HEAD };
+
+    // What `request` answers: OK, or why the request cannot be sent at all.
+    enum Error { OK = 0, ERR_BUSY = 1, ERR_INVALID_PARAMETER = 2, ERR_CANT_CONNECT = 3 };
+
+    // The transport result delivered with the completion.
+    enum Result {
+        RESULT_SUCCESS = 0,
+        RESULT_CANT_CONNECT,
+        RESULT_CANT_RESOLVE,
+        RESULT_CONNECTION_ERROR,
+        RESULT_TLS_HANDSHAKE_ERROR,
+        RESULT_NO_RESPONSE,
+        RESULT_BODY_DECOMPRESSION_FAILED,
+        RESULT_BODY_SIZE_LIMIT_EXCEEDED,
+        RESULT_DOWNLOAD_FILE_CANT_OPEN,
+        RESULT_DOWNLOAD_FILE_WRITE_ERROR,
+        RESULT_TIMEOUT,
+    };
+    Q_ENUM(Result)
+
+    explicit HttpRequest(QObject *parent = nullptr);
+    ~HttpRequest() override;
+
+    void set_timeout(double seconds) { timeout_ = seconds; }
+    double timeout() const { return timeout_; }
+    // Kept for the callers that ask for a worker thread; requests always run
+    // on the main loop and the request setup turns this off.
+    void set_use_threads(bool on) { use_threads_ = on; }
+    bool use_threads() const { return use_threads_; }
+    void set_accept_gzip(bool on) { accept_gzip_ = on; }
+    bool accept_gzip() const { return accept_gzip_; }
+    void set_tls_options(std::optional<TlsClientOptions> options) { tls_ = std::move(options); }
+    const std::optional<TlsClientOptions> &tls_options() const { return tls_; }
+    // When set, the body goes into this file (written whole on success) and
+    // the completion carries an empty body.
+    void set_download_file(const QString &path) { download_file_ = path; }
+    QString download_file() const { return download_file_; }
+    void set_body_size_limit(qint64 bytes) { body_size_limit_ = bytes; }
+
+    // Headers are "Name: value" lines. Answers OK when the request is on
+    // its way; `request_completed` then follows exactly once, on a later
+    // turn of the main loop. Any other answer means nothing was sent and no
+    // completion follows.
+    Error request(const QString &url, const QStringList &headers = {},
+                  Method method = Method::GET, const QByteArray &body = {});
+    void cancel_request();
+    bool is_busy() const;
+
+signals:
+    void request_completed(int result, int response_code, const QStringList &headers,
+                           const QByteArray &body);
+
+private:
+    void finish(int result, int status, const QStringList &headers, const QByteArray &body);
+
+    double timeout_ = 0.0;  // 0: no time-out
+    bool use_threads_ = false;
+    bool accept_gzip_ = true;
+    std::optional<TlsClientOptions> tls_;
+    QString download_file_;
+    qint64 body_size_limit_ = -1;
+    HttpConnection *connection_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class Config;
+class GlobalSession;
+class HttpConnection;
+
+// A request channel that keeps one HTTP connection to the game service open
+// and sends JSON requests over it strictly one at a time. The game screen
+// owns one, so a stream of moves pays connection and TLS set-up once.
+// A request is never sent twice unless the caller marked it retry-safe.
+class NetClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double TIMEOUT = 15.0;
+    static constexpr double REUSED_TIMEOUT = 4.0;
+
+    // Completion with the reply's JSON object unchanged (whatever its HTTP
+    // status) or one of the channel's own failure results. Called on the
+    // main loop, never from inside `request`, and never after the channel
+    // is destroyed.
+    using Completion = std::function<void(const QJsonObject &result)>;
+
+    NetClient(Config &config, GlobalSession &session, QObject *parent = nullptr);
+    ~NetClient() override;
+
+    // `method` is "GET" or "POST"; `path` is below the API prefix and starts
+    // with "/". Requests issued while one is in progress wait their turn.
+    void request(const QString &method, const QString &path,
+                 const std::optional<QJsonObject> &payload, bool retry_safe,
+                 Completion done);
+
+    bool is_busy() const { return busy_; }
+    bool is_connected() const;
+
+private:
+    struct Pending {
+        QString method;
+        QString path;
+        std::optional<QJsonObject> payload;
+        bool retry_safe = false;
+        Completion done;
+    };
+    void start_next();
+    void run_exchange(bool fresh);
+    void finish_current(const QJsonObject &result);
+
+    Config &config_;
+    GlobalSession &session_;
+    HttpConnection *connection_ = nullptr;
+    std::deque<Pending> queue_;
+    std::optional<Pending> current_;
+    bool busy_ = false;
+};
