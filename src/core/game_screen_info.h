@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the notices service may ask of the screen on display: whether it is
+// showing a given ball-sort game right now (then that game's result notice
+// needs no banner). The game screen implements it.
+class GameScreenInfo {
+public:
+    virtual ~GameScreenInfo() = default;
+    virtual bool showing_game(qint64 game_id) const = 0;
+};
