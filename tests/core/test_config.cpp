@@ -1,5 +1,6 @@
 #include "core/config.h"
 #include "core/http_request.h"
+#include "core/url_report.h"
 #include "support/console_capture.h"
 
 #include <QFile>
@@ -54,6 +55,8 @@ private slots:
     void pinned_ca_loads_once();
     void pinned_ca_missing_is_final();
     void startup_lines();
+    void url_report_checks_data();
+    void url_report_checks();
 };
 
 void TestConfig::addresses_data() {
@@ -189,6 +192,34 @@ void TestConfig::startup_lines() {
                               }));
     Config remote(shipped());
     QCOMPARE(remote.startup_lines().at(1), QStringLiteral("Mode: Network (Phone/Remote)"));
+}
+
+void TestConfig::url_report_checks_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("use_ssl");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("shipped") << "443" << true << true;
+    QTest::newRow("port 3000 without tls") << "3000" << false << false;
+}
+
+void TestConfig::url_report_checks() {
+    QFETCH(QString, port);
+    QFETCH(bool, use_ssl);
+    QFETCH(bool, ok);
+    ConfigSettings s = shipped();
+    s.port = port;
+    s.use_ssl = use_ssl;
+    Config config(s);
+    bool passed = !ok;
+    const QStringList report = url_report(config, &passed);
+    QCOMPARE(passed, ok);
+    if (ok) {
+        QVERIFY(report.contains(QStringLiteral("Login API URL: https://") + HOST + QStringLiteral("/api/v1/login")));
+        QVERIFY(report.contains(QStringLiteral("WebSocket URL: wss://") + HOST + QStringLiteral("/game")));
+        QVERIFY(report.contains(QStringLiteral("OK: no address carries the port :3000")));
+    } else {
+        QVERIFY(report.contains(QStringLiteral("FAIL: an address carries the port :3000")));
+    }
 }
 
 QTEST_MAIN(TestConfig)

@@ -1,0 +1,98 @@
+// The composition root: builds the global services once, in start-up order,
+// hands them to the window and the screens, and opens the first screen.
+#include "build_settings.h"
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/sound_setting.h"
+#include "platform/device_info.h"
+#include "platform/tone_output.h"
+#include "platform/url_opener.h"
+#include "screen/main_window.h"
+#include "screen/screen_registry.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// For the start-up benchmark: after the window's first paint, print the
+// wall-clock time and the resident memory, then quit.
+class FirstFrameProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("first_frame epoch_ms=%lld rss_kb=%lld\n",
+                            static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), resident_kb());
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        }
+        return false;
+    }
+
+private:
+    static long long resident_kb() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        return 0;
+    }
+    bool seen_ = false;
+};
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(build_settings::app_name));
+    QApplication::setOrganizationName(QStringLiteral("ToviRulo"));
+    console::install_plain_handler();
+
+    const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data_dir);
+    DesktopDeviceInfo device;
+
+    Config config(ConfigSettings::from_build());
+    config.print_startup_lines();
+    SoundSetting::load_into(config, data_dir);
+
+    GlobalSession session(data_dir, GlobalSession::session_pass_phrase(
+                                        device.unique_id(), device.app_name(),
+                                        QString::fromUtf8(build_settings::session_word)));
+    GlobalTranslations translations(data_dir, device.locale_name());
+    ToneOutput tones;
+    DesktopUrlOpener urls;
+    AppContext context{config, session, translations, tones, device, urls, data_dir, nullptr, nullptr};
+
+    ScreenRegistry registry;
+    register_app_screens(registry);
+    MainWindow window(context, registry);
+    window.resize(450, 800);
+    session.set_screen_host(&window);
+
+    if (QCoreApplication::arguments().contains(QStringLiteral("--exit-after-first-frame"))) {
+        window.installEventFilter(new FirstFrameProbe(&window));
+    }
+    session.safe_change_scene(QStringLiteral("screen/startPage"));
+    window.show();
+    return app.exec();
+}
