@@ -1,0 +1,69 @@
+#pragma once
+
+#include "credentials.h"
+#include "service_settings.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace devserver {
+
+class Database;
+class JsonBody;
+class Ledger;
+
+struct AuthenticatedUser {
+    qint64 id = 0;
+    QString token_hash;
+};
+
+// Player accounts: registration, sign-in, bearer tokens, profile, password
+// change and reset. Every method runs inside the caller's transaction.
+class Accounts {
+public:
+    static constexpr qint64 REFERRAL_BONUS_CENTS = 5000;
+    static constexpr int MIN_PASSWORD = 6;
+    static constexpr int MAX_PASSWORD = 128;
+    static constexpr int RESET_MINUTES = 30;
+    static constexpr int RESETS_PER_HOUR = 5;
+
+    Accounts(Database &db, Ledger &ledger, const ServiceSettings &settings, Clock clock);
+
+    QJsonObject register_player(const JsonBody &body, int *status);
+    QJsonObject login(const JsonBody &body);
+    // The player a bearer header belongs to, or ApiError 401.
+    AuthenticatedUser authenticate(const QByteArray &authorization);
+    QJsonObject verify(const AuthenticatedUser &user);
+    QJsonObject profile(qint64 user_id);
+    QJsonObject change_password(const AuthenticatedUser &user, const JsonBody &body);
+    QJsonObject request_password_reset(const JsonBody &body);
+    QJsonObject confirm_password_reset(const JsonBody &body);
+
+    // The user record as the client reads it (never the password hash).
+    QJsonObject user_json(qint64 user_id);
+    QString username(qint64 user_id);
+
+    // Development fixture: the two demo accounts, created once.
+    void seed_demo_accounts();
+    // The house-run practice opponent, created on first use.
+    qint64 practice_user_id();
+    // Creates an account directly (fixtures and tests); returns its id.
+    qint64 create_account(const QString &email, const QString &phone, const QString &password,
+                          const QString &country_code, const QString &country);
+
+    static QString phone_key(const QString &phone);
+    static QString now_text(qint64 ms);
+
+private:
+    QString issue_token(qint64 user_id);
+    QString unique_referral_code();
+    void write_mail(const QString &to, const QString &subject, const QString &text);
+
+    Database &db_;
+    Ledger &ledger_;
+    const ServiceSettings &settings_;
+    Clock clock_;
+    Credentials credentials_;
+};
+
+}  // namespace devserver

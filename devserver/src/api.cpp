@@ -1,0 +1,230 @@
+#include "api.h"
+
+#include "accounts.h"
+#include "api_error.h"
+#include "database.h"
+#include "games.h"
+#include "json_body.h"
+#include "notices.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+namespace devserver {
+
+namespace {
+
+const QString API_PREFIX = QStringLiteral("/api/v1/");
+
+QByteArray json_bytes(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+HttpResponseData json_response(int status, const QJsonObject &object) {
+    HttpResponseData response;
+    response.status = status;
+    response.body = json_bytes(object);
+    return response;
+}
+
+// An id inside a path: decimal digits only, so "12abc", "-1" or "1e3"
+// name no game and no notice.
+qint64 path_id(const QString &text) {
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0 || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        throw ApiError{404, QStringLiteral("Not found")};
+    return id;
+}
+
+void require_method(const HttpRequestData &request, const char *method) {
+    if (request.method != method)
+        throw ApiError{405, QStringLiteral("Method not allowed")};
+}
+
+}  // namespace
+
+Api::Api(Database &db, Accounts &accounts, Games &games, Notices &notices,
+         const ServiceSettings &settings)
+    : db_(db), accounts_(accounts), games_(games), notices_(notices), settings_(settings) {}
+
+HttpResponseData Api::handle(const HttpRequestData &request) {
+    QElapsedTimer timer;
+    timer.start();
+    HttpResponseData response;
+    if (request.upgrade) {
+        response = json_response(404, {{"success", false}, {"message", "Not found"}});
+    } else if (request.path.startsWith(QLatin1String("/patches/"))) {
+        // The content patch is the one file this service hands out as is.
+        if (!patch_.bytes.isEmpty() && request.method == "GET" &&
+            request.path.mid(9) == patch_.file_name) {
+            response.content_type = "application/octet-stream";
+            response.body = patch_.bytes;
+        } else {
+            response = json_response(404, {{"success", false}, {"message", "Not found"}});
+        }
+    } else if (request.path == QLatin1String("/") || request.path == QLatin1String("/health")) {
+        response = json_response(200, {{"success", true}, {"service", "tovi-devserver"}});
+    } else if (!request.path.startsWith(API_PREFIX)) {
+        response = json_response(404, {{"success", false}, {"message", "Not found"}});
+    } else {
+        const QStringList parts = request.path.mid(API_PREFIX.size()).split(QLatin1Char('/'));
+        try {
+            Transaction transaction(db_);
+            int status = 200;
+            const QJsonObject reply = dispatch(request, parts, &status);
+            transaction.commit();
+            response = json_response(status, reply);
+        } catch (const ApiError &error) {
+            response = json_response(error.status, {{"success", false}, {"message", error.message}});
+        } catch (const ServiceFault &fault) {
+            qWarning("service fault on %s %s: %s", request.method.constData(),
+                     qPrintable(request.path), fault.what());
+            response = json_response(500, {{"success", false}, {"message", "Service error"}});
+        }
+    }
+    if (settings_.verbose)
+        qInfo("%s %s -> %d (%.2f ms)", request.method.constData(), qPrintable(request.path),
+              response.status, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    return response;
+}
+
+QJsonObject Api::dispatch(const HttpRequestData &request, const QStringList &parts, int *status) {
+    const QString &head = parts.value(0);
+    const qsizetype n = parts.size();
+    auto user = [&] { return accounts_.authenticate(request.header("authorization")); };
+    auto body = [&] { return JsonBody::parse(request.body); };
+
+    if (n == 1 && head == QLatin1String("login")) {
+        require_method(request, "POST");
+        return accounts_.login(body());
+    }
+    if (n == 1 && head == QLatin1String("register")) {
+        require_method(request, "POST");
+        return accounts_.register_player(body(), status);
+    }
+    if (n == 1 && head == QLatin1String("reset_password")) {
+        require_method(request, "POST");
+        return accounts_.request_password_reset(body());
+    }
+    if (n == 2 && head == QLatin1String("reset_password") && parts[1] == QLatin1String("confirm")) {
+        require_method(request, "POST");
+        return accounts_.confirm_password_reset(body());
+    }
+    if (n == 2 && head == QLatin1String("auth") && parts[1] == QLatin1String("verify")) {
+        require_method(request, "GET");
+        return accounts_.verify(user());
+    }
+    if (n == 2 && head == QLatin1String("users") && parts[1] == QLatin1String("profile")) {
+        require_method(request, "GET");
+        return accounts_.profile(user().id);
+    }
+    if (n == 2 && head == QLatin1String("users") && parts[1] == QLatin1String("change-password")) {
+        require_method(request, "POST");
+        return accounts_.change_password(user(), body());
+    }
+    if (n == 1 && head == QLatin1String("play-prices")) {
+        require_method(request, "GET");
+        return games_.play_prices(query_integer(request.query, QStringLiteral("rulo_id")));
+    }
+    if (head == QLatin1String("ball-sort")) {
+        if (n == 2 && parts[1] == QLatin1String("start")) {
+            require_method(request, "POST");
+            const qint64 id = user().id;
+            return games_.start(id, body());
+        }
+        if (n == 2 && parts[1] == QLatin1String("recent-games")) {
+            require_method(request, "GET");
+            return games_.recent_games(user().id);
+        }
+        if (n == 4 && parts[1] == QLatin1String("game")) {
+            const qint64 game_id = path_id(parts[2]);
+            const QString &action = parts[3];
+            if (action == QLatin1String("board")) {
+                require_method(request, "GET");
+                return games_.board(user().id, game_id);
+            }
+            if (action == QLatin1String("move")) {
+                require_method(request, "POST");
+                const qint64 id = user().id;
+                return games_.move(id, game_id, body());
+            }
+            if (action == QLatin1String("undo")) {
+                require_method(request, "POST");
+                const qint64 id = user().id;
+                body();
+                return games_.undo(id, game_id);
+            }
+            if (action == QLatin1String("quit")) {
+                require_method(request, "POST");
+                const qint64 id = user().id;
+                body();
+                return games_.quit(id, game_id);
+            }
+        }
+    }
+    if (head == QLatin1String("notifications")) {
+        if (n == 2 && parts[1] == QLatin1String("pending")) {
+            require_method(request, "GET");
+            return notices_.pending(user().id);
+        }
+        if (n == 2 && parts[1] == QLatin1String("push-token")) {
+            require_method(request, "POST");
+            const qint64 id = user().id;
+            return notices_.register_push_token(id, body());
+        }
+        if (n == 3 && parts[1] == QLatin1String("push-token") && parts[2] == QLatin1String("remove")) {
+            require_method(request, "POST");
+            const qint64 id = user().id;
+            return notices_.remove_push_token(id, body());
+        }
+        if (n == 3 && parts[2] == QLatin1String("read")) {
+            require_method(request, "POST");
+            const qint64 notice_id = path_id(parts[1]);
+            return notices_.mark_read(user().id, notice_id);
+        }
+    }
+    if (n == 2 && head == QLatin1String("public") && parts[1] == QLatin1String("app-update")) {
+        require_method(request, "GET");
+        return app_update(request.query);
+    }
+    if (n == 1 && head == QLatin1String("version")) {
+        require_method(request, "GET");
+        return version();
+    }
+    throw ApiError{404, QStringLiteral("Not found")};
+}
+
+QJsonObject Api::app_update(const QByteArray &query) {
+    const std::optional<QString> app = query_text(query, QStringLiteral("app"));
+    if (!app)
+        throw ApiError{400, QStringLiteral("Missing query parameter \"app\"")};
+    if (*app != settings_.app_slug)
+        throw ApiError{404, QStringLiteral("Unknown app")};
+    const qint64 build = query_integer(query, QStringLiteral("build"));
+    const bool has_url = !settings_.download_url.isEmpty();
+    return QJsonObject{
+        {"success", true},
+        {"available", has_url && build < settings_.latest_build},
+        {"required", has_url && build < settings_.min_build},
+        {"latest_version", settings_.latest_version},
+        {"latest_build", settings_.latest_build},
+        {"download_url", has_url ? QJsonValue(settings_.download_url) : QJsonValue(QJsonValue::Null)},
+        {"notes", settings_.update_notes},
+    };
+}
+
+QJsonObject Api::version() {
+    const bool has_patch = !patch_.bytes.isEmpty();
+    QJsonObject reply{{"success", true},
+                      {"current_version", settings_.content_version},
+                      {"patch_available", has_patch}};
+    if (has_patch) {
+        reply.insert("patch_url", public_url_ + QStringLiteral("/patches/") + patch_.file_name);
+        reply.insert("patch_hash", patch_.sha256);
+    }
+    return reply;
+}
+
+}  // namespace devserver

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "http_message.h"
+#include "service_settings.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+namespace devserver {
+
+class Accounts;
+class Database;
+class Games;
+class Notices;
+
+// The JSON interface under "/api/v1": routes each request to its handler
+// inside one database transaction. A handler's refusal is an ordinary
+// reply and is kept; an ApiError or a fault undoes the whole request.
+class Api {
+public:
+    struct Patch {
+        QString file_name;
+        QByteArray bytes;
+        QString sha256;
+    };
+
+    Api(Database &db, Accounts &accounts, Games &games, Notices &notices,
+        const ServiceSettings &settings);
+
+    void set_public_url(const QString &url) { public_url_ = url; }
+    void set_patch(Patch patch) { patch_ = std::move(patch); }
+
+    HttpResponseData handle(const HttpRequestData &request);
+
+private:
+    QJsonObject dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
+    QJsonObject app_update(const QByteArray &query);
+    QJsonObject version();
+
+    Database &db_;
+    Accounts &accounts_;
+    Games &games_;
+    Notices &notices_;
+    const ServiceSettings &settings_;
+    QString public_url_;
+    Patch patch_;
+};
+
+}  // namespace devserver

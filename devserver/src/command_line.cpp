@@ -1,0 +1,219 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QUrl>
+
+namespace devserver {
+
+namespace {
+
+bool parse_listen(const QString &text, ServiceSettings *settings) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535)
+        return false;
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host))
+        return false;
+    settings->listen_address = address;
+    settings->listen_port = static_cast<quint16>(port);
+    return true;
+}
+
+bool parse_int(const QString &text, int minimum, int maximum, int *out) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum || value > maximum)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool http_address(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+}  // namespace
+
+bool parse_command_line(const QStringList &arguments, ServiceSettings *settings, QString *message,
+                        int *exit_code) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reference game service of Tovi Ball Puzzle, for development, demos and "
+                       "end-to-end tests."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address and port (default 127.0.0.1:8080; port 0 "
+                                                   "picks a free one and prints it)."),
+                                    QStringLiteral("HOST:PORT"));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("SQLite file (\":memory:\" keeps nothing)."),
+                                QStringLiteral("FILE"));
+    const QCommandLineOption tls_cert(QStringLiteral("tls-cert"),
+                                      QStringLiteral("PEM certificate chain: serve HTTPS."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption tls_key(QStringLiteral("tls-key"),
+                                     QStringLiteral("PEM private key of --tls-cert."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Seed the two demo accounts (development fixture; "
+                                                 "loopback addresses only)."));
+    const QCommandLineOption practice(QStringLiteral("practice-opponent"),
+                                      QStringLiteral("A practice opponent joins games that waited "
+                                                     "this many seconds (default off)."),
+                                      QStringLiteral("SECONDS"));
+    const QCommandLineOption match_timeout(QStringLiteral("match-timeout"),
+                                           QStringLiteral("Seconds before an unmatched, finished "
+                                                          "game is called off and refunded "
+                                                          "(default 900)."),
+                                           QStringLiteral("SECONDS"));
+    const QCommandLineOption time_limit(QStringLiteral("time-limit"),
+                                        QStringLiteral("Seconds a player has to solve a board "
+                                                       "(default 1800)."),
+                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption fee(QStringLiteral("fee-percent"),
+                                 QStringLiteral("Share of the pot kept from a decided game "
+                                                "(default 10)."),
+                                 QStringLiteral("PERCENT"));
+    const QCommandLineOption fast_hash(QStringLiteral("fast-hash"),
+                                       QStringLiteral("TEST SUITES ONLY: Argon2id at its minimum "
+                                                      "cost. Never for real accounts."));
+    const QCommandLineOption starting(QStringLiteral("starting-balance"),
+                                      QStringLiteral("Coins every new account gets on its playable "
+                                                     "balance (benchmarks; loopback only)."),
+                                      QStringLiteral("COINS"));
+    const QCommandLineOption latest_build(QStringLiteral("latest-build"),
+                                          QStringLiteral("Newest client build (default 5)."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption min_build(QStringLiteral("min-build"),
+                                       QStringLiteral("Oldest client build still allowed "
+                                                      "(default 0)."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption latest_version(QStringLiteral("latest-version"),
+                                            QStringLiteral("Version text of the newest build."),
+                                            QStringLiteral("TEXT"));
+    const QCommandLineOption download_url(QStringLiteral("download-url"),
+                                          QStringLiteral("http(s) address of the newest build; "
+                                                         "without it no update is offered."),
+                                          QStringLiteral("URL"));
+    const QCommandLineOption notes(QStringLiteral("update-notes"),
+                                   QStringLiteral("Text shown on the update card."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption content_version(QStringLiteral("content-version"),
+                                             QStringLiteral("Content version offered by /version "
+                                                            "(default 1.0.1)."),
+                                             QStringLiteral("TEXT"));
+    const QCommandLineOption patch_file(QStringLiteral("patch-file"),
+                                        QStringLiteral("Content patch served under /patches/ with "
+                                                       "its SHA-256."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption public_url(QStringLiteral("public-url"),
+                                        QStringLiteral("Base address clients reach the service "
+                                                       "at, for the links it hands out."),
+                                        QStringLiteral("URL"));
+    const QCommandLineOption outbox(QStringLiteral("outbox"),
+                                    QStringLiteral("Directory for the mails the service would send "
+                                                   "(password reset links)."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log every request (method, path, status)."));
+    parser.addOptions({help, listen, db, tls_cert, tls_key, demo, practice, match_timeout,
+                       time_limit, fee, fast_hash, starting, latest_build, min_build,
+                       latest_version, download_url, notes, content_version, patch_file,
+                       public_url, outbox, verbose});
+
+    *exit_code = 2;
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help)) {
+        *message = parser.helpText();
+        *exit_code = 0;
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+        return false;
+    }
+    auto fail = [&](const QString &text) {
+        *message = text;
+        return false;
+    };
+    if (parser.isSet(listen) && !parse_listen(parser.value(listen), settings))
+        return fail(QStringLiteral("--listen wants HOST:PORT with a numeric address"));
+    if (parser.isSet(db))
+        settings->db_path = parser.value(db);
+    settings->tls_cert_file = parser.value(tls_cert);
+    settings->tls_key_file = parser.value(tls_key);
+    if (settings->tls_cert_file.isEmpty() != settings->tls_key_file.isEmpty())
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    settings->demo = parser.isSet(demo);
+    settings->fast_hash = parser.isSet(fast_hash);
+    settings->verbose = parser.isSet(verbose);
+    const int day = 24 * 3600;
+    if (parser.isSet(practice) &&
+        !parse_int(parser.value(practice), 0, day, &settings->practice_opponent_seconds))
+        return fail(QStringLiteral("--practice-opponent wants whole seconds (0 to 86400)"));
+    if (parser.isSet(match_timeout) &&
+        !parse_int(parser.value(match_timeout), 1, 7 * day, &settings->match_timeout_seconds))
+        return fail(QStringLiteral("--match-timeout wants whole seconds"));
+    if (parser.isSet(time_limit) &&
+        !parse_int(parser.value(time_limit), 10, day, &settings->time_limit_seconds))
+        return fail(QStringLiteral("--time-limit wants whole seconds (10 to 86400)"));
+    if (parser.isSet(fee) && !parse_int(parser.value(fee), 0, 50, &settings->fee_percent))
+        return fail(QStringLiteral("--fee-percent wants a whole percentage from 0 to 50"));
+    if (parser.isSet(starting)) {
+        int coins = 0;
+        if (!parse_int(parser.value(starting), 0, 1'000'000, &coins))
+            return fail(QStringLiteral("--starting-balance wants whole coins"));
+        settings->starting_balance_cents = static_cast<qint64>(coins) * 100;
+    }
+    if (parser.isSet(latest_build) &&
+        !parse_int(parser.value(latest_build), 0, 1'000'000, &settings->latest_build))
+        return fail(QStringLiteral("--latest-build wants a whole number"));
+    if (parser.isSet(min_build) &&
+        !parse_int(parser.value(min_build), 0, 1'000'000, &settings->min_build))
+        return fail(QStringLiteral("--min-build wants a whole number"));
+    if (parser.isSet(latest_version))
+        settings->latest_version = parser.value(latest_version);
+    if (parser.isSet(download_url)) {
+        if (!http_address(parser.value(download_url)))
+            return fail(QStringLiteral("--download-url must be an http or https address"));
+        settings->download_url = parser.value(download_url);
+    }
+    settings->update_notes = parser.value(notes);
+    if (parser.isSet(content_version))
+        settings->content_version = parser.value(content_version);
+    settings->patch_file = parser.value(patch_file);
+    if (parser.isSet(public_url)) {
+        if (!http_address(parser.value(public_url)))
+            return fail(QStringLiteral("--public-url must be an http or https address"));
+        settings->public_url = parser.value(public_url);
+        while (settings->public_url.endsWith(QLatin1Char('/')))
+            settings->public_url.chop(1);
+    }
+    settings->outbox_dir = parser.value(outbox);
+
+    // Known passwords and free coins are fixtures of a developer's own
+    // machine: never on an address that others can reach.
+    if ((settings->demo || settings->starting_balance_cents > 0) &&
+        !settings->listen_address.isLoopback())
+        return fail(QStringLiteral("--demo and --starting-balance are refused unless the service "
+                                   "listens on a loopback address"));
+    *exit_code = 0;
+    return true;
+}
+
+}  // namespace devserver

@@ -1,0 +1,242 @@
+#include "database.h"
+
+#include "api_error.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace devserver {
+
+namespace {
+
+QAtomicInteger<quint64> connection_counter;
+
+// Money columns carry CHECK constraints so that even a faulty statement
+// cannot drive a balance below zero: SQLite refuses it and the request's
+// transaction is undone.
+const char *const SCHEMA[] = {
+    R"(CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS users (
+        id INTEGER PRIMARY KEY,
+        kind TEXT NOT NULL DEFAULT 'player',
+        username TEXT NOT NULL,
+        email TEXT UNIQUE,
+        phone TEXT,
+        phone_key TEXT UNIQUE,
+        password_hash TEXT,
+        country_code TEXT NOT NULL DEFAULT '',
+        country TEXT NOT NULL DEFAULT '',
+        created_at TEXT NOT NULL,
+        last_login TEXT NOT NULL,
+        played_cents INTEGER NOT NULL DEFAULT 0 CHECK (played_cents >= 0),
+        real_cents INTEGER NOT NULL DEFAULT 0 CHECK (real_cents >= 0),
+        wins INTEGER NOT NULL DEFAULT 0,
+        losses INTEGER NOT NULL DEFAULT 0,
+        draws INTEGER NOT NULL DEFAULT 0,
+        pt_competition INTEGER NOT NULL DEFAULT 0,
+        games_finished INTEGER NOT NULL DEFAULT 0,
+        referral_code TEXT UNIQUE,
+        referred_by INTEGER REFERENCES users(id)))",
+    R"(CREATE TABLE IF NOT EXISTS tokens (
+        token_hash TEXT PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        created_ms INTEGER NOT NULL,
+        expires_ms INTEGER NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS tokens_by_user ON tokens(user_id))",
+    R"(CREATE TABLE IF NOT EXISTS password_resets (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER REFERENCES users(id),
+        contact TEXT NOT NULL,
+        token_hash TEXT UNIQUE,
+        created_ms INTEGER NOT NULL,
+        expires_ms INTEGER NOT NULL,
+        used_ms INTEGER))",
+    R"(CREATE TABLE IF NOT EXISTS play_prices (
+        id INTEGER PRIMARY KEY,
+        rulo_id INTEGER NOT NULL,
+        name TEXT NOT NULL,
+        price_cents INTEGER NOT NULL CHECK (price_cents > 0),
+        position INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS games (
+        id INTEGER PRIMARY KEY,
+        level INTEGER NOT NULL,
+        play_price_id INTEGER NOT NULL REFERENCES play_prices(id),
+        stake_cents INTEGER NOT NULL,
+        status TEXT NOT NULL,
+        player1_id INTEGER NOT NULL REFERENCES users(id),
+        player2_id INTEGER REFERENCES users(id),
+        winner_id INTEGER REFERENCES users(id),
+        escrow_cents INTEGER NOT NULL DEFAULT 0 CHECK (escrow_cents >= 0),
+        fee_cents INTEGER NOT NULL DEFAULT 0,
+        created_ms INTEGER NOT NULL,
+        matched_ms INTEGER,
+        completed_ms INTEGER))",
+    R"(CREATE INDEX IF NOT EXISTS games_waiting ON games(status, play_price_id, created_ms))",
+    R"(CREATE TABLE IF NOT EXISTS game_players (
+        game_id INTEGER NOT NULL REFERENCES games(id),
+        seat INTEGER NOT NULL,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        board TEXT NOT NULL,
+        history TEXT NOT NULL DEFAULT '',
+        moves INTEGER NOT NULL DEFAULT 0,
+        undos INTEGER NOT NULL DEFAULT 0,
+        joined_ms INTEGER NOT NULL,
+        started_ms INTEGER,
+        finished_ms INTEGER,
+        time_ms INTEGER,
+        quit INTEGER NOT NULL DEFAULT 0,
+        planned_time_ms INTEGER,
+        PRIMARY KEY (game_id, seat),
+        UNIQUE (game_id, user_id)))",
+    R"(CREATE INDEX IF NOT EXISTS game_players_by_user ON game_players(user_id, game_id))",
+    R"(CREATE INDEX IF NOT EXISTS game_players_open ON game_players(finished_ms, joined_ms))",
+    R"(CREATE TABLE IF NOT EXISTS house (name TEXT PRIMARY KEY, cents INTEGER NOT NULL))",
+    R"(INSERT OR IGNORE INTO house (name, cents) VALUES ('fees', 0), ('external', 0))",
+    R"(CREATE TABLE IF NOT EXISTS ledger_txns (
+        id INTEGER PRIMARY KEY,
+        kind TEXT NOT NULL,
+        created_ms INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS ledger (
+        id INTEGER PRIMARY KEY,
+        txn_id INTEGER NOT NULL REFERENCES ledger_txns(id),
+        account TEXT NOT NULL,
+        owner_id INTEGER NOT NULL,
+        amount_cents INTEGER NOT NULL,
+        kind TEXT NOT NULL,
+        game_id INTEGER,
+        description TEXT NOT NULL,
+        created_ms INTEGER NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS ledger_by_owner ON ledger(account, owner_id, id))",
+    R"(CREATE TABLE IF NOT EXISTS notifications (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        title TEXT NOT NULL,
+        body TEXT NOT NULL,
+        data TEXT NOT NULL,
+        created_ms INTEGER NOT NULL,
+        read_ms INTEGER))",
+    R"(CREATE INDEX IF NOT EXISTS notifications_pending ON notifications(user_id, read_ms, id))",
+    R"(CREATE TABLE IF NOT EXISTS push_tokens (
+        token TEXT PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        app TEXT NOT NULL,
+        updated_ms INTEGER NOT NULL))",
+    R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
+};
+
+}  // namespace
+
+Database::Database(const QString &path)
+    : path_(path),
+      connection_name_(QStringLiteral("tovi-devserver-%1").arg(++connection_counter)) {}
+
+Database::~Database() {
+    statements_.clear();
+    if (db_.isValid())
+        db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_name_);
+}
+
+bool Database::open(QString *error) {
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
+    db_.setDatabaseName(path_);
+    if (!db_.open()) {
+        if (error)
+            *error = db_.lastError().text();
+        return false;
+    }
+    try {
+        exec_plain(QStringLiteral("PRAGMA foreign_keys = ON"));
+        exec_plain(QStringLiteral("PRAGMA busy_timeout = 5000"));
+        if (path_ != QLatin1String(":memory:")) {
+            // WAL with NORMAL sync: a crash loses at most the last commits,
+            // never consistency, and writers do not wait on fsync per move.
+            exec_plain(QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec_plain(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        }
+        create_schema();
+    } catch (const ServiceFault &fault) {
+        if (error)
+            *error = QString::fromUtf8(fault.what());
+        return false;
+    }
+    return true;
+}
+
+void Database::exec_plain(const QString &sql) {
+    QSqlQuery query(db_);
+    if (!query.exec(sql))
+        throw ServiceFault(("SQL failed: " + query.lastError().text()).toStdString());
+}
+
+void Database::create_schema() {
+    begin();
+    try {
+        for (const char *statement : SCHEMA)
+            exec_plain(QString::fromUtf8(statement));
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+QSqlQuery &Database::run(const char *sql, std::initializer_list<QVariant> values) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        auto query = std::make_shared<QSqlQuery>(db_);
+        query->setForwardOnly(true);
+        if (!query->prepare(QString::fromUtf8(sql)))
+            throw ServiceFault(("SQL prepare failed: " + query->lastError().text()).toStdString());
+        found = statements_.insert(sql, query);
+    }
+    QSqlQuery &query = **found;
+    query.finish();
+    int position = 0;
+    for (const QVariant &value : values) {
+        // An empty text is a value, not SQL NULL; NULL is always asked for
+        // explicitly with a typed null.
+        if (value.typeId() == QMetaType::QString && value.isNull())
+            query.bindValue(position++, QStringLiteral(""));
+        else
+            query.bindValue(position++, value);
+    }
+    if (!query.exec())
+        throw ServiceFault(("SQL failed: " + query.lastError().text()).toStdString());
+    return query;
+}
+
+QVariant Database::scalar(const char *sql, std::initializer_list<QVariant> values) {
+    QSqlQuery &query = run(sql, values);
+    QVariant result;
+    if (query.next())
+        result = query.value(0);
+    query.finish();
+    return result;
+}
+
+qint64 Database::last_insert_id(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }
+
+void Database::begin() {
+    if (in_transaction_)
+        throw ServiceFault("nested transaction");
+    exec_plain(QStringLiteral("BEGIN IMMEDIATE"));
+    in_transaction_ = true;
+}
+
+void Database::commit() {
+    exec_plain(QStringLiteral("COMMIT"));
+    in_transaction_ = false;
+}
+
+void Database::rollback() {
+    if (!in_transaction_)
+        return;
+    in_transaction_ = false;
+    QSqlQuery query(db_);
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace devserver

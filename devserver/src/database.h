@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+
+namespace devserver {
+
+// The service's one SQLite database. Statements are prepared once and
+// reused; every value reaches SQL as a bound parameter, never as text
+// spliced into a statement. A failing statement throws ServiceFault.
+class Database {
+public:
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file (or ":memory:") and creates the schema if it is new.
+    bool open(QString *error);
+
+    // Runs a cached prepared statement with its parameters in order; `sql`
+    // must be a string literal (it keys the cache). The
+    // returned query is positioned before its first row.
+    QSqlQuery &run(const char *sql, std::initializer_list<QVariant> values = {});
+    // First column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const char *sql, std::initializer_list<QVariant> values = {});
+    qint64 last_insert_id(QSqlQuery &query) const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool in_transaction() const { return in_transaction_; }
+
+private:
+    void create_schema();
+    void exec_plain(const QString &sql);
+
+    QString path_;
+    QString connection_name_;
+    QSqlDatabase db_;
+    QHash<const char *, std::shared_ptr<QSqlQuery>> statements_;
+    bool in_transaction_ = false;
+};
+
+// One request's unit of work: everything it changed is kept only when
+// commit() is reached; leaving the scope otherwise undoes it all.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : db_(db) { db_.begin(); }
+    ~Transaction() {
+        if (!done_)
+            db_.rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit() {
+        db_.commit();
+        done_ = true;
+    }
+
+private:
+    Database &db_;
+    bool done_ = false;
+};
+
+}  // namespace devserver

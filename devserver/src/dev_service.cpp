@@ -1,0 +1,162 @@
+#include "dev_service.h"
+
+#include "accounts.h"
+#include "api.h"
+#include "api_error.h"
+#include "database.h"
+#include "games.h"
+#include "http_front.h"
+#include "ledger.h"
+#include "level_book.h"
+#include "notices.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslKey>
+
+namespace devserver {
+
+namespace {
+
+constexpr qint64 MAX_PATCH_BYTES = 64LL * 1024 * 1024;
+
+}  // namespace
+
+Clock system_clock() {
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
+
+DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
+    : QObject(parent), settings_(std::move(settings)), clock_(std::move(clock)) {
+    db_ = std::make_unique<Database>(settings_.db_path);
+    ledger_ = std::make_unique<Ledger>(*db_, clock_);
+    levels_ = std::make_unique<LevelBook>();
+    notices_ = std::make_unique<Notices>(*db_, clock_);
+    accounts_ = std::make_unique<Accounts>(*db_, *ledger_, settings_, clock_);
+    games_ = std::make_unique<Games>(*db_, *ledger_, *accounts_, *notices_, *levels_, settings_, clock_);
+    api_ = std::make_unique<Api>(*db_, *accounts_, *games_, *notices_, settings_);
+    sweep_timer_.setInterval(settings_.sweep_interval_ms);
+    connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
+}
+
+DevService::~DevService() {
+    delete front_;
+    front_ = nullptr;
+}
+
+bool DevService::start(QString *error) {
+    if (!db_->open(error))
+        return false;
+    if (!load_patch(error))
+        return false;
+    try {
+        Transaction transaction(*db_);
+        games_->seed_play_prices();
+        if (settings_.demo)
+            accounts_->seed_demo_accounts();
+        transaction.commit();
+    } catch (const ServiceFault &fault) {
+        *error = QString::fromUtf8(fault.what());
+        return false;
+    }
+
+    std::optional<QSslConfiguration> tls;
+    if (!settings_.tls_cert_file.isEmpty() || !settings_.tls_key_file.isEmpty()) {
+        QFile cert_file(settings_.tls_cert_file);
+        QFile key_file(settings_.tls_key_file);
+        if (!cert_file.open(QIODevice::ReadOnly) || !key_file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read the TLS certificate or key");
+            return false;
+        }
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(cert_file.readAll(), QSsl::Pem);
+        QSslKey key(key_file.readAll(), QSsl::Rsa, QSsl::Pem);
+        if (key.isNull()) {
+            key_file.seek(0);
+            key = QSslKey(key_file.readAll(), QSsl::Ec, QSsl::Pem);
+        }
+        if (chain.isEmpty() || key.isNull()) {
+            *error = QStringLiteral("the TLS certificate or key does not load");
+            return false;
+        }
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificateChain(chain);
+        config.setPrivateKey(key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls = config;
+    }
+
+    front_ = new HttpFront([this](const HttpRequestData &request) { return handle(request); },
+                           HttpLimits{});
+    if (!front_->listen(settings_.listen_address, settings_.listen_port, tls, error))
+        return false;
+    api_->set_public_url(base_url());
+    sweep_timer_.start();
+    return true;
+}
+
+bool DevService::load_patch(QString *error) {
+    if (settings_.patch_file.isEmpty())
+        return true;
+    QFile file(settings_.patch_file);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MAX_PATCH_BYTES) {
+        *error = QStringLiteral("cannot read the patch file (or it exceeds 64 MiB)");
+        return false;
+    }
+    Api::Patch patch;
+    patch.bytes = file.readAll();
+    patch.file_name = QFileInfo(settings_.patch_file).fileName();
+    patch.sha256 = QString::fromLatin1(
+        QCryptographicHash::hash(patch.bytes, QCryptographicHash::Sha256).toHex());
+    api_->set_patch(std::move(patch));
+    return true;
+}
+
+quint16 DevService::port() const { return front_ ? front_->port() : 0; }
+
+QString DevService::base_url() const {
+    if (!settings_.public_url.isEmpty())
+        return settings_.public_url;
+    QHostAddress host = front_ ? front_->address() : settings_.listen_address;
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4)
+        host = QHostAddress::LocalHost;
+    if (host == QHostAddress::AnyIPv6)
+        host = QHostAddress::LocalHostIPv6;
+    QString host_text = host.toString();
+    if (host.protocol() == QAbstractSocket::IPv6Protocol)
+        host_text = QLatin1Char('[') + host_text + QLatin1Char(']');
+    return QStringLiteral("%1://%2:%3")
+        .arg(front_ && front_->uses_tls() ? QStringLiteral("https") : QStringLiteral("http"),
+             host_text)
+        .arg(port());
+}
+
+int DevService::sweep() {
+    std::vector<qint64> due;
+    try {
+        Transaction transaction(*db_);
+        due = games_->games_due();
+        transaction.commit();
+    } catch (const ServiceFault &fault) {
+        qWarning("sweep failed: %s", fault.what());
+        return 0;
+    }
+    // Each game in its own transaction: one that cannot be settled does
+    // not hold back the others.
+    for (const qint64 game_id : due) {
+        try {
+            Transaction transaction(*db_);
+            games_->sweep_game(game_id);
+            transaction.commit();
+        } catch (const ServiceFault &fault) {
+            qWarning("sweep of game #%lld failed: %s", static_cast<long long>(game_id), fault.what());
+        }
+    }
+    return static_cast<int>(due.size());
+}
+
+HttpResponseData DevService::handle(const HttpRequestData &request) { return api_->handle(request); }
+
+}  // namespace devserver

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "http_message.h"
+#include "service_settings.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace devserver {
+
+class Accounts;
+class Api;
+class Database;
+class Games;
+class HttpFront;
+class Ledger;
+class LevelBook;
+class Notices;
+
+// The whole service: database, accounts, games, notices, the JSON
+// interface and the listening port, plus the sweep timer that lets time
+// decide games (practice opponent, time limits, unmatched games).
+class DevService : public QObject {
+    Q_OBJECT
+public:
+    explicit DevService(ServiceSettings settings, Clock clock = system_clock(),
+                        QObject *parent = nullptr);
+    ~DevService() override;
+
+    // Opens the database, seeds what the settings ask for and listens.
+    bool start(QString *error);
+    quint16 port() const;
+    // Scheme, host and port under which the service answers.
+    QString base_url() const;
+
+    // Runs the timers' work now; returns how many games it looked at.
+    int sweep();
+    HttpResponseData handle(const HttpRequestData &request);
+
+    const ServiceSettings &settings() const { return settings_; }
+    Database &database() { return *db_; }
+    Ledger &ledger() { return *ledger_; }
+    Accounts &accounts() { return *accounts_; }
+    Games &games() { return *games_; }
+    LevelBook &levels() { return *levels_; }
+
+private:
+    bool load_patch(QString *error);
+
+    ServiceSettings settings_;
+    Clock clock_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<Ledger> ledger_;
+    std::unique_ptr<LevelBook> levels_;
+    std::unique_ptr<Notices> notices_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<Games> games_;
+    std::unique_ptr<Api> api_;
+    HttpFront *front_ = nullptr;
+    QTimer sweep_timer_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,652 @@
+#include "games.h"
+
+#include "accounts.h"
+#include "api_error.h"
+#include "database.h"
+#include "json_body.h"
+#include "ledger.h"
+#include "level_book.h"
+#include "notices.h"
+
+#include <QJsonArray>
+#include <QStringList>
+#include <algorithm>
+
+namespace devserver {
+
+namespace {
+
+QJsonValue seconds_or_null(const std::optional<qint64> &ms) {
+    return ms ? QJsonValue(static_cast<double>(*ms) / 1000.0) : QJsonValue(QJsonValue::Null);
+}
+
+QVariant nullable(const std::optional<qint64> &value) {
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+std::optional<qint64> optional_ms(const QVariant &value) {
+    if (value.isNull())
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+QString time_text(qint64 ms, bool quit) {
+    return quit ? QStringLiteral("quit") : QStringLiteral("%1 s").arg(ms / 1000.0, 0, 'f', 2);
+}
+
+QString coins_text(qint64 cents) { return QString::number(cents / 100.0, 'f', 2); }
+
+}  // namespace
+
+Games::Games(Database &db, Ledger &ledger, Accounts &accounts, Notices &notices, LevelBook &levels,
+             const ServiceSettings &settings, Clock clock)
+    : db_(db), ledger_(ledger), accounts_(accounts), notices_(notices), levels_(levels),
+      settings_(settings), clock_(std::move(clock)) {}
+
+void Games::seed_play_prices() {
+    struct Price {
+        int id;
+        const char *name;
+        qint64 cents;
+    };
+    static const Price PRICES[] = {{1, "Starter", 100},  {2, "Bronze", 500},   {3, "Silver", 1000},
+                                   {4, "Gold", 2500},    {5, "Diamond", 5000}};
+    int position = 0;
+    for (const Price &price : PRICES)
+        db_.run("INSERT OR IGNORE INTO play_prices (id, rulo_id, name, price_cents, position) "
+                "VALUES (?, ?, ?, ?, ?)",
+                {price.id, BALL_SORT_RULO_ID, QString::fromLatin1(price.name), price.cents,
+                 position++});
+}
+
+QJsonObject Games::play_prices(qint64 rulo_id) {
+    if (rulo_id != BALL_SORT_RULO_ID)
+        throw ApiError{404, QStringLiteral("Unknown game")};
+    QSqlQuery &query = db_.run("SELECT id, name, price_cents FROM play_prices WHERE rulo_id = ? "
+                               "ORDER BY position, id",
+                               {rulo_id});
+    QJsonArray prices;
+    while (query.next())
+        prices.append(QJsonObject{{"id", query.value(0).toLongLong()},
+                                  {"name", query.value(1).toString()},
+                                  {"price", coins(query.value(2).toLongLong())}});
+    query.finish();
+    return QJsonObject{{"success", true}, {"play_prices", prices}};
+}
+
+std::optional<Games::Game> Games::load_game(qint64 game_id) {
+    QSqlQuery &query = db_.run("SELECT id, level, play_price_id, stake_cents, status, player1_id, "
+                               "player2_id, winner_id, created_ms FROM games WHERE id = ?",
+                               {game_id});
+    if (!query.next())
+        return std::nullopt;
+    Game game;
+    game.id = query.value(0).toLongLong();
+    game.level = query.value(1).toInt();
+    game.play_price_id = query.value(2).toLongLong();
+    game.stake_cents = query.value(3).toLongLong();
+    game.status = query.value(4).toString();
+    game.player1 = query.value(5).toLongLong();
+    game.player2 = query.value(6).toLongLong();
+    game.winner = query.value(7).toLongLong();
+    game.created_ms = query.value(8).toLongLong();
+    query.finish();
+    return game;
+}
+
+std::optional<Games::Seat> Games::load_seat(qint64 game_id, int seat_number) {
+    QSqlQuery &query = db_.run("SELECT p.user_id, p.board, p.history, p.moves, p.undos, p.joined_ms, "
+                               "p.started_ms, p.finished_ms, p.time_ms, p.quit, p.planned_time_ms, "
+                               "g.level FROM game_players p JOIN games g ON g.id = p.game_id "
+                               "WHERE p.game_id = ? AND p.seat = ?",
+                               {game_id, seat_number});
+    if (!query.next())
+        return std::nullopt;
+    Seat seat;
+    seat.game_id = game_id;
+    seat.seat = seat_number;
+    seat.user_id = query.value(0).toLongLong();
+    const QString board_text = query.value(1).toString();
+    seat.history = parse_history(query.value(2).toString());
+    seat.moves = query.value(3).toInt();
+    seat.undos = query.value(4).toInt();
+    seat.joined_ms = query.value(5).toLongLong();
+    seat.started_ms = optional_ms(query.value(6));
+    seat.finished_ms = optional_ms(query.value(7));
+    seat.time_ms = optional_ms(query.value(8));
+    seat.quit = query.value(9).toInt() != 0;
+    seat.planned_time_ms = optional_ms(query.value(10));
+    const int capacity = LevelBook::spec(query.value(11).toInt()).capacity;
+    query.finish();
+    if (!BallBoard::parse(board_text, capacity, &seat.board))
+        throw ServiceFault("stored board is damaged");
+    return seat;
+}
+
+std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_id) {
+    const QVariant seat_number = db_.scalar(
+        "SELECT seat FROM game_players WHERE game_id = ? AND user_id = ?", {game_id, user_id});
+    std::optional<Game> game = seat_number.isValid() ? load_game(game_id) : std::nullopt;
+    std::optional<Seat> seat = game ? load_seat(game_id, seat_number.toInt()) : std::nullopt;
+    if (!game || !seat)
+        throw ApiError{404, QStringLiteral("Game not found")};
+    return {*game, *seat};
+}
+
+void Games::save_seat(const Seat &seat) {
+    db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, started_ms = ?, "
+            "finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
+            {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
+             nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
+             seat.quit ? 1 : 0, seat.game_id, seat.seat});
+}
+
+void Games::insert_seat(const Game &game, int seat_number, qint64 user_id, qint64 now,
+                        std::optional<qint64> planned_time_ms) {
+    // The practice opponent starts its clock the moment it sits down.
+    const std::optional<qint64> started = planned_time_ms ? std::optional<qint64>(now) : std::nullopt;
+    db_.run("INSERT INTO game_players (game_id, seat, user_id, board, joined_ms, started_ms, "
+            "planned_time_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {game.id, seat_number, user_id, levels_.board(game.level).serialize(), now,
+             nullable(started), nullable(planned_time_ms)});
+}
+
+QJsonObject Games::start(qint64 user_id, const JsonBody &body) {
+    const qint64 price_id = body.integer("play_price_id");
+    QSqlQuery &price = db_.run("SELECT price_cents FROM play_prices WHERE id = ? AND rulo_id = ?",
+                               {price_id, BALL_SORT_RULO_ID});
+    if (!price.next())
+        throw ApiError{404, QStringLiteral("Unknown stake")};
+    const qint64 stake = price.value(0).toLongLong();
+    price.finish();
+
+    if (ledger_.balance(Pocket::played(user_id)) < stake)
+        return QJsonObject{{"success", false},
+                           {"message", QStringLiteral("Insufficient balance for this stake")}};
+    const qint64 open_games = db_.scalar("SELECT COUNT(*) FROM game_players WHERE user_id = ? AND "
+                                         "finished_ms IS NULL",
+                                         {user_id})
+                                  .toLongLong();
+    if (open_games >= MAX_OPEN_GAMES)
+        return QJsonObject{{"success", false},
+                           {"message", QStringLiteral("Finish your open games first")}};
+
+    const qint64 now = clock_();
+    QSqlQuery &waiting = db_.run("SELECT id FROM games WHERE status = 'pending_match' AND "
+                                 "play_price_id = ? AND player1_id <> ? ORDER BY created_ms, id "
+                                 "LIMIT 1",
+                                 {price_id, user_id});
+    const qint64 waiting_id = waiting.next() ? waiting.value(0).toLongLong() : 0;
+    waiting.finish();
+
+    Game game;
+    bool matched = false;
+    if (waiting_id != 0) {
+        game = *load_game(waiting_id);
+        if (!ledger_.move(Pocket::played(user_id), Pocket::escrow(game.id), stake,
+                          QStringLiteral("stake"), game.id,
+                          QStringLiteral("Stake for ball sort game #%1").arg(game.id)))
+            throw ServiceFault("stake debit failed after the balance check");
+        insert_seat(game, 2, user_id, now, std::nullopt);
+        db_.run("UPDATE games SET player2_id = ?, status = 'in_progress', matched_ms = ? WHERE id = ?",
+                {user_id, now, game.id});
+        game.player2 = user_id;
+        game.status = QStringLiteral("in_progress");
+        matched = true;
+    } else {
+        const int finished =
+            db_.scalar("SELECT games_finished FROM users WHERE id = ?", {user_id}).toInt();
+        game.level = 1 + std::min(LevelBook::LEVEL_COUNT - 1, finished);
+        game.play_price_id = price_id;
+        game.stake_cents = stake;
+        game.status = QStringLiteral("pending_match");
+        game.player1 = user_id;
+        game.created_ms = now;
+        QSqlQuery &insert = db_.run("INSERT INTO games (level, play_price_id, stake_cents, status, "
+                                    "player1_id, created_ms) VALUES (?, ?, ?, 'pending_match', ?, ?)",
+                                    {game.level, price_id, stake, user_id, now});
+        game.id = db_.last_insert_id(insert);
+        if (!ledger_.move(Pocket::played(user_id), Pocket::escrow(game.id), stake,
+                          QStringLiteral("stake"), game.id,
+                          QStringLiteral("Stake for ball sort game #%1").arg(game.id)))
+            throw ServiceFault("stake debit failed after the balance check");
+        insert_seat(game, 1, user_id, now, std::nullopt);
+    }
+    return QJsonObject{{"success", true},
+                       {"game_id", game.id},
+                       {"matched", matched},
+                       {"level", game.level},
+                       {"status", game.status},
+                       {"play_price_id", price_id},
+                       {"stake", coins(stake)}};
+}
+
+qint64 Games::deadline_ms(const Seat &seat) const {
+    return seat.started_ms.value_or(seat.joined_ms) +
+           static_cast<qint64>(settings_.time_limit_seconds) * 1000;
+}
+
+bool Games::enforce_time_limit(Game &game, Seat &seat, qint64 now) {
+    if (seat.finished() || now < deadline_ms(seat))
+        return false;
+    finish_seat(game, seat, now, true);
+    return true;
+}
+
+bool Games::can_undo(const Game &game, const Seat &seat) const {
+    return !seat.finished() && (game.status == QLatin1String("pending_match") ||
+                                game.status == QLatin1String("in_progress")) &&
+           !seat.history.empty() && seat.undos < UNDO_LIMIT;
+}
+
+QJsonObject Games::game_json(const Game &game, const Seat &seat, qint64 now) const {
+    double elapsed = 0.0;
+    if (seat.time_ms)
+        elapsed = static_cast<double>(*seat.time_ms) / 1000.0;
+    else if (seat.started_ms)
+        elapsed = static_cast<double>(std::max<qint64>(0, now - *seat.started_ms)) / 1000.0;
+    const bool over = seat.finished() || game.status == QLatin1String("completed") ||
+                      game.status == QLatin1String("cancelled");
+    return QJsonObject{{"id", game.id},
+                       {"level", game.level},
+                       {"status", game.status},
+                       {"matched", game.player2 != 0},
+                       {"stake", coins(game.stake_cents)},
+                       {"tubes", seat.board.view()},
+                       {"capacity", seat.board.capacity()},
+                       {"can_undo", can_undo(game, seat)},
+                       {"undos_left", std::max(0, UNDO_LIMIT - seat.undos)},
+                       {"moves", seat.moves},
+                       {"elapsed", elapsed},
+                       {"finished", over},
+                       {"my_time", seconds_or_null(seat.time_ms)},
+                       {"time_limit", settings_.time_limit_seconds}};
+}
+
+QJsonObject Games::board(qint64 user_id, qint64 game_id) {
+    auto [game, seat] = own_seat(user_id, game_id);
+    const qint64 now = clock_();
+    const bool open = !seat.finished() && (game.status == QLatin1String("pending_match") ||
+                                           game.status == QLatin1String("in_progress"));
+    if (open && !seat.started_ms) {
+        // The player's clock runs from the first look at the board.
+        seat.started_ms = now;
+        save_seat(seat);
+    }
+    if (open)
+        enforce_time_limit(game, seat, now);
+    return QJsonObject{{"success", true}, {"game", game_json(game, seat, now)}};
+}
+
+QJsonObject Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
+    const qint64 from = body.integer("from");
+    const qint64 to = body.integer("to");
+    auto [game, seat] = own_seat(user_id, game_id);
+    const qint64 now = clock_();
+    auto refusal = [&](const QString &message) {
+        return QJsonObject{{"success", false}, {"message", message}, {"game", game_json(game, seat, now)}};
+    };
+    if (seat.finished() || game.status == QLatin1String("completed") ||
+        game.status == QLatin1String("cancelled"))
+        return refusal(QStringLiteral("This game is already over"));
+    if (from < 0 || to < 0 || from >= seat.board.tube_count() || to >= seat.board.tube_count())
+        throw ApiError{400, QStringLiteral("No such tube")};
+    if (!seat.started_ms)
+        seat.started_ms = now;
+    if (enforce_time_limit(game, seat, now)) {
+        QJsonObject reply = refusal(QStringLiteral("Time is up: counted as the slowest time"));
+        const QJsonObject outcome = outcome_for(game, user_id);
+        for (auto it = outcome.begin(); it != outcome.end(); ++it)
+            if (it.key() != QLatin1String("success"))
+                reply.insert(it.key(), it.value());
+        reply.insert("success", false);
+        return reply;
+    }
+
+    const BallBoard::MoveResult result = seat.board.apply_move(static_cast<int>(from),
+                                                               static_cast<int>(to));
+    if (result.error != BallBoard::MoveError::None) {
+        save_seat(seat);
+        return refusal(BallBoard::error_text(result.error));
+    }
+    seat.history.push_back(Step{static_cast<int>(from), static_cast<int>(to), result.count});
+    // Only as many steps as could ever be undone are worth keeping.
+    if (seat.history.size() > static_cast<size_t>(UNDO_LIMIT))
+        seat.history.erase(seat.history.begin());
+    ++seat.moves;
+    if (!seat.board.solved()) {
+        save_seat(seat);
+        return QJsonObject{{"success", true}, {"game", game_json(game, seat, now)}};
+    }
+    QJsonObject reply = finish_seat(game, seat, now, false);
+    reply.insert("success", true);
+    reply.insert("game", game_json(game, seat, now));
+    return reply;
+}
+
+QJsonObject Games::undo(qint64 user_id, qint64 game_id) {
+    auto [game, seat] = own_seat(user_id, game_id);
+    const qint64 now = clock_();
+    auto refusal = [&](const QString &message) {
+        return QJsonObject{{"success", false}, {"message", message}, {"game", game_json(game, seat, now)}};
+    };
+    if (!seat.finished() && enforce_time_limit(game, seat, now))
+        return refusal(QStringLiteral("Time is up: counted as the slowest time"));
+    if (seat.finished() || game.status == QLatin1String("completed") ||
+        game.status == QLatin1String("cancelled"))
+        return refusal(QStringLiteral("This game is already over"));
+    if (seat.undos >= UNDO_LIMIT)
+        return refusal(QStringLiteral("No undos left"));
+    if (seat.history.empty())
+        return refusal(QStringLiteral("Nothing to undo"));
+    const Step step = seat.history.back();
+    seat.history.pop_back();
+    seat.board.undo_move(step.from, step.to, step.count);
+    ++seat.undos;
+    save_seat(seat);
+    return QJsonObject{{"success", true},
+                       {"message", QStringLiteral("Move undone")},
+                       {"game", game_json(game, seat, now)}};
+}
+
+QJsonObject Games::quit(qint64 user_id, qint64 game_id) {
+    auto [game, seat] = own_seat(user_id, game_id);
+    const qint64 now = clock_();
+    if (seat.finished() || game.status == QLatin1String("completed") ||
+        game.status == QLatin1String("cancelled"))
+        return QJsonObject{{"success", false},
+                           {"message", QStringLiteral("This game is already over")},
+                           {"game", game_json(game, seat, now)}};
+    if (!seat.started_ms)
+        seat.started_ms = now;
+    QJsonObject reply = finish_seat(game, seat, now, true);
+    reply.insert("success", true);
+    reply.insert("message", QStringLiteral("Game quit. Counted as the slowest time."));
+    reply.insert("game", game_json(game, seat, now));
+    return reply;
+}
+
+QJsonObject Games::finish_seat(Game &game, Seat &seat, qint64 finished_at, bool quit) {
+    if (!seat.started_ms)
+        seat.started_ms = finished_at;
+    seat.finished_ms = finished_at;
+    seat.quit = quit;
+    // A quit is the slowest possible time: the time limit itself, which no
+    // solving time can reach (a move at or past the limit is a time-out).
+    seat.time_ms = quit ? static_cast<qint64>(settings_.time_limit_seconds) * 1000
+                        : finished_at - *seat.started_ms;
+    save_seat(seat);
+    if (game.player2 != 0) {
+        const std::optional<Seat> other = load_seat(game.id, 3 - seat.seat);
+        if (other && other->finished())
+            settle(game);
+    }
+    return outcome_for(game, seat.user_id);
+}
+
+QJsonObject Games::outcome_for(const Game &game, qint64 user_id) {
+    if (game.status != QLatin1String("completed"))
+        return QJsonObject{{"waiting", true}, {"completed", false}};
+    const std::optional<Seat> one = load_seat(game.id, 1);
+    const std::optional<Seat> two = load_seat(game.id, 2);
+    const Seat &mine = one->user_id == user_id ? *one : *two;
+    const Seat &theirs = one->user_id == user_id ? *two : *one;
+    const QString result = game.winner == 0 ? QStringLiteral("draw")
+                           : game.winner == user_id ? QStringLiteral("win")
+                                                    : QStringLiteral("loss");
+    const qint64 winnings =
+        result == QLatin1String("win")
+            ? db_.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM ledger WHERE account = 'real' "
+                         "AND owner_id = ? AND game_id = ? AND kind = 'payout'",
+                         {user_id, game.id})
+                  .toLongLong()
+            : 0;
+    return QJsonObject{{"waiting", false},
+                       {"completed", true},
+                       {"result", result},
+                       {"your_time", seconds_or_null(mine.time_ms)},
+                       {"opponent_time", seconds_or_null(theirs.time_ms)},
+                       {"winnings", coins(winnings)}};
+}
+
+void Games::settle(Game &game) {
+    const std::optional<Seat> one = load_seat(game.id, 1);
+    const std::optional<Seat> two = load_seat(game.id, 2);
+    if (!one || !two || !one->time_ms || !two->time_ms)
+        throw ServiceFault("settling a game whose players are not both done");
+    const qint64 pot = ledger_.balance(Pocket::escrow(game.id));
+    if (pot != 2 * game.stake_cents)
+        throw ServiceFault("escrow of a game does not hold both stakes");
+
+    qint64 fee = 0;
+    if (*one->time_ms == *two->time_ms) {
+        for (const Seat *seat : {&*one, &*two})
+            ledger_.move(Pocket::escrow(game.id), Pocket::played(seat->user_id), game.stake_cents,
+                         QStringLiteral("refund"), game.id,
+                         QStringLiteral("Draw in ball sort game #%1: stake refunded").arg(game.id));
+        game.winner = 0;
+    } else {
+        const Seat &winner = *one->time_ms < *two->time_ms ? *one : *two;
+        fee = pot * settings_.fee_percent / 100;
+        if (fee > 0)
+            ledger_.move(Pocket::escrow(game.id), Pocket::fees(), fee, QStringLiteral("fee"), game.id,
+                         QStringLiteral("Service fee of ball sort game #%1").arg(game.id));
+        ledger_.move(Pocket::escrow(game.id), Pocket::real(winner.user_id), pot - fee,
+                     QStringLiteral("payout"), game.id,
+                     QStringLiteral("Won ball sort game #%1").arg(game.id));
+        game.winner = winner.user_id;
+    }
+    game.status = QStringLiteral("completed");
+    db_.run("UPDATE games SET status = 'completed', winner_id = ?, fee_cents = ?, completed_ms = ? "
+            "WHERE id = ?",
+            {game.winner == 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(game.winner), fee,
+             clock_(), game.id});
+    for (const Seat *seat : {&*one, &*two}) {
+        const bool won = game.winner == seat->user_id;
+        const bool drew = game.winner == 0;
+        db_.run("UPDATE users SET wins = wins + ?, losses = losses + ?, draws = draws + ?, "
+                "pt_competition = pt_competition + ?, games_finished = games_finished + 1 "
+                "WHERE id = ?",
+                {won ? 1 : 0, !won && !drew ? 1 : 0, drew ? 1 : 0, won ? 3 : drew ? 1 : 0,
+                 seat->user_id});
+        notify_result(game, seat->user_id,
+                      drew ? QStringLiteral("draw") : won ? QStringLiteral("win") : QStringLiteral("loss"));
+    }
+}
+
+void Games::call_off(Game &game) {
+    ledger_.move(Pocket::escrow(game.id), Pocket::played(game.player1), game.stake_cents,
+                 QStringLiteral("refund"), game.id,
+                 QStringLiteral("No opponent for ball sort game #%1: stake refunded").arg(game.id));
+    game.status = QStringLiteral("cancelled");
+    db_.run("UPDATE games SET status = 'cancelled', completed_ms = ? WHERE id = ?",
+            {clock_(), game.id});
+    db_.run("UPDATE game_players SET finished_ms = COALESCE(finished_ms, ?) WHERE game_id = ?",
+            {clock_(), game.id});
+    notify_result(game, game.player1, QStringLiteral("refunded"));
+}
+
+void Games::notify_result(const Game &game, qint64 user_id, const QString &result) {
+    if (db_.scalar("SELECT kind FROM users WHERE id = ?", {user_id}).toString() != QLatin1String("player"))
+        return;
+    QString title;
+    QString body;
+    if (result == QLatin1String("refunded")) {
+        title = QStringLiteral("Game #%1 called off").arg(game.id);
+        body = QStringLiteral("No opponent joined in time: your stake of %1 coins is refunded.")
+                   .arg(coins_text(game.stake_cents));
+    } else {
+        const std::optional<Seat> one = load_seat(game.id, 1);
+        const std::optional<Seat> two = load_seat(game.id, 2);
+        const Seat &mine = one->user_id == user_id ? *one : *two;
+        const Seat &theirs = one->user_id == user_id ? *two : *one;
+        const QString times = QStringLiteral("Your time %1, opponent %2.")
+                                  .arg(time_text(*mine.time_ms, mine.quit),
+                                       time_text(*theirs.time_ms, theirs.quit));
+        if (result == QLatin1String("win")) {
+            const qint64 pot = 2 * game.stake_cents;
+            title = QStringLiteral("You won game #%1!").arg(game.id);
+            body = times + QStringLiteral(" +%1 coins to your withdrawable balance.")
+                               .arg(coins_text(pot - pot * settings_.fee_percent / 100));
+        } else if (result == QLatin1String("loss")) {
+            title = QStringLiteral("You lost game #%1").arg(game.id);
+            body = times;
+        } else {
+            title = QStringLiteral("Game #%1 is a draw").arg(game.id);
+            body = times + QStringLiteral(" Your stake is refunded.");
+        }
+    }
+    notices_.add(user_id, title, body,
+                 QJsonObject{{"type", "game_result"}, {"game_id", game.id}, {"result", result}});
+}
+
+void Games::practice_joins(Game &game, qint64 now) {
+    const qint64 practice = accounts_.practice_user_id();
+    if (ledger_.balance(Pocket::played(practice)) < game.stake_cents)
+        ledger_.move(Pocket::external(), Pocket::played(practice), game.stake_cents * 10,
+                     QStringLiteral("house_bankroll"), 0,
+                     QStringLiteral("Practice opponent bankroll"));
+    ledger_.move(Pocket::played(practice), Pocket::escrow(game.id), game.stake_cents,
+                 QStringLiteral("stake"), game.id,
+                 QStringLiteral("Stake for ball sort game #%1").arg(game.id));
+    const qint64 limit_ms = static_cast<qint64>(settings_.time_limit_seconds) * 1000;
+    const qint64 planned = std::min(LevelBook::practice_time_ms(game.level, static_cast<quint64>(game.id)),
+                                    limit_ms - 1000);
+    insert_seat(game, 2, practice, now, planned);
+    db_.run("UPDATE games SET player2_id = ?, status = 'in_progress', matched_ms = ? WHERE id = ?",
+            {practice, now, game.id});
+    game.player2 = practice;
+    game.status = QStringLiteral("in_progress");
+}
+
+std::vector<qint64> Games::games_due() {
+    const qint64 now = clock_();
+    std::vector<qint64> ids;
+    auto collect = [&](QSqlQuery &query) {
+        while (query.next())
+            ids.push_back(query.value(0).toLongLong());
+        query.finish();
+    };
+    if (settings_.practice_opponent_seconds > 0)
+        collect(db_.run("SELECT id FROM games WHERE status = 'pending_match' AND created_ms <= ? "
+                        "LIMIT 200",
+                        {now - static_cast<qint64>(settings_.practice_opponent_seconds) * 1000}));
+    collect(db_.run("SELECT g.id FROM games g JOIN game_players s ON s.game_id = g.id AND s.seat = 1 "
+                    "WHERE g.status = 'pending_match' AND g.created_ms <= ? AND "
+                    "s.finished_ms IS NOT NULL LIMIT 200",
+                    {now - static_cast<qint64>(settings_.match_timeout_seconds) * 1000}));
+    collect(db_.run("SELECT game_id FROM game_players WHERE finished_ms IS NULL AND "
+                    "((planned_time_ms IS NOT NULL AND started_ms + planned_time_ms <= ?) OR "
+                    "COALESCE(started_ms, joined_ms) <= ?) LIMIT 200",
+                    {now, now - static_cast<qint64>(settings_.time_limit_seconds) * 1000}));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void Games::sweep_game(qint64 game_id) {
+    std::optional<Game> game = load_game(game_id);
+    if (!game)
+        return;
+    const qint64 now = clock_();
+    if (game->status == QLatin1String("pending_match")) {
+        const bool practice_due =
+            settings_.practice_opponent_seconds > 0 &&
+            game->created_ms + static_cast<qint64>(settings_.practice_opponent_seconds) * 1000 <= now;
+        const std::optional<Seat> first = load_seat(game->id, 1);
+        if (practice_due)
+            practice_joins(*game, now);
+        else if (first && first->finished() &&
+                 game->created_ms + static_cast<qint64>(settings_.match_timeout_seconds) * 1000 <= now)
+            call_off(*game);
+    }
+    if (game->status != QLatin1String("pending_match") && game->status != QLatin1String("in_progress"))
+        return;
+    for (int number = 1; number <= 2; ++number) {
+        std::optional<Seat> seat = load_seat(game->id, number);
+        if (!seat || seat->finished())
+            continue;
+        if (seat->planned_time_ms && seat->started_ms &&
+            *seat->started_ms + *seat->planned_time_ms <= now)
+            finish_seat(*game, *seat, *seat->started_ms + *seat->planned_time_ms, false);
+        else
+            enforce_time_limit(*game, *seat, now);
+    }
+}
+
+QJsonObject Games::recent_games(qint64 user_id) {
+    QSqlQuery &query = db_.run(
+        "SELECT g.id, g.status, g.level, g.stake_cents, g.play_price_id, g.player1_id, g.player2_id, "
+        "g.winner_id, u1.username, u2.username, s1.time_ms, s1.quit, s2.time_ms, s2.quit, g.created_ms "
+        "FROM game_players me JOIN games g ON g.id = me.game_id "
+        "JOIN game_players s1 ON s1.game_id = g.id AND s1.seat = 1 "
+        "LEFT JOIN game_players s2 ON s2.game_id = g.id AND s2.seat = 2 "
+        "JOIN users u1 ON u1.id = g.player1_id LEFT JOIN users u2 ON u2.id = g.player2_id "
+        "WHERE me.user_id = ? ORDER BY g.id DESC LIMIT ?",
+        {user_id, RECENT_GAMES});
+    QJsonArray games;
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        const QString status = query.value(1).toString();
+        const qint64 player1 = query.value(5).toLongLong();
+        const qint64 player2 = query.value(6).toLongLong();
+        const qint64 winner = query.value(7).toLongLong();
+        const bool decided = status == QLatin1String("completed");
+        // An opponent's time is theirs until the game is decided: showing
+        // it earlier would tell a player the time to beat.
+        auto time_of = [&](int column, qint64 seat_user) -> QJsonValue {
+            const QVariant value = query.value(column);
+            if (value.isNull() || (seat_user != user_id && !decided))
+                return QJsonValue(QJsonValue::Null);
+            return value.toLongLong() / 1000.0;
+        };
+        QString result;
+        if (decided)
+            result = winner == 0 ? QStringLiteral("draw")
+                     : winner == user_id ? QStringLiteral("win")
+                                         : QStringLiteral("loss");
+        else if (status == QLatin1String("cancelled"))
+            result = QStringLiteral("refunded");
+        games.append(QJsonObject{
+            {"id", id},
+            {"status", status},
+            {"level", query.value(2).toInt()},
+            {"stake", coins(query.value(3).toLongLong())},
+            {"play_price_id", query.value(4).toLongLong()},
+            {"player1_id", player1},
+            {"player2_id", player2 == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(player2)},
+            {"player1_username", query.value(8).toString()},
+            {"player2_username",
+             player2 == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(query.value(9).toString())},
+            {"player1_time", time_of(10, player1)},
+            {"player2_time", player2 == 0 ? QJsonValue(QJsonValue::Null) : time_of(12, player2)},
+            {"player1_quit", query.value(11).toInt() != 0 && (decided || player1 == user_id)},
+            {"player2_quit", query.value(13).toInt() != 0 && (decided || player2 == user_id)},
+            {"winner_id", winner},
+            {"result", result.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(result)},
+            {"created_at", Accounts::now_text(query.value(14).toLongLong())},
+        });
+    }
+    query.finish();
+    return QJsonObject{{"success", true}, {"games", games}};
+}
+
+QString Games::history_text(const std::vector<Step> &history) {
+    QStringList parts;
+    for (const Step &step : history)
+        parts << QStringLiteral("%1:%2:%3").arg(step.from).arg(step.to).arg(step.count);
+    return parts.join(QLatin1Char(';'));
+}
+
+std::vector<Games::Step> Games::parse_history(const QString &text) {
+    std::vector<Step> steps;
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList fields = part.split(QLatin1Char(':'));
+        if (fields.size() != 3)
+            throw ServiceFault("stored move history is damaged");
+        steps.push_back(Step{fields[0].toInt(), fields[1].toInt(), fields[2].toInt()});
+    }
+    return steps;
+}
+
+}  // namespace devserver

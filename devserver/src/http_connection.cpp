@@ -1,0 +1,260 @@
+#include "http_connection.h"
+
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace devserver {
+
+namespace {
+
+constexpr qint64 READ_CHUNK = 64 * 1024;
+
+HttpConnection *owner(http_parser *parser) { return static_cast<HttpConnection *>(parser->data); }
+
+}  // namespace
+
+QByteArray http_reason_phrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, const HttpLimits &limits,
+                               QObject *parent)
+    : QObject(parent), socket_(socket), handler_(std::move(handler)), limits_(limits) {
+    socket_->setParent(this);
+    http_parser_init(&parser_, HTTP_REQUEST);
+    parser_.data = this;
+    http_parser_settings_init(&settings_);
+    settings_.on_message_begin = &HttpConnection::on_message_begin;
+    settings_.on_url = &HttpConnection::on_url;
+    settings_.on_header_field = &HttpConnection::on_header_field;
+    settings_.on_header_value = &HttpConnection::on_header_value;
+    settings_.on_headers_complete = &HttpConnection::on_headers_complete;
+    settings_.on_body = &HttpConnection::on_body;
+    settings_.on_message_complete = &HttpConnection::on_message_complete;
+
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &HttpConnection::on_timeout);
+    timer_.start(limits_.idle_timeout_ms);
+
+    connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::read_available);
+    // A peer that stops reading its replies is not fed more work: reading
+    // resumes once the replies already queued have drained.
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (socket_->bytesToWrite() < limits_.max_pending_output && socket_->bytesAvailable() > 0)
+            read_available();
+    });
+    connect(socket_, &QTcpSocket::disconnected, this, [this] {
+        closing_ = true;
+        timer_.stop();
+        emit closed();
+    });
+    if (socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::read_available, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::read_available() {
+    while (!closing_ && socket_->bytesAvailable() > 0 &&
+           socket_->bytesToWrite() < limits_.max_pending_output) {
+        const QByteArray chunk = socket_->read(READ_CHUNK);
+        const size_t parsed = http_parser_execute(&parser_, &settings_, chunk.constData(),
+                                                  static_cast<size_t>(chunk.size()));
+        const auto error = HTTP_PARSER_ERRNO(&parser_);
+        // Answer what was complete before a fault, then refuse the rest.
+        answer_ready_requests();
+        if (closing_)
+            return;
+        if (error == HPE_HEADER_OVERFLOW) {
+            fail(431, "Request headers too large");
+            return;
+        }
+        if (error == HPE_CB_headers_complete || error == HPE_CB_body) {
+            fail(413, "Request body too large");
+            return;
+        }
+        if (error != HPE_OK) {
+            fail(400, "Malformed HTTP request");
+            return;
+        }
+        if (parser_.upgrade || parsed != static_cast<size_t>(chunk.size())) {
+            // Protocol switches are not offered on this port: whatever
+            // follows the upgrade request is not HTTP.
+            close_after_write();
+            return;
+        }
+    }
+}
+
+void HttpConnection::answer_ready_requests() {
+    while (!ready_.empty() && !closing_) {
+        HttpRequestData request = std::move(ready_.front());
+        ready_.pop_front();
+        const bool keep_alive = request.keep_alive && !request.upgrade;
+        write_response(handler_(request), keep_alive);
+        if (!keep_alive)
+            close_after_write();
+    }
+}
+
+void HttpConnection::write_response(const HttpResponseData &response, bool keep_alive) {
+    QByteArray out;
+    out.reserve(160 + response.body.size());
+    out += "HTTP/1.1 ";
+    out += QByteArray::number(response.status);
+    out += ' ';
+    out += http_reason_phrase(response.status);
+    out += "\r\nContent-Type: ";
+    out += response.content_type;
+    out += "\r\nContent-Length: ";
+    out += QByteArray::number(response.body.size());
+    out += "\r\nCache-Control: no-store\r\nConnection: ";
+    out += keep_alive ? "keep-alive" : "close";
+    out += "\r\n\r\n";
+    out += response.body;
+    socket_->write(out);
+}
+
+void HttpConnection::fail(int status, const QByteArray &message) {
+    if (closing_)
+        return;
+    HttpResponseData response;
+    response.status = status;
+    response.body = "{\"success\":false,\"message\":\"" + message + "\"}";
+    write_response(response, false);
+    close_after_write();
+}
+
+void HttpConnection::close_after_write() {
+    if (closing_)
+        return;
+    closing_ = true;
+    ready_.clear();
+    timer_.stop();
+    // disconnectFromHost() sends what is queued before closing.
+    socket_->disconnectFromHost();
+}
+
+void HttpConnection::on_timeout() {
+    if (in_message_)
+        fail(408, "Request timed out");
+    else
+        close_after_write();
+}
+
+void HttpConnection::store_pending_header() {
+    if (!header_field_.isEmpty()) {
+        const QByteArray name = header_field_.toLower();
+        auto existing = current_.headers.find(name);
+        if (existing == current_.headers.end())
+            current_.headers.insert(name, header_value_.trimmed());
+        else
+            *existing += ", " + header_value_.trimmed();
+    }
+    header_field_.clear();
+    header_value_.clear();
+    in_header_value_ = false;
+}
+
+int HttpConnection::on_message_begin(http_parser *parser) {
+    HttpConnection *self = owner(parser);
+    self->current_ = HttpRequestData{};
+    self->header_field_.clear();
+    self->header_value_.clear();
+    self->in_header_value_ = false;
+    self->header_bytes_ = 0;
+    self->in_message_ = true;
+    self->timer_.start(self->limits_.request_timeout_ms);
+    return 0;
+}
+
+int HttpConnection::on_url(http_parser *parser, const char *at, size_t length) {
+    HttpConnection *self = owner(parser);
+    self->header_bytes_ += static_cast<int>(length);
+    if (self->header_bytes_ > self->limits_.max_header_bytes) {
+        parser->http_errno = HPE_HEADER_OVERFLOW;
+        return 1;
+    }
+    self->current_.target.append(at, static_cast<qsizetype>(length));
+    return 0;
+}
+
+int HttpConnection::on_header_field(http_parser *parser, const char *at, size_t length) {
+    HttpConnection *self = owner(parser);
+    self->header_bytes_ += static_cast<int>(length);
+    if (self->header_bytes_ > self->limits_.max_header_bytes) {
+        parser->http_errno = HPE_HEADER_OVERFLOW;
+        return 1;
+    }
+    if (self->in_header_value_)
+        self->store_pending_header();
+    self->header_field_.append(at, static_cast<qsizetype>(length));
+    return 0;
+}
+
+int HttpConnection::on_header_value(http_parser *parser, const char *at, size_t length) {
+    HttpConnection *self = owner(parser);
+    self->header_bytes_ += static_cast<int>(length);
+    if (self->header_bytes_ > self->limits_.max_header_bytes) {
+        parser->http_errno = HPE_HEADER_OVERFLOW;
+        return 1;
+    }
+    self->in_header_value_ = true;
+    self->header_value_.append(at, static_cast<qsizetype>(length));
+    return 0;
+}
+
+int HttpConnection::on_headers_complete(http_parser *parser) {
+    HttpConnection *self = owner(parser);
+    self->store_pending_header();
+    HttpRequestData &request = self->current_;
+    request.method = http_method_str(static_cast<http_method>(parser->method));
+    request.keep_alive = http_should_keep_alive(parser) != 0;
+    request.upgrade = parser->upgrade != 0;
+    const qsizetype question = request.target.indexOf('?');
+    const QByteArray raw_path = question < 0 ? request.target : request.target.left(question);
+    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+    request.path = QUrl::fromPercentEncoding(raw_path);
+    // A declared body beyond the limit is refused before it is read.
+    if (parser->content_length != ULLONG_MAX &&
+        parser->content_length > static_cast<uint64_t>(self->limits_.max_body_bytes))
+        return -1;
+    return 0;
+}
+
+int HttpConnection::on_body(http_parser *parser, const char *at, size_t length) {
+    HttpConnection *self = owner(parser);
+    if (self->current_.body.size() + static_cast<qsizetype>(length) > self->limits_.max_body_bytes)
+        return 1;
+    self->current_.body.append(at, static_cast<qsizetype>(length));
+    return 0;
+}
+
+int HttpConnection::on_message_complete(http_parser *parser) {
+    HttpConnection *self = owner(parser);
+    self->in_message_ = false;
+    self->ready_.push_back(std::move(self->current_));
+    self->current_ = HttpRequestData{};
+    self->timer_.start(self->limits_.idle_timeout_ms);
+    return 0;
+}
+
+}  // namespace devserver

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace devserver {
+
+// Milliseconds since the epoch. The service reads time only through this,
+// so tests can run the players' clocks and the matchmaking timers by hand.
+using Clock = std::function<qint64()>;
+Clock system_clock();
+
+// Everything the command line can set. Defaults are the documented
+// behaviour of the service.
+struct ServiceSettings {
+    QHostAddress listen_address = QHostAddress::LocalHost;
+    quint16 listen_port = 8080;
+    QString db_path = QStringLiteral("tovi-devserver.sqlite");
+    QString tls_cert_file;
+    QString tls_key_file;
+
+    // Seeds the two demo accounts (development fixture; loopback only).
+    bool demo = false;
+    // Argon2id at its minimum cost. Test suites only: such hashes are weak.
+    bool fast_hash = false;
+    // Every new account starts with this many hundredths of a coin on its
+    // playable balance, booked as a deposit (benchmarks; loopback only).
+    qint64 starting_balance_cents = 0;
+
+    // Seconds a game waits for a human opponent before the practice
+    // opponent joins; 0 keeps the practice opponent away.
+    int practice_opponent_seconds = 0;
+    // Seconds an unmatched game waits before it is called off and refunded.
+    int match_timeout_seconds = 900;
+    // A player who has not solved the board this long after the game began
+    // for them is counted as having quit.
+    int time_limit_seconds = 1800;
+    // Period of the background sweep that runs the timers above.
+    int sweep_interval_ms = 1000;
+    // Share of the pot the service keeps from a decided game, in percent.
+    int fee_percent = 10;
+    // Lifetime of a sign-in token.
+    int token_days = 30;
+
+    // Update card (GET /public/app-update).
+    QString app_slug = QStringLiteral("tovi-ball-puzzle");
+    int latest_build = 5;
+    int min_build = 0;
+    QString latest_version = QStringLiteral("1.0.1");
+    QString download_url;
+    QString update_notes;
+
+    // Content patches (GET /version).
+    QString content_version = QStringLiteral("1.0.1");
+    QString patch_file;
+
+    // Address under which the service is reached, for links it hands out;
+    // empty: derived from the listening address.
+    QString public_url;
+    // Directory where the service drops the mails it would send (password
+    // reset links); empty: none are kept.
+    QString outbox_dir;
+
+    bool verbose = false;
+};
+
+}  // namespace devserver
