@@ -13,6 +13,12 @@ set(TOVI_PINNED_CA_FILE "" CACHE FILEPATH
 set(TOVI_APP_NAME "Tovi Ball Puzzle" CACHE STRING "Application name setting")
 set(TOVI_SESSION_WORD "rulotov" CACHE STRING
   "Fixed 7-letter lowercase word of the session file pass phrase")
+# The push project's values, handed to the push add-on unchanged; they belong
+# to the deployment, so the defaults are empty.
+set(FIREBASE_APP_ID "" CACHE STRING "Push project application id (deployment value)")
+set(FIREBASE_API_KEY "" CACHE STRING "Push project API key (deployment value)")
+set(FIREBASE_PROJECT "" CACHE STRING "Push project id (deployment value)")
+set(FIREBASE_SENDER "" CACHE STRING "Push project sender number (deployment value)")
 
 string(LENGTH "${TOVI_SESSION_WORD}" _tovi_word_len)
 if(NOT _tovi_word_len EQUAL 7 OR NOT TOVI_SESSION_WORD MATCHES "^[a-z]+$")

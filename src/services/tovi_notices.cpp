@@ -1,0 +1,596 @@
+#include "services/tovi_notices.h"
+
+#include "build_settings.h"
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "core/game_screen_info.h"
+#include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/json_util.h"
+#include "core/screen_host.h"
+#include "platform/push_addon.h"
+#include "platform/url_opener.h"
+#include "widgets/notice_banner.h"
+#include "widgets/overlay_layer.h"
+#include "widgets/update_card.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+constexpr int BANNER_SIDE_MARGIN = 12;
+constexpr int BANNER_TOP_MARGIN = 14;
+constexpr int BANNER_SPACING = 8;
+
+const QString UPDATE_SECTION = QStringLiteral("update");
+const QString DISMISSED_KEY = QStringLiteral("dismissed_build");
+const QString PUSH_SECTION = QStringLiteral("push");
+const QString TOKEN_KEY = QStringLiteral("token");
+
+struct TextRow {
+    QStringView key;
+    QStringView en;
+    QStringView fr;
+    QStringView ht;
+    QStringView es;
+};
+
+constexpr std::array<TextRow, 7> TEXT{{
+    {u"channel", u"Game results", u"Résultats des parties", u"Rezilta pati yo", u"Resultados de partidas"},
+    {u"req_title", u"Update required", u"Mise à jour obligatoire", u"Ou dwe mete ajou",
+     u"Actualización obligatoria"},
+    {u"req_body",
+     u"This version of {app} is no longer supported. Install the new version to keep playing.",
+     u"Cette version de {app} n'est plus prise en charge. Installez la nouvelle version pour continuer à jouer.",
+     u"Vèsyon {app} sa a pa mache ankò. Enstale nouvo vèsyon an pou w kontinye jwe.",
+     u"Esta versión de {app} ya no es compatible. Instala la nueva versión para seguir jugando."},
+    {u"opt_title", u"New version available", u"Nouvelle version disponible", u"Gen yon nouvo vèsyon",
+     u"Nueva versión disponible"},
+    {u"opt_body", u"{app} {v} is ready. Update now for the latest improvements.",
+     u"{app} {v} est prête. Mettez à jour pour profiter des dernières améliorations.",
+     u"{app} {v} pare. Mete ajou kounye a pou w jwenn dènye amelyorasyon yo.",
+     u"{app} {v} está lista. Actualiza para tener las últimas mejoras."},
+    {u"update", u"Update", u"Mettre à jour", u"Mete ajou", u"Actualizar"},
+    {u"later", u"Later", u"Plus tard", u"Pita", u"Más tarde"},
+}};
+
+QStringView text_in(const TextRow &row, const QString &language) {
+    if (language == QLatin1String("fr")) {
+        return row.fr;
+    }
+    if (language == QLatin1String("ht")) {
+        return row.ht;
+    }
+    if (language == QLatin1String("es")) {
+        return row.es;
+    }
+    return row.en;
+}
+
+// One pass over the text: "{name}" becomes the value given for name; any
+// other brace stays as it is.
+QString fill_placeholders(QStringView text, const QHash<QString, QString> &values) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close > i) {
+                const auto found = values.constFind(text.mid(i + 1, close - i - 1).toString());
+                if (found != values.constEnd()) {
+                    out += *found;
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+// The value of `key` in `[section]` of an INI-style file; nullopt when the
+// file cannot be read, "" when it reads but lacks the key. Kept small and
+// explicit rather than going through QSettings, whose per-process cache can
+// hand back a stale value after the file was rewritten.
+std::optional<QString> read_ini_value(const QString &path, const QString &section, const QString &key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QString current_section;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current_section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || current_section != section || line.left(eq).trimmed() != key) {
+            continue;
+        }
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+            value = value.mid(1, value.size() - 2);
+        }
+        return value;
+    }
+    return QString();
+}
+
+// Writes a whole one-value INI file; a crash leaves the old file or the new
+// one, never half of either.
+bool write_ini_value(const QString &path, const QString &section, const QString &key, const QString &value,
+                     bool private_file) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (c == QLatin1Char('\n')) {
+            escaped += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            escaped += QStringLiteral("\\r");
+        } else {
+            escaped += c;
+        }
+    }
+    const QByteArray content =
+        (QLatin1Char('[') + section + QStringLiteral("]\n") + key + QStringLiteral("=\"") + escaped +
+         QStringLiteral("\"\n"))
+            .toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (private_file) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return file.write(content) == content.size() && file.commit();
+}
+
+bool is_true(const QJsonValue &value) { return value.isBool() && value.toBool(); }
+
+// "data" of a notice: an object, or text holding one; anything else is empty.
+QJsonObject notice_data(const QJsonValue &value) {
+    if (value.isObject()) {
+        return value.toObject();
+    }
+    if (value.isString()) {
+        return json_util::parse_object(value.toString().toUtf8()).value_or(QJsonObject());
+    }
+    return {};
+}
+
+}  // namespace
+
+ToviNotices::PushProject ToviNotices::PushProject::from_build() {
+    return {QString::fromUtf8(build_settings::firebase_app_id), QString::fromUtf8(build_settings::firebase_api_key),
+            QString::fromUtf8(build_settings::firebase_project), QString::fromUtf8(build_settings::firebase_sender)};
+}
+
+ToviNotices::ToviNotices(AppContext &context, OverlayLayer &overlay, QObject *parent)
+    : QObject(parent), context_(context), overlay_(&overlay), push_project_(PushProject::from_build()) {
+    overlay.installEventFilter(this);
+
+    poll_timer_.setInterval(qRound(POLL_SECONDS * 1000));
+    connect(&poll_timer_, &QTimer::timeout, this, &ToviNotices::poll_notices);
+
+    start_timer_.setSingleShot(true);
+    start_timer_.setInterval(qRound(START_DELAY_SECONDS * 1000));
+    connect(&start_timer_, &QTimer::timeout, this, [this] {
+        check_update();
+        poll_notices();
+    });
+
+    push_ = context_.push;
+    if (push_) {
+        connect(push_, &PushAddon::token, this, &ToviNotices::_on_push_token);
+        connect(push_, &PushAddon::token_error, this,
+                [](const QString &error) { console::warn(QStringLiteral("ToviPush: ") + error); });
+    }
+}
+
+// Waiters of an unfinished withdrawal are not called: at this point the run
+// is ending and whatever asked may already be gone.
+ToviNotices::~ToviNotices() = default;
+
+void ToviNotices::start() {
+    poll_timer_.start();
+    start_timer_.start();
+}
+
+void ToviNotices::on_app_resumed() {
+    // The first check is still to come; a resume before it adds nothing.
+    if (start_timer_.isActive()) {
+        return;
+    }
+    check_update();
+    poll_notices();
+}
+
+void ToviNotices::on_application_state_changed(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+        on_app_resumed();
+    }
+}
+
+QString ToviNotices::display_name() {
+    QStringList words = QString::fromLatin1(APP_SLUG).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (QString &word : words) {
+        word[0] = word[0].toUpper();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString ToviNotices::lookup_text(const QString &language, const QString &key,
+                                 const QHash<QString, QString> &values) {
+    for (const TextRow &row : TEXT) {
+        if (row.key == key) {
+            QStringView text = text_in(row, language);
+            return fill_placeholders(text.isEmpty() ? row.en : text, values);
+        }
+    }
+    return fill_placeholders(key, values);
+}
+
+QString ToviNotices::_language() const { return context_.translations.get_current_language(); }
+
+QString ToviNotices::_text(const QString &key, const QHash<QString, QString> &values) const {
+    return lookup_text(_language(), key, values);
+}
+
+QString ToviNotices::_session_token() const {
+    return context_.session.is_user_logged_in() ? context_.session.get_token() : QString();
+}
+
+QString ToviNotices::push_file_path() const {
+    return QDir(context_.data_dir).filePath(QString::fromLatin1(PUSH_FILE));
+}
+
+QString ToviNotices::dismiss_file_path() const {
+    return QDir(context_.data_dir).filePath(QString::fromLatin1(DISMISS_FILE));
+}
+
+void ToviNotices::_call(HttpRequest::Method method, const QString &path, const std::optional<QJsonObject> &body,
+                        ReplyHandler handler) {
+    auto *request = new HttpRequest(this);
+    QStringList headers{QStringLiteral("Content-Type: application/json")};
+    if (const QString token = _session_token(); !token.isEmpty()) {
+        headers.append(QStringLiteral("Authorization: Bearer ") + token);
+    }
+    context_.config.configure_http_request(*request);
+    if (request->timeout() <= 0.0) {
+        request->set_timeout(FALLBACK_TIMEOUT_SECONDS);
+    }
+    connect(request, &HttpRequest::request_completed, this,
+            [request, handler](int result, int, const QStringList &, const QByteArray &bytes) {
+                request->deleteLater();
+                QJsonObject reply;
+                if (result == HttpRequest::RESULT_SUCCESS) {
+                    reply = json_util::parse_object(bytes).value_or(QJsonObject());
+                }
+                handler(reply);
+            });
+    const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
+    if (request->request(context_.config.get_api_url(path), headers, method, payload) != HttpRequest::OK) {
+        delete request;
+        handler(QJsonObject());
+    }
+}
+
+// --- Update check -------------------------------------------------------
+
+void ToviNotices::check_update() {
+    if (checking_ || blocked_) {
+        return;
+    }
+    checking_ = true;
+    const QString path = QStringLiteral("/public/app-update?app=%1&build=%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(APP_SLUG))))
+                             .arg(APP_BUILD);
+    _call(HttpRequest::Method::GET, path, std::nullopt, [this](const QJsonObject &reply) {
+        checking_ = false;
+        _on_update_reply(reply);
+        emit update_check_finished();
+    });
+}
+
+void ToviNotices::_on_update_reply(const QJsonObject &reply) {
+    if (blocked_ || !is_true(reply.value(QLatin1String("success")))) {
+        return;
+    }
+    const QJsonValue url = reply.value(QLatin1String("download_url"));
+    if (url.isUndefined() || url.isNull()) {
+        return;
+    }
+    const QString download_url = json_util::text(url);
+    const QString version = json_util::text(reply.value(QLatin1String("latest_version")));
+    const QString notes = json_util::text(reply.value(QLatin1String("notes")));
+
+    if (is_true(reply.value(QLatin1String("required")))) {
+        _show_update_card(true, download_url, version, notes, 0);
+        return;
+    }
+    if (is_true(reply.value(QLatin1String("available")))) {
+        const qint64 build = json_util::integer(reply.value(QLatin1String("latest_build")), 0);
+        if (!_is_dismissed(build)) {
+            _show_update_card(false, download_url, version, notes, build);
+        }
+    }
+}
+
+std::optional<qint64> ToviNotices::_dismissed_build() const {
+    const std::optional<QString> value = read_ini_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY);
+    if (!value) {
+        return std::nullopt;
+    }
+    return json_util::integer(QJsonValue(*value), 0);
+}
+
+bool ToviNotices::_is_dismissed(qint64 build) const {
+    const std::optional<qint64> dismissed = _dismissed_build();
+    return dismissed && *dismissed >= build;
+}
+
+void ToviNotices::_show_update_card(bool required, const QString &download_url, const QString &version,
+                                    const QString &notes, qint64 build) {
+    if (!overlay_) {
+        return;
+    }
+    _remove_update_card();
+    if (required) {
+        blocked_ = true;
+    }
+    const QHash<QString, QString> values{{QStringLiteral("app"), display_name()}, {QStringLiteral("v"), version}};
+    UpdateCard::Texts texts;
+    texts.title = _text(required ? QStringLiteral("req_title") : QStringLiteral("opt_title"));
+    texts.body = _text(required ? QStringLiteral("req_body") : QStringLiteral("opt_body"), values);
+    texts.notes = notes;
+    texts.update = _text(QStringLiteral("update"));
+    texts.later = _text(QStringLiteral("later"));
+
+    auto *card = new UpdateCard(required, texts, overlay_);
+    update_card_ = card;
+    connect(card, &UpdateCard::update_requested, this,
+            [this, download_url] { context_.urls.open(QUrl(download_url, QUrl::StrictMode)); });
+    connect(card, &UpdateCard::later_requested, this, [this, build] { _on_later(build); });
+    card->show();
+    card->raise();
+    emit update_card_shown(card);
+}
+
+void ToviNotices::_remove_update_card() {
+    if (update_card_) {
+        // Not deleted at once: the card may be in the middle of reporting
+        // the click that removes it.
+        update_card_->hide();
+        update_card_->deleteLater();
+        update_card_ = nullptr;
+    }
+}
+
+void ToviNotices::_on_later(qint64 build) {
+    if (!write_ini_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY, QString::number(build), false)) {
+        console::warn(QStringLiteral("⚠ Could not save ") + QString::fromLatin1(DISMISS_FILE));
+    }
+    _remove_update_card();
+}
+
+// --- Notices ------------------------------------------------------------
+
+void ToviNotices::poll_notices() {
+    // Under a required card nothing can be read, so notices stay pending on
+    // the service instead of being marked read unseen.
+    if (polling_ || blocked_) {
+        return;
+    }
+    const QString session = _session_token();
+    if (session.isEmpty()) {
+        return;
+    }
+    _register_push();
+    polling_ = true;
+    _call(HttpRequest::Method::GET, QStringLiteral("/notifications/pending"), std::nullopt,
+          [this, session](const QJsonObject &reply) {
+              polling_ = false;
+              // A reply for a player who has signed out since belongs to nobody
+              // on this screen; the service keeps those notices pending.
+              if (_session_token() == session) {
+                  _show_notices(reply.value(QLatin1String("notifications")).toArray());
+              }
+              emit notices_poll_finished();
+          });
+}
+
+void ToviNotices::_show_notices(const QJsonArray &notices) {
+    for (const QJsonValue &value : notices) {
+        const QJsonObject record = value.toObject();
+        const qint64 id = json_util::integer(record.value(QLatin1String("id")), 0);
+        if (id == 0 || seen_.contains(id)) {
+            continue;
+        }
+        seen_.insert(id);
+        _mark_read(id);
+
+        const QJsonObject data = notice_data(record.value(QLatin1String("data")));
+        if (json_util::text(data.value(QLatin1String("type"))) == QLatin1String("game_result") &&
+            _screen_shows_game(json_util::integer(data.value(QLatin1String("game_id")), 0))) {
+            continue;
+        }
+        _show_banner(json_util::text(record.value(QLatin1String("title"))),
+                     json_util::text(record.value(QLatin1String("body"))),
+                     json_util::text(data.value(QLatin1String("result"))));
+    }
+}
+
+void ToviNotices::_mark_read(qint64 notice_id) {
+    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/%1/read").arg(notice_id), QJsonObject(),
+          [](const QJsonObject &) {});
+}
+
+bool ToviNotices::_screen_shows_game(qint64 game_id) const {
+    const ScreenHost *host = context_.session.screen_host();
+    if (!host) {
+        return false;
+    }
+    const auto *info = dynamic_cast<const GameScreenInfo *>(host->current_screen());
+    return info && info->showing_game(game_id);
+}
+
+void ToviNotices::_show_banner(const QString &title, const QString &body, const QString &result) {
+    if (!overlay_) {
+        return;
+    }
+    auto *banner = new NoticeBanner(title, body, result, overlay_);
+    banners_.append(banner);
+    connect(banner, &NoticeBanner::closed, this, [this, banner] { _remove_banner(banner); });
+    banner->show();
+    // The dim of an update card stays above every banner.
+    if (update_card_) {
+        update_card_->raise();
+    }
+    _layout_banners();
+    banner->appear();
+    emit banner_shown(banner);
+}
+
+void ToviNotices::_remove_banner(NoticeBanner *banner) {
+    banners_.removeAll(banner);
+    banner->deleteLater();
+    _layout_banners();
+}
+
+UpdateCard *ToviNotices::update_card() const { return update_card_; }
+
+QList<NoticeBanner *> ToviNotices::banners() const {
+    QList<NoticeBanner *> out;
+    for (const QPointer<NoticeBanner> &banner : banners_) {
+        if (banner && !banner->isHidden()) {
+            out.append(banner);
+        }
+    }
+    return out;
+}
+
+void ToviNotices::_layout_banners() {
+    if (!overlay_) {
+        return;
+    }
+    // Banners are direct children of the layer, not of a stack widget: the
+    // layer takes input only over its children, so the gaps between and
+    // below banners stay free for the screen beneath.
+    const int margin = NoticeBanner::SHADOW_MARGIN;
+    const int width = std::max(overlay_->width() - 2 * BANNER_SIDE_MARGIN, 0);
+    int top = BANNER_TOP_MARGIN;
+    for (NoticeBanner *banner : banners()) {
+        banner->setGeometry(BANNER_SIDE_MARGIN - margin, top - margin, width + 2 * margin,
+                            NoticeBanner::PANEL_HEIGHT + 2 * margin);
+        top += NoticeBanner::PANEL_HEIGHT + BANNER_SPACING;
+    }
+}
+
+bool ToviNotices::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == overlay_ && event->type() == QEvent::Resize) {
+        _layout_banners();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- Push ---------------------------------------------------------------
+
+void ToviNotices::_register_push() {
+    const QString session = _session_token();
+    if (!push_ || session.isEmpty() || push_user_ == session || forgetting_) {
+        return;
+    }
+    push_user_ = session;
+    push_->request_permissions();
+    if (!push_token_.isEmpty()) {
+        _on_push_token(push_token_);
+        return;
+    }
+    push_->start(push_project_.app_id, push_project_.api_key, push_project_.project_id, push_project_.sender,
+                 _text(QStringLiteral("channel")));
+}
+
+void ToviNotices::_on_push_token(const QString &token) {
+    if (token.isEmpty()) {
+        return;
+    }
+    push_token_ = token;
+    // While a logout withdraws the token, registering it again would undo
+    // the withdrawal.
+    if (_session_token().isEmpty() || forgetting_) {
+        return;
+    }
+    ++registrations_in_flight_;
+    const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("app"), QString::fromLatin1(APP_SLUG)}};
+    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/push-token"), body,
+          [this, token](const QJsonObject &reply) {
+              --registrations_in_flight_;
+              if (is_true(reply.value(QLatin1String("success")))) {
+                  _write_push_file(token);
+              }
+              if (forgetting_) {
+                  _withdraw_when_ready();
+              }
+          });
+}
+
+void ToviNotices::_write_push_file(const QString &token) {
+    // The token lets anyone push to this device: readable by the app only.
+    if (!write_ini_value(push_file_path(), PUSH_SECTION, TOKEN_KEY, token, true)) {
+        console::warn(QStringLiteral("⚠ Could not save ") + QString::fromLatin1(PUSH_FILE));
+    }
+}
+
+void ToviNotices::forget_push(std::function<void()> done) {
+    if (done) {
+        forget_waiters_.append(std::move(done));
+    }
+    if (forgetting_) {
+        return;
+    }
+    forgetting_ = true;
+    _withdraw_when_ready();
+}
+
+void ToviNotices::_withdraw_when_ready() {
+    // A registration still on its way could reach the service after the
+    // withdrawal and leave the device registered for a signed-out player;
+    // its completion brings us back here.
+    if (registrations_in_flight_ > 0) {
+        return;
+    }
+    if (push_token_.isEmpty() || _session_token().isEmpty()) {
+        _finish_forget();
+        return;
+    }
+    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/push-token/remove"),
+          QJsonObject{{QStringLiteral("token"), push_token_}}, [this](const QJsonObject &) { _finish_forget(); });
+}
+
+void ToviNotices::_finish_forget() {
+    push_user_.clear();
+    forgetting_ = false;
+    const QList<std::function<void()>> waiters = std::exchange(forget_waiters_, {});
+    for (const auto &done : waiters) {
+        done();
+    }
+}
