@@ -198,7 +198,7 @@ QSqlQuery &Database::run(const char *sql, std::initializer_list<QVariant> values
     for (const QVariant &value : values) {
         // An empty text is a value, not SQL NULL; NULL is always asked for
         // explicitly with a typed null.
-        if (value.typeId() == QMetaType::QString && value.isNull())
+        if (value.typeId() == QMetaType::QString && value.toString().isNull())
             query.bindValue(position++, QStringLiteral(""));
         else
             query.bindValue(position++, value);
