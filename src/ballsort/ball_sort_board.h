@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One tube: bottom ball first, top ball last. A value of 0 or more is a
@@ -32,6 +33,7 @@ struct ViewChange {
     bool is_empty() const { return !whole && changed_tubes.isEmpty(); }
     bool touches(int tube) const { return whole || changed_tubes.contains(tube); }
 };
+Q_DECLARE_METATYPE(ViewChange)
 
 // The ball-sort board as the client knows it: the tubes last received or
 // predicted and the common capacity. A value type; copies are cheap (the

@@ -1,0 +1,385 @@
+#include "ballsort/ball_sort_client.h"
+
+#include "ballsort/ball_sort_result.h"
+#include "core/json_util.h"
+#include "core/net_client.h"
+
+#include <cmath>
+
+namespace {
+const QString GET = QStringLiteral("GET");
+const QString POST = QStringLiteral("POST");
+
+// Capacities outside this range cannot be a real board; the view keeps the
+// capacity it had rather than draw tubes of no height or of miles.
+constexpr int MAX_CAPACITY = 64;
+
+bool succeeded(const QJsonObject &reply) { return reply.value(QStringLiteral("success")).toBool(false); }
+
+bool flag(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key)).toBool(false);
+}
+
+std::optional<QJsonObject> game_of(const QJsonObject &reply) {
+    const QJsonValue game = reply.value(QStringLiteral("game"));
+    if (!game.isObject()) {
+        return std::nullopt;
+    }
+    return game.toObject();
+}
+
+QString message_of(const QJsonObject &reply, const QString &fallback) {
+    const QString message = json_util::text(reply.value(QStringLiteral("message")));
+    return message.isEmpty() ? fallback : message;
+}
+}  // namespace
+
+BallSortClient::BallSortClient(Config &config, GlobalSession &session, qint64 game_id, int level,
+                               QObject *parent)
+    : QObject(parent), config_(config), session_(session), game_id_(game_id), level_(level) {}
+
+QString BallSortClient::game_path(const char *action) const {
+    return QStringLiteral("/ball-sort/game/") + QString::number(game_id_) + QLatin1Char('/') +
+           QLatin1String(action);
+}
+
+NetClient &BallSortClient::net() {
+    if (!channel_) {
+        channel_ = new NetClient(config_, session_, this);
+    }
+    return *channel_;
+}
+
+void BallSortClient::call(const QString &method, const char *action, const std::optional<QJsonObject> &payload,
+                          Reply done) {
+    // Only the board fetch may go out twice: a move, undo or quit that the
+    // service may already have applied must never be repeated.
+    const bool retry_safe = method == GET;
+    // The channel is our child and never completes after it is gone, so the
+    // completion cannot outlive this object.
+    net().request(method, game_path(action), payload, retry_safe, std::move(done));
+}
+
+bool BallSortClient::undo_enabled() const {
+    return can_undo_ && !is_completed_ && !game_terminated_ && !sending_moves_ && pending_moves_.empty() &&
+           !busy_ && !resyncing_;
+}
+
+BallSortClient::State BallSortClient::state() const {
+    if (is_completed_) {
+        return quit_accepted_ ? State::QuitAccepted : State::Finished;
+    }
+    if (quits_in_flight_ > 0) {
+        return State::Quitting;
+    }
+    if (loading_) {
+        return State::Loading;
+    }
+    if (load_failed_) {
+        return State::LoadFailed;
+    }
+    if (busy_) {
+        return State::PlayingUndoing;
+    }
+    return sending_moves_ ? State::PlayingSending : State::PlayingIdle;
+}
+
+void BallSortClient::set_status(const QString &text) {
+    if (text == status_) {
+        return;
+    }
+    status_ = text;
+    emit status_changed(status_);
+}
+
+void BallSortClient::refresh_undo() {
+    const bool enabled = undo_enabled();
+    if (enabled != undo_enabled_shown_) {
+        undo_enabled_shown_ = enabled;
+        emit undo_enabled_changed(enabled);
+    }
+}
+
+void BallSortClient::drop_queue() { pending_moves_.clear(); }
+
+void BallSortClient::initialize_puzzle() {
+    if (closed_) {
+        return;
+    }
+    game_terminated_ = false;
+    drop_queue();
+    const bool had_tubes = view_.tube_count() > 0;
+    view_ = BallSortBoard({}, view_.capacity());
+    if (had_tubes) {
+        emit view_changed(ViewChange{true, {}});
+    }
+    set_status(QStringLiteral("Loading..."));
+    loading_ = true;
+    load_failed_ = false;
+    refresh_undo();
+
+    // A second load makes the answer to the first one stale.
+    const int generation = ++load_generation_;
+    call(GET, "board", std::nullopt, [this, generation](const QJsonObject &reply) {
+        if (generation == load_generation_) {
+            on_board_loaded(reply);
+        }
+    });
+}
+
+void BallSortClient::on_board_loaded(const QJsonObject &reply) {
+    loading_ = false;
+    if (closed_) {
+        return;
+    }
+    if (!succeeded(reply)) {
+        load_failed_ = true;
+        set_status(message_of(reply, QStringLiteral("Connection error")));
+        refresh_undo();
+        return;
+    }
+    set_status(QString());
+    const QJsonObject game = game_of(reply).value_or(QJsonObject());
+    level_ = int(json_util::integer(game.value(QStringLiteral("level")), level_));
+    emit level_changed(level_);
+    const double elapsed = json_util::real(game.value(QStringLiteral("elapsed")), 0.0);
+    emit board_loaded(std::isfinite(elapsed) && elapsed > 0.0 ? elapsed : 0.0);
+    _apply_view(game);
+
+    if (flag(game, "finished")) {
+        is_completed_ = true;
+        game_terminated_ = true;
+        set_status(BallSortResult::finished_on_load_text());
+        refresh_undo();
+        emit finished_on_load();
+    }
+}
+
+void BallSortClient::_apply_view(const QJsonObject &game) {
+    const int capacity = int(json_util::integer(game.value(QStringLiteral("capacity")), view_.capacity()));
+    const int new_capacity = capacity >= 1 && capacity <= MAX_CAPACITY ? capacity : view_.capacity();
+    can_undo_ = flag(game, "can_undo");
+
+    BallTubes tubes = BallSortBoard::tubes_from_json(game.value(QStringLiteral("tubes")));
+    ViewChange change = view_.changes_to(tubes);
+    // Every tube is drawn to the capacity's height.
+    if (new_capacity != view_.capacity()) {
+        change.whole = true;
+    }
+    view_ = BallSortBoard(std::move(tubes), new_capacity);
+    if (!change.is_empty()) {
+        emit view_changed(change);
+    }
+    refresh_undo();
+}
+
+void BallSortClient::move_ball(int from, int to) {
+    if (busy_ || game_terminated_ || is_completed_ || closed_) {
+        return;
+    }
+    if (!view_.has_tube(from) || !view_.has_tube(to) || from == to || view_.is_tube_empty(from)) {
+        return;
+    }
+    // After an unpredicted move (or a refusal) the board is not known until
+    // the service answers; a move played on a guess would be a wrong move.
+    if (resyncing_) {
+        return;
+    }
+    for (const PendingMove &move : pending_moves_) {
+        if (!move.predicted) {
+            return;
+        }
+    }
+
+    MovePrediction prediction = _predict_move(from, to);
+    if (prediction.kind == MovePrediction::Kind::Refused) {
+        set_status(prediction.refusal);
+        return;
+    }
+    const bool predicted = prediction.kind == MovePrediction::Kind::Predicted;
+    if (predicted) {
+        view_ = BallSortBoard(std::move(prediction.board), view_.capacity());
+        ViewChange change;
+        change.changed_tubes = from < to ? QList<int>{from, to} : QList<int>{to, from};
+        emit view_changed(change);
+        emit match_sound_due();
+    }
+    set_status(QString());
+    pending_moves_.push_back(PendingMove{from, to, predicted});
+    refresh_undo();
+    _send_moves();
+}
+
+void BallSortClient::_send_moves() {
+    if (sending_moves_) {
+        return;
+    }
+    sending_moves_ = true;
+    sender_game_id_ = game_id_;
+    refresh_undo();
+    send_next_move();
+}
+
+void BallSortClient::send_next_move() {
+    if (pending_moves_.empty()) {
+        finish_sending();
+        return;
+    }
+    // A confirmed quit or leaving ends play: what was not sent yet is never
+    // sent.
+    if (game_terminated_) {
+        dropped_unsent_ = true;
+        drop_queue();
+        finish_sending();
+        return;
+    }
+    const PendingMove move = pending_moves_.front();
+    const QJsonObject payload{{QStringLiteral("from"), move.from}, {QStringLiteral("to"), move.to}};
+    call(POST, "move", payload, [this, move](const QJsonObject &reply) { on_move_answered(move, reply); });
+}
+
+void BallSortClient::on_move_answered(const PendingMove &move, const QJsonObject &reply) {
+    if (!pending_moves_.empty()) {
+        pending_moves_.pop_front();
+    }
+    if (closed_ || game_id_ != sender_game_id_) {
+        drop_queue();
+        finish_sending();
+        return;
+    }
+
+    if (!succeeded(reply)) {
+        // Every later move was played on a board the service did not accept.
+        drop_queue();
+        set_status(message_of(reply, QStringLiteral("Move refused")));
+        if (const auto game = game_of(reply)) {
+            _apply_view(*game);
+            finish_sending();
+        } else {
+            resync_board([this] { finish_sending(); });
+        }
+        return;
+    }
+
+    if (!move.predicted) {
+        emit match_sound_due();
+    }
+
+    if (flag(reply, "waiting") || flag(reply, "completed")) {
+        drop_queue();
+        const QJsonObject game = game_of(reply).value_or(QJsonObject());
+        _apply_view(game);
+        is_completed_ = true;
+        game_terminated_ = true;
+        completion_time_ = json_util::real(game.value(QStringLiteral("my_time")), 0.0);
+        finish_sending();
+        emit victory_sound_due();
+        emit game_finished(reply);
+        return;
+    }
+
+    // While predicted moves are still queued the service's board lags
+    // behind the one on screen; showing it would make the balls jump back.
+    if (pending_moves_.empty() || !move.predicted) {
+        if (const auto game = game_of(reply)) {
+            _apply_view(*game);
+        }
+    }
+    send_next_move();
+}
+
+void BallSortClient::finish_sending() {
+    sending_moves_ = false;
+    refresh_undo();
+}
+
+void BallSortClient::resync_board(std::function<void()> then) {
+    resyncing_ = true;
+    refresh_undo();
+    call(GET, "board", std::nullopt, [this, then = std::move(then)](const QJsonObject &reply) {
+        resyncing_ = false;
+        if (!closed_) {
+            if (const auto game = game_of(reply)) {
+                _apply_view(*game);
+            }
+        }
+        then();
+    });
+}
+
+void BallSortClient::_on_undo_pressed() {
+    if (busy_ || sending_moves_ || resyncing_ || is_completed_ || game_terminated_ || !can_undo_ || closed_) {
+        return;
+    }
+    emit undo_started();
+    busy_ = true;
+    refresh_undo();
+    call(POST, "undo", QJsonObject(), [this](const QJsonObject &reply) { on_undo_answered(reply); });
+}
+
+void BallSortClient::on_undo_answered(const QJsonObject &reply) {
+    busy_ = false;
+    if (closed_) {
+        return;
+    }
+    if (const auto game = game_of(reply)) {
+        _apply_view(*game);
+    }
+    set_status(succeeded(reply) ? QStringLiteral("Move undone!") : message_of(reply, QString()));
+    emit select_sound_due();
+    refresh_undo();
+}
+
+void BallSortClient::quit(QuitKind kind) {
+    if (closed_) {
+        return;
+    }
+    game_terminated_ = true;
+    ++quits_in_flight_;
+    refresh_undo();
+    call(POST, "quit", QJsonObject(), [this, kind](const QJsonObject &reply) { on_quit_answered(kind, reply); });
+}
+
+void BallSortClient::on_quit_answered(QuitKind kind, const QJsonObject &reply) {
+    --quits_in_flight_;
+    const bool accepted = succeeded(reply);
+    if (kind == QuitKind::SubmitAndLeave) {
+        // The screen leaves whatever the answer; play never resumes.
+        emit quit_answered(kind, accepted);
+        return;
+    }
+    // A move answered before the quit may already have ended the game; its
+    // result stands and the quit has nothing left to say.
+    if (closed_ || is_completed_) {
+        return;
+    }
+    if (accepted) {
+        is_completed_ = true;
+        quit_accepted_ = true;
+        refresh_undo();
+        emit quit_answered(kind, true);
+        return;
+    }
+    game_terminated_ = false;
+    refresh_undo();
+    emit quit_answered(kind, false);
+    if (dropped_unsent_) {
+        dropped_unsent_ = false;
+        resync_board([this] { refresh_undo(); });
+    }
+}
+
+void BallSortClient::close() {
+    closed_ = true;
+    game_terminated_ = true;
+    is_completed_ = false;
+    drop_queue();
+    const bool had_tubes = view_.tube_count() > 0;
+    view_ = BallSortBoard();
+    can_undo_ = false;
+    if (had_tubes) {
+        emit view_changed(ViewChange{true, {}});
+    }
+    set_status(QString());
+    refresh_undo();
+}

@@ -1,0 +1,621 @@
+#include "ballsort/ball_sort_client.h"
+#include "core/net_client.h"
+#include "support/app_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeReply)
+
+namespace {
+constexpr qint64 GAME = 77;
+const QByteArray BOARD = "/api/v1/ball-sort/game/77/board";
+const QByteArray MOVE = "/api/v1/ball-sort/game/77/move";
+const QByteArray UNDO = "/api/v1/ball-sort/game/77/undo";
+const QByteArray QUIT = "/api/v1/ball-sort/game/77/quit";
+
+QJsonArray tubes_json(const BallTubes &tubes) {
+    QJsonArray list;
+    for (const BallTube &tube : tubes) {
+        QJsonArray balls;
+        for (int ball : tube) {
+            balls.append(ball);
+        }
+        list.append(balls);
+    }
+    return list;
+}
+
+QJsonObject game(const BallTubes &tubes, bool can_undo = false, const QJsonObject &extra = {}) {
+    QJsonObject g{{QStringLiteral("tubes"), tubes_json(tubes)},
+                  {QStringLiteral("capacity"), 4},
+                  {QStringLiteral("can_undo"), can_undo},
+                  {QStringLiteral("level"), 3}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        g.insert(it.key(), it.value());
+    }
+    return g;
+}
+
+FakeReply ok(const QJsonObject &game_object, const QJsonObject &extra = {}) {
+    QJsonObject body{{QStringLiteral("success"), true}, {QStringLiteral("game"), game_object}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        body.insert(it.key(), it.value());
+    }
+    return FakeReply::json(body);
+}
+
+FakeReply refused(const QString &message, const std::optional<QJsonObject> &game_object = std::nullopt) {
+    QJsonObject body{{QStringLiteral("success"), false}};
+    if (!message.isNull()) {
+        body.insert(QStringLiteral("message"), message);
+    }
+    if (game_object) {
+        body.insert(QStringLiteral("game"), *game_object);
+    }
+    return FakeReply::json(body);
+}
+
+FakeReply held() {
+    FakeReply reply;
+    reply.hold = true;
+    return reply;
+}
+
+// Replies scripted per path, taken in order; a path with nothing scripted
+// fails loudly so a test sees a request it did not expect.
+class Script {
+public:
+    explicit Script(FakeService &service) {
+        service.set_handler([this](const FakeRequest &request) {
+            std::deque<FakeReply> &queue = replies_[request.path()];
+            if (queue.empty()) {
+                return refused(QStringLiteral("unscripted ") + QString::fromLatin1(request.path()));
+            }
+            FakeReply reply = queue.front();
+            queue.pop_front();
+            return reply;
+        });
+    }
+    void push(const QByteArray &path, const FakeReply &reply) { replies_[path].push_back(reply); }
+
+private:
+    QHash<QByteArray, std::deque<FakeReply>> replies_;
+};
+
+QList<FakeRequest> requests_to(const FakeService &service, const QByteArray &path) {
+    QList<FakeRequest> found;
+    for (const FakeRequest &request : service.log()) {
+        if (request.path() == path) {
+            found.append(request);
+        }
+    }
+    return found;
+}
+
+int index_of_last(const FakeService &service, const QByteArray &path) {
+    const QList<FakeRequest> found = requests_to(service, path);
+    return found.isEmpty() ? -1 : found.last().index;
+}
+}  // namespace
+
+class TestBallSortClient : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void load_applies_the_board();
+    void load_failure_data();
+    void load_failure();
+    void finished_board_on_load();
+    void predicted_move_shows_at_once();
+    void local_refusal_sends_nothing_data();
+    void local_refusal_sends_nothing();
+    void unpredicted_move_blocks_later_moves();
+    void refusal_drops_later_moves_data();
+    void refusal_drops_later_moves();
+    void transport_failure_is_not_resent();
+    void only_the_last_answer_redraws();
+    void waiting_ends_play_and_drops_the_queue();
+    void completed_reply_reaches_the_result();
+    void undo_disabled_while_anything_is_queued();
+    void undo_answer_data();
+    void undo_answer();
+    void moves_ignored_while_undo_in_flight();
+    void quit_accepted_or_refused_data();
+    void quit_accepted_or_refused();
+    void quit_stops_unsent_moves_and_refetches_on_failure();
+    void close_ignores_late_answers();
+    void showing_game();
+
+private:
+    // Loads `tubes` into a fresh client; answers whether the board arrived.
+    bool load(const BallTubes &tubes, bool can_undo = false, const QJsonObject &extra = {});
+
+    std::unique_ptr<AppFixture> fixture_;
+    std::unique_ptr<Script> script_;
+    std::unique_ptr<BallSortClient> client_;
+};
+
+void TestBallSortClient::init() {
+    fixture_ = std::make_unique<AppFixture>();
+    QVERIFY(fixture_->ok());
+    fixture_->sign_in({}, QStringLiteral("tok-77"));
+    script_ = std::make_unique<Script>(fixture_->service);
+    client_ = std::make_unique<BallSortClient>(*fixture_->config, *fixture_->session, GAME, 1);
+}
+
+void TestBallSortClient::cleanup() {
+    client_.reset();
+    script_.reset();
+    fixture_.reset();
+}
+
+bool TestBallSortClient::load(const BallTubes &tubes, bool can_undo, const QJsonObject &extra) {
+    script_->push(BOARD, ok(game(tubes, can_undo, extra)));
+    QSignalSpy loaded(client_.get(), &BallSortClient::board_loaded);
+    client_->initialize_puzzle();
+    return loaded.wait(5000) && client_->view_tubes() == tubes;
+}
+
+void TestBallSortClient::load_applies_the_board() {
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+    QSignalSpy levels(client_.get(), &BallSortClient::level_changed);
+    QSignalSpy loaded(client_.get(), &BallSortClient::board_loaded);
+    script_->push(BOARD, ok(game({{1, 2}, {}, {-1, 3}}, true,
+                                 {{QStringLiteral("level"), 9}, {QStringLiteral("elapsed"), 12.5},
+                                  {QStringLiteral("capacity"), 5}})));
+    client_->initialize_puzzle();
+    QCOMPARE(client_->status(), QStringLiteral("Loading..."));
+    QCOMPARE(client_->state(), BallSortClient::State::Loading);
+    QVERIFY(loaded.wait(5000));
+
+    QCOMPARE(loaded.first().first().toDouble(), 12.5);
+    QCOMPARE(levels.last().first().toInt(), 9);
+    QCOMPARE(client_->level(), 9);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1, 2}, {}, {-1, 3}}));
+    QCOMPARE(client_->balls_per_tube(), 5);
+    QVERIFY(client_->can_undo());
+    QVERIFY(client_->undo_enabled());
+    QCOMPARE(client_->status(), QString());
+    QCOMPARE(client_->state(), BallSortClient::State::PlayingIdle);
+    QVERIFY(views.last().first().value<ViewChange>().whole);
+
+    const QList<FakeRequest> requests = requests_to(fixture_->service, BOARD);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().method, QByteArray("GET"));
+    QCOMPARE(requests.first().header("Authorization"), QByteArray("Bearer tok-77"));
+    QVERIFY(client_->channel());
+}
+
+void TestBallSortClient::load_failure_data() {
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("refused with message") << refused(QStringLiteral("Game not found")) << QStringLiteral("Game not found");
+    QTest::newRow("refused without message") << refused(QString()) << QStringLiteral("Connection error");
+    FakeReply dropped;
+    dropped.close_without_reply = true;
+    QTest::newRow("connection dropped") << dropped << QStringLiteral("Connection error");
+    QTest::newRow("not json") << FakeReply::text("<html>oops</html>", 502) << QStringLiteral("Connection error (502)");
+}
+
+void TestBallSortClient::load_failure() {
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, status);
+    script_->push(BOARD, reply);
+    QSignalSpy statuses(client_.get(), &BallSortClient::status_changed);
+    client_->initialize_puzzle();
+    QTRY_COMPARE(client_->status(), status);
+    QCOMPARE(client_->state(), BallSortClient::State::LoadFailed);
+    QVERIFY(client_->view_tubes().isEmpty());
+    // No retry: the fresh connection's failure is the answer.
+    QCOMPARE(requests_to(fixture_->service, BOARD).size(), 1);
+    client_->move_ball(0, 1);
+    QCOMPARE(fixture_->service.count("POST", MOVE), 0);
+}
+
+void TestBallSortClient::finished_board_on_load() {
+    QSignalSpy finished(client_.get(), &BallSortClient::finished_on_load);
+    QVERIFY(load({{1}, {}}, true, {{QStringLiteral("finished"), true}}));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(client_->is_completed());
+    QVERIFY(client_->game_terminated());
+    QVERIFY(!client_->undo_enabled());
+    QCOMPARE(client_->state(), BallSortClient::State::Finished);
+    QCOMPARE(client_->status(),
+             QStringLiteral("Score submitted! Waiting for opponent...\nCheck Recent Games later for results."));
+    client_->move_ball(0, 1);
+    client_->_on_undo_pressed();
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1}, {}}));
+    QCOMPARE(fixture_->service.log().size(), 1);
+}
+
+void TestBallSortClient::predicted_move_shows_at_once() {
+    QVERIFY(load({{1, 1, 2, 2}, {}, {3}}));
+    script_->push(MOVE, ok(game({{1, 1}, {2, 2}, {3}}, true)));
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+    QSignalSpy sounds(client_.get(), &BallSortClient::match_sound_due);
+
+    client_->move_ball(0, 1);
+    // Shown before any answer: the prediction is the board on screen.
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1, 1}, {2, 2}, {3}}));
+    QCOMPARE(views.size(), 1);
+    const ViewChange change = views.first().first().value<ViewChange>();
+    QVERIFY(!change.whole);
+    QCOMPARE(change.changed_tubes, (QList<int>{0, 1}));
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(client_->pending_moves().size(), std::size_t(1));
+    QVERIFY(client_->pending_moves().front().predicted);
+    QVERIFY(client_->sending_moves());
+    QCOMPARE(client_->state(), BallSortClient::State::PlayingSending);
+
+    QTRY_VERIFY(!client_->sending_moves());
+    const QList<FakeRequest> moves = requests_to(fixture_->service, MOVE);
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves.first().method, QByteArray("POST"));
+    QCOMPARE(moves.first().json(), (QJsonObject{{QStringLiteral("from"), 0}, {QStringLiteral("to"), 1}}));
+    QVERIFY(client_->pending_moves().empty());
+    QVERIFY(client_->undo_enabled());
+    // The accepted prediction matched the service: nothing more to draw.
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(sounds.size(), 1);
+}
+
+void TestBallSortClient::local_refusal_sends_nothing_data() {
+    QTest::addColumn<BallTubes>("tubes");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("full before colours") << BallTubes{{2, 2, 2, 2}, {1, 1, 1, 1}} << QStringLiteral("Tube is full");
+    QTest::newRow("colours") << BallTubes{{3}, {1}} << QStringLiteral("Colors must match");
+}
+
+void TestBallSortClient::local_refusal_sends_nothing() {
+    QFETCH(BallTubes, tubes);
+    QFETCH(QString, status);
+    QVERIFY(load(tubes));
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+    client_->move_ball(0, 1);
+    QCOMPARE(client_->status(), status);
+    QVERIFY(client_->pending_moves().empty());
+    QVERIFY(views.isEmpty());
+    // Out-of-range and same-tube moves are not moves at all.
+    client_->move_ball(-1, 1);
+    client_->move_ball(0, 7);
+    client_->move_ball(1, 1);
+    QVERIFY(client_->pending_moves().empty());
+    QCOMPARE(fixture_->service.log().size(), 1);
+}
+
+void TestBallSortClient::unpredicted_move_blocks_later_moves() {
+    QVERIFY(load({{-1, 2, 2}, {}, {3}, {}}));
+    script_->push(MOVE, held());
+    QSignalSpy sounds(client_.get(), &BallSortClient::match_sound_due);
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+
+    client_->move_ball(0, 1);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{-1, 2, 2}, {}, {3}, {}}));
+    QCOMPARE(client_->pending_moves().size(), std::size_t(1));
+    QVERIFY(!client_->pending_moves().front().predicted);
+    QVERIFY(sounds.isEmpty());
+    QVERIFY(fixture_->service.wait_for_requests(2));
+
+    // The board after the move is unknown: nothing more is played on it.
+    client_->move_ball(2, 3);
+    QCOMPARE(client_->pending_moves().size(), std::size_t(1));
+    QCOMPARE(client_->view_tubes().at(2), (BallTube{3}));
+
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{5}, {2, 2}, {3}, {}})));
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(client_->view_tubes(), (BallTubes{{5}, {2, 2}, {3}, {}}));
+    QCOMPARE(sounds.size(), 1);
+    QCOMPARE(views.last().first().value<ViewChange>().changed_tubes, (QList<int>{0, 1}));
+
+    script_->push(MOVE, ok(game({{5}, {2, 2}, {}, {3}})));
+    client_->move_ball(2, 3);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{5}, {2, 2}, {}, {3}}));
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(fixture_->service.count("POST", MOVE), 2);
+}
+
+void TestBallSortClient::refusal_drops_later_moves_data() {
+    QTest::addColumn<bool>("reply_has_board");
+    QTest::newRow("board in the refusal") << true;
+    QTest::newRow("board fetched again") << false;
+}
+
+void TestBallSortClient::refusal_drops_later_moves() {
+    QFETCH(bool, reply_has_board);
+    const BallTubes start{{1}, {2}, {3}, {}, {}, {}};
+    QVERIFY(load(start, true));
+    const BallTubes after_first{{}, {2}, {3}, {1}, {}, {}};
+    const BallTubes service_board{{}, {2}, {3}, {1}, {}, {9}};
+
+    script_->push(MOVE, held());
+    client_->move_ball(0, 3);
+    client_->move_ball(1, 4);
+    client_->move_ball(2, 5);
+    QCOMPARE(client_->pending_moves().size(), std::size_t(3));
+    QCOMPARE(client_->view_tubes(), (BallTubes{{}, {}, {}, {1}, {2}, {3}}));
+    QVERIFY(!client_->undo_enabled());
+
+    QVERIFY(fixture_->service.wait_for_requests(2));
+    if (reply_has_board) {
+        script_->push(MOVE, refused(QStringLiteral("Tube mismatch"), game(service_board)));
+    } else {
+        script_->push(MOVE, refused(QString()));
+        script_->push(BOARD, ok(game(service_board)));
+    }
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game(after_first)));
+
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(client_->status(), reply_has_board ? QStringLiteral("Tube mismatch") : QStringLiteral("Move refused"));
+    QCOMPARE(client_->view_tubes(), service_board);
+    QVERIFY(client_->pending_moves().empty());
+
+    // The third move was never sent.
+    const QList<FakeRequest> moves = requests_to(fixture_->service, MOVE);
+    QCOMPARE(moves.size(), 2);
+    QCOMPARE(moves.at(1).json(), (QJsonObject{{QStringLiteral("from"), 1}, {QStringLiteral("to"), 4}}));
+    QCOMPARE(requests_to(fixture_->service, BOARD).size(), reply_has_board ? 1 : 2);
+    QCOMPARE(client_->state(), BallSortClient::State::PlayingIdle);
+}
+
+void TestBallSortClient::transport_failure_is_not_resent() {
+    QVERIFY(load({{1}, {}}));
+    FakeReply dropped;
+    dropped.close_without_reply = true;
+    script_->push(MOVE, dropped);
+    script_->push(BOARD, ok(game({{1}, {}})));
+    client_->move_ball(0, 1);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{}, {1}}));
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(client_->status(), QStringLiteral("Connection error"));
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
+    // The prediction is gone: the board is the service's again.
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1}, {}}));
+}
+
+void TestBallSortClient::only_the_last_answer_redraws() {
+    QVERIFY(load({{1}, {2}, {}, {}}));
+    script_->push(MOVE, held());
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    const BallTubes predicted{{}, {}, {1}, {2}};
+    QCOMPARE(client_->view_tubes(), predicted);
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+    QVERIFY(fixture_->service.wait_for_requests(2));
+
+    // The service's board after the first move lags behind the screen.
+    script_->push(MOVE, held());
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{}, {2}, {1}, {}})));
+    QVERIFY(fixture_->service.wait_for_requests(3));
+    QCOMPARE(client_->pending_moves().size(), std::size_t(1));
+    QCOMPARE(client_->view_tubes(), predicted);
+    QVERIFY(views.isEmpty());
+
+    const BallTubes final_board{{}, {}, {1}, {2, -1}};
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game(final_board)));
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(client_->view_tubes(), final_board);
+    QCOMPARE(views.size(), 1);
+    QCOMPARE(views.first().first().value<ViewChange>().changed_tubes, QList<int>{3});
+}
+
+void TestBallSortClient::waiting_ends_play_and_drops_the_queue() {
+    QVERIFY(load({{1}, {2}, {}, {}}, true));
+    script_->push(MOVE, held());
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    QVERIFY(fixture_->service.wait_for_requests(2));
+    QSignalSpy finished(client_.get(), &BallSortClient::game_finished);
+    QSignalSpy victory(client_.get(), &BallSortClient::victory_sound_due);
+
+    const QJsonObject reply_game = game({{}, {2}, {1}, {}}, false, {{QStringLiteral("my_time"), 33.25}});
+    fixture_->service.release(index_of_last(fixture_->service, MOVE),
+                              ok(reply_game, {{QStringLiteral("waiting"), true}}));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().toJsonObject().value(QStringLiteral("waiting")).toBool(), true);
+    QCOMPARE(victory.size(), 1);
+    QVERIFY(client_->is_completed());
+    QVERIFY(client_->game_terminated());
+    QCOMPARE(client_->completion_time(), 33.25);
+    QVERIFY(client_->pending_moves().empty());
+    QCOMPARE(client_->view_tubes(), (BallTubes{{}, {2}, {1}, {}}));
+    QCOMPARE(client_->state(), BallSortClient::State::Finished);
+
+    client_->move_ball(1, 3);
+    client_->_on_undo_pressed();
+    QVERIFY(client_->pending_moves().empty());
+    QVERIFY(!client_->busy());
+    QVERIFY(!client_->channel()->is_busy());
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
+    QCOMPARE(fixture_->service.count("POST", UNDO), 0);
+}
+
+void TestBallSortClient::completed_reply_reaches_the_result() {
+    QVERIFY(load({{1}, {}}));
+    const QJsonObject extra{{QStringLiteral("completed"), true},
+                            {QStringLiteral("result"), QStringLiteral("draw")},
+                            {QStringLiteral("your_time"), 20.5},
+                            {QStringLiteral("winnings"), 0}};
+    script_->push(MOVE, ok(game({{}, {1}}), extra));
+    QSignalSpy finished(client_.get(), &BallSortClient::game_finished);
+    client_->move_ball(0, 1);
+    QVERIFY(finished.wait(5000));
+    const QJsonObject reply = finished.first().first().toJsonObject();
+    QCOMPARE(reply.value(QStringLiteral("result")).toString(), QStringLiteral("draw"));
+    // A game object without "my_time" gives no time of its own.
+    QCOMPARE(client_->completion_time(), 0.0);
+}
+
+void TestBallSortClient::undo_disabled_while_anything_is_queued() {
+    QVERIFY(load({{1}, {2}, {}, {}}, true));
+    QVERIFY(client_->undo_enabled());
+    QSignalSpy enabled(client_.get(), &BallSortClient::undo_enabled_changed);
+
+    script_->push(MOVE, held());
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    QVERIFY(!client_->undo_enabled());
+    QCOMPARE(enabled.size(), 1);
+    QCOMPARE(enabled.first().first().toBool(), false);
+    QVERIFY(fixture_->service.wait_for_requests(2));
+
+    // The service still says "can_undo" after the first move; the second
+    // is still queued, so undo stays off.
+    script_->push(MOVE, held());
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{}, {2}, {1}, {}}, true)));
+    QVERIFY(fixture_->service.wait_for_requests(3));
+    QVERIFY(client_->can_undo());
+    QVERIFY(!client_->undo_enabled());
+    client_->_on_undo_pressed();
+    QVERIFY(!client_->busy());
+
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{}, {}, {1}, {2}}, true)));
+    QTRY_VERIFY(client_->undo_enabled());
+    QCOMPARE(enabled.last().first().toBool(), true);
+    QCOMPARE(fixture_->service.count("POST", UNDO), 0);
+}
+
+void TestBallSortClient::undo_answer_data() {
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<BallTubes>("board");
+
+    const BallTubes start{{1}, {}};
+    const BallTubes undone{{1, 1}, {}};
+    QTest::newRow("undone") << ok(game(undone, false)) << QStringLiteral("Move undone!") << undone;
+    QTest::newRow("refused with a board") << refused(QStringLiteral("Nothing to undo"), game(undone, false))
+                                          << QStringLiteral("Nothing to undo") << undone;
+    QTest::newRow("refused without message or board") << refused(QString()) << QString() << start;
+}
+
+void TestBallSortClient::undo_answer() {
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, status);
+    QFETCH(BallTubes, board);
+    QVERIFY(load({{1}, {}}, true));
+    client_->set_status(QStringLiteral("before"));
+    script_->push(UNDO, reply);
+    QSignalSpy started(client_.get(), &BallSortClient::undo_started);
+    QSignalSpy sound(client_.get(), &BallSortClient::select_sound_due);
+    client_->_on_undo_pressed();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(client_->busy());
+    QCOMPARE(client_->state(), BallSortClient::State::PlayingUndoing);
+    QTRY_VERIFY(!client_->busy());
+    QCOMPARE(client_->status(), status);
+    QCOMPARE(client_->view_tubes(), board);
+    QCOMPARE(sound.size(), 1);
+    const QList<FakeRequest> undos = requests_to(fixture_->service, UNDO);
+    QCOMPARE(undos.size(), 1);
+    QCOMPARE(undos.first().body, QByteArray("{}"));
+}
+
+void TestBallSortClient::moves_ignored_while_undo_in_flight() {
+    QVERIFY(load({{1}, {}}, true));
+    script_->push(UNDO, held());
+    client_->_on_undo_pressed();
+    client_->_on_undo_pressed();
+    client_->move_ball(0, 1);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1}, {}}));
+    QVERIFY(client_->pending_moves().empty());
+    QVERIFY(fixture_->service.wait_for_requests(2));
+    fixture_->service.release(index_of_last(fixture_->service, UNDO), ok(game({{1}, {}}, false)));
+    QTRY_VERIFY(!client_->busy());
+    QCOMPARE(fixture_->service.count("POST", UNDO), 1);
+    QCOMPARE(fixture_->service.count("POST", MOVE), 0);
+}
+
+void TestBallSortClient::quit_accepted_or_refused_data() {
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestBallSortClient::quit_accepted_or_refused() {
+    QFETCH(bool, accepted);
+    QVERIFY(load({{1}, {}}, true));
+    script_->push(QUIT, accepted ? FakeReply::json(QJsonObject{{QStringLiteral("success"), true}})
+                                 : refused(QStringLiteral("Try later")));
+    QSignalSpy answered(client_.get(), &BallSortClient::quit_answered);
+    client_->quit(BallSortClient::QuitKind::Quit);
+    QVERIFY(client_->game_terminated());
+    QCOMPARE(client_->state(), BallSortClient::State::Quitting);
+    client_->move_ball(0, 1);
+    QVERIFY(client_->pending_moves().empty());
+
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(1).toBool(), accepted);
+    QCOMPARE(requests_to(fixture_->service, QUIT).first().body, QByteArray("{}"));
+    if (accepted) {
+        QCOMPARE(client_->state(), BallSortClient::State::QuitAccepted);
+        QVERIFY(client_->is_completed());
+        QVERIFY(!client_->undo_enabled());
+    } else {
+        QCOMPARE(client_->state(), BallSortClient::State::PlayingIdle);
+        QVERIFY(!client_->game_terminated());
+        QVERIFY(client_->undo_enabled());
+        script_->push(MOVE, ok(game({{}, {1}})));
+        client_->move_ball(0, 1);
+        QTRY_COMPARE(fixture_->service.count("POST", MOVE), 1);
+    }
+}
+
+void TestBallSortClient::quit_stops_unsent_moves_and_refetches_on_failure() {
+    QVERIFY(load({{1}, {2}, {}, {}}));
+    script_->push(MOVE, held());
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    QVERIFY(fixture_->service.wait_for_requests(2));
+    script_->push(QUIT, refused(QStringLiteral("Try later")));
+    const BallTubes service_board{{}, {2}, {1}, {}};
+    script_->push(BOARD, ok(game(service_board)));
+    QSignalSpy answered(client_.get(), &BallSortClient::quit_answered);
+
+    client_->quit(BallSortClient::QuitKind::Quit);
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game(service_board)));
+    QVERIFY(answered.wait(5000));
+    QCOMPARE(answered.first().at(1).toBool(), false);
+    // The second move was played before the quit but never sent; the game
+    // goes on from the service's board, not from that prediction.
+    QTRY_COMPARE(client_->view_tubes(), service_board);
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
+    QTRY_COMPARE(client_->state(), BallSortClient::State::PlayingIdle);
+}
+
+void TestBallSortClient::close_ignores_late_answers() {
+    QVERIFY(load({{1}, {2}, {}, {}}));
+    script_->push(MOVE, held());
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    QVERIFY(fixture_->service.wait_for_requests(2));
+    QSignalSpy views(client_.get(), &BallSortClient::view_changed);
+    client_->close();
+    fixture_->service.release(index_of_last(fixture_->service, MOVE), refused(QStringLiteral("late"), game({})));
+    QTRY_VERIFY(!client_->sending_moves());
+    // Nothing went out after the answer: no second move, no board fetch.
+    QVERIFY(!client_->channel()->is_busy());
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
+    QCOMPARE(fixture_->service.count("GET", BOARD), 1);
+    QVERIFY(client_->status() != QStringLiteral("late"));
+    QVERIFY(client_->view_tubes().isEmpty());
+    for (const QList<QVariant> &args : views) {
+        QVERIFY(args.first().value<ViewChange>().whole);  // only the close's clearing
+    }
+}
+
+void TestBallSortClient::showing_game() {
+    QVERIFY(client_->showing_game(GAME));
+    QVERIFY(!client_->showing_game(GAME + 1));
+    QVERIFY(!client_->showing_game(0));
+}
+
+QTEST_MAIN(TestBallSortClient)
+#include "test_ball_sort_client.moc"
