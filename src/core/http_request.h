@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
@@ -71,8 +72,13 @@ public:
     // its way; `request_completed` then follows exactly once, on a later
     // turn of the main loop. Any other answer means nothing was sent and no
     // completion follows.
+    // A URL that is not http or https, has no host, or carries user
+    // credentials, and a header line that is not "Name: value" or holds a
+    // line break, answer ERR_INVALID_PARAMETER. Host, Content-Length,
+    // Transfer-Encoding and Connection are set here, not by the caller.
     Error request(const QString &url, const QStringList &headers = {},
                   Method method = Method::GET, const QByteArray &body = {});
+    // Drops the request in flight; no completion follows.
     void cancel_request();
     bool is_busy() const;
 
@@ -81,6 +87,14 @@ signals:
                            const QByteArray &body);
 
 private:
+    struct Transfer;
+    using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+    bool on_head(const RawHeaders &headers);
+    bool on_body(const QByteArray &piece);
+    bool take_plain(const QByteArray &plain);
+    void on_finished(int failure, int status, const RawHeaders &headers);
+    void drop_connection();
     void finish(int result, int status, const QStringList &headers, const QByteArray &body);
 
     double timeout_ = 0.0;  // 0: no time-out
@@ -90,4 +104,5 @@ private:
     QString download_file_;
     qint64 body_size_limit_ = -1;
     HttpConnection *connection_ = nullptr;
+    std::unique_ptr<Transfer> transfer_;
 };

@@ -1,0 +1,372 @@
+#include "core/http_connection.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <limits>
+#include <utility>
+
+QByteArray HttpEndpoint::host_header() const {
+    QByteArray name = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']'
+                                                      : QUrl::toAce(host);
+    if (name.isEmpty()) {
+        name = host.toUtf8();
+    }
+    const quint16 scheme_port = tls ? 443 : 80;
+    if (port != scheme_port) {
+        name += ':' + QByteArray::number(port);
+    }
+    return name;
+}
+
+HttpConnection::HttpConnection(QObject *parent) : QObject(parent) {
+    deadline_timer_.setSingleShot(true);
+    deadline_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_timer_, &QTimer::timeout, this,
+            [this] { complete(Failure::Timeout, QStringLiteral("deadline passed")); });
+}
+
+HttpConnection::~HttpConnection() { close(); }
+
+void HttpConnection::set_endpoint(const HttpEndpoint &endpoint, const QList<QSslCertificate> &trusted_cas) {
+    if (endpoint == endpoint_ && trusted_cas == trusted_cas_) {
+        return;
+    }
+    endpoint_ = endpoint;
+    trusted_cas_ = trusted_cas;
+    if (!busy_) {
+        drop_socket();
+    }
+}
+
+void HttpConnection::set_stream_handlers(HeadHandler head, BodyHandler body) {
+    head_handler_ = std::move(head);
+    body_handler_ = std::move(body);
+}
+
+bool HttpConnection::is_open() const { return !busy_ && can_reuse(); }
+
+bool HttpConnection::can_reuse() const {
+    if (phase_ != Phase::Idle || !socket_ || !reusable_) {
+        return false;
+    }
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    auto *ssl = qobject_cast<QSslSocket *>(socket_);
+    return !ssl || ssl->isEncrypted();
+}
+
+QByteArray HttpConnection::serialize(const Request &request, const HttpEndpoint &endpoint) {
+    QByteArray out;
+    out.reserve(256 + request.body.size());
+    out += request.method + ' ' + request.target + " HTTP/1.1\r\n";
+    out += "Host: " + endpoint.host_header() + "\r\n";
+    for (const auto &h : request.headers) {
+        out += h.first + ": " + h.second + "\r\n";
+    }
+    // A body-carrying method says how long its body is, even when it is
+    // empty, or the service could not tell where the next request starts.
+    const bool carries_body = request.method == "POST" || request.method == "PUT" ||
+                              request.method == "PATCH";
+    if (carries_body || !request.body.isEmpty()) {
+        out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    }
+    out += "\r\n";
+    out += request.body;
+    return out;
+}
+
+bool HttpConnection::start(const Request &request, QDeadlineTimer deadline) {
+    if (busy_ || !endpoint_.is_valid()) {
+        return false;
+    }
+    busy_ = true;
+    finishing_ = false;
+    error_text_.clear();
+    reply_ = Reply();
+    body_bytes_ = 0;
+    head_delivered_ = false;
+    broken_ = false;
+    parser_.reset(request.method == "HEAD");
+    outgoing_ = serialize(request, endpoint_);
+
+    if (!deadline.isForever()) {
+        if (deadline.hasExpired()) {
+            complete(Failure::Timeout, QStringLiteral("deadline passed before the start"));
+            return true;
+        }
+        deadline_timer_.start(int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+    }
+    if (can_reuse()) {
+        phase_ = Phase::Receiving;
+        send_outgoing();
+    } else {
+        open_socket();
+    }
+    return true;
+}
+
+void HttpConnection::close() {
+    ++generation_;
+    busy_ = false;
+    finishing_ = false;
+    deadline_timer_.stop();
+    drop_socket();
+}
+
+void HttpConnection::open_socket() {
+    drop_socket();
+    tcp_connected_ = false;
+    tls_errors_.clear();
+    phase_ = Phase::Connecting;
+    if (endpoint_.tls) {
+        if (!QSslSocket::supportsSsl()) {
+            complete(Failure::TlsHandshake, QStringLiteral("TLS is not available"));
+            return;
+        }
+        auto *ssl = new QSslSocket(this);
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!trusted_cas_.isEmpty()) {
+            // Exactly these: this also stops Qt from fetching system roots on demand.
+            tls.setCaCertificates(trusted_cas_);
+        }
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        ssl->setSslConfiguration(tls);
+        ssl->setPeerVerifyName(endpoint_.host);
+        connect(ssl, &QSslSocket::encrypted, this, &HttpConnection::on_connected);
+        connect(ssl, &QSslSocket::connected, this, [this] { tcp_connected_ = true; });
+        // Recorded for the log; never ignored, so the handshake fails.
+        connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+            QStringList texts;
+            for (const QSslError &e : errors) {
+                texts.append(e.errorString());
+            }
+            tls_errors_ = texts.join(QStringLiteral("; "));
+        });
+        socket_ = ssl;
+    } else {
+        socket_ = new QTcpSocket(this);
+        connect(socket_, &QTcpSocket::connected, this, &HttpConnection::on_connected);
+    }
+    connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::on_ready_read);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::on_error);
+    connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::on_disconnected);
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket_)) {
+        ssl->connectToHostEncrypted(endpoint_.host, endpoint_.port);
+    } else {
+        socket_->connectToHost(endpoint_.host, endpoint_.port);
+    }
+}
+
+void HttpConnection::drop_socket() {
+    phase_ = Phase::Closed;
+    reusable_ = false;
+    if (!socket_) {
+        return;
+    }
+    QTcpSocket *socket = socket_;
+    socket_ = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    // Not deleted here: this may run inside one of the socket's own signals.
+    socket->deleteLater();
+}
+
+void HttpConnection::on_connected() {
+    if (phase_ != Phase::Connecting || !socket_) {
+        return;
+    }
+    tcp_connected_ = true;
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    phase_ = Phase::Receiving;
+    send_outgoing();
+}
+
+void HttpConnection::send_outgoing() {
+    const QByteArray bytes = std::exchange(outgoing_, QByteArray());
+    if (socket_->write(bytes) != bytes.size()) {
+        complete(Failure::Connection, QStringLiteral("send refused: ") + socket_->errorString());
+    }
+}
+
+void HttpConnection::on_ready_read() {
+    if (!socket_) {
+        return;
+    }
+    if (phase_ == Phase::Idle) {
+        // Bytes nobody asked for: the connection is out of step and cannot
+        // be trusted with another request.
+        drop_socket();
+        return;
+    }
+    if (phase_ == Phase::Receiving && !finishing_) {
+        consume(socket_->readAll());
+    }
+}
+
+void HttpConnection::consume(const QByteArray &data) {
+    if (data.isEmpty()) {
+        return;
+    }
+    const qsizetype taken = parser_.feed(data);
+    if (!deliver()) {
+        return;
+    }
+    if (parser_.failed()) {
+        complete(Failure::Connection, QString::fromLatin1(parser_.error()));
+    } else if (parser_.complete()) {
+        reusable_ = !broken_ && parser_.keep_alive() && taken == data.size() && socket_ &&
+                    socket_->bytesToWrite() == 0 && socket_->bytesAvailable() == 0;
+        complete(Failure::None);
+    }
+}
+
+bool HttpConnection::deliver() {
+    if (!parser_.headers_complete()) {
+        return true;
+    }
+    if (!head_delivered_) {
+        head_delivered_ = true;
+        reply_.status = parser_.status();
+        reply_.headers = parser_.headers();
+        if (body_size_limit_ >= 0 && parser_.content_length() > body_size_limit_) {
+            complete(Failure::BodyTooLarge, QStringLiteral("announced body too large"));
+            return false;
+        }
+        if (head_handler_ && !head_handler_(reply_)) {
+            complete(Failure::Stopped);
+            return false;
+        }
+    }
+    const QByteArray piece = parser_.take_body();
+    if (piece.isEmpty()) {
+        return true;
+    }
+    body_bytes_ += piece.size();
+    if (body_size_limit_ >= 0 && body_bytes_ > body_size_limit_) {
+        complete(Failure::BodyTooLarge, QStringLiteral("body too large"));
+        return false;
+    }
+    if (body_handler_) {
+        if (!body_handler_(piece)) {
+            complete(Failure::Stopped);
+            return false;
+        }
+    } else {
+        reply_.body += piece;
+    }
+    return true;
+}
+
+void HttpConnection::on_error() {
+    if (!socket_) {
+        return;
+    }
+    const QAbstractSocket::SocketError error = socket_->error();
+    switch (phase_) {
+    case Phase::Connecting: {
+        Failure failure = Failure::CantConnect;
+        if (error == QAbstractSocket::HostNotFoundError) {
+            failure = Failure::CantResolve;
+        } else if (endpoint_.tls && (tcp_connected_ || error == QAbstractSocket::SslHandshakeFailedError)) {
+            failure = Failure::TlsHandshake;
+        }
+        QString why = socket_->errorString();
+        if (!tls_errors_.isEmpty()) {
+            why += QStringLiteral(" (") + tls_errors_ + QLatin1Char(')');
+        }
+        complete(failure, why);
+        break;
+    }
+    case Phase::Receiving:
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            on_peer_closed();
+        } else {
+            // A reset: what arrived before it still counts if it makes a
+            // whole reply by its framing; a body that runs to the close
+            // cannot be told complete after a reset, so it fails.
+            const QString why = socket_->errorString();
+            broken_ = true;
+            consume(socket_->readAll());
+            complete(parser_.started() ? Failure::Connection : Failure::NoResponse, why);
+        }
+        break;
+    case Phase::Idle:
+    case Phase::Closed:
+        drop_socket();
+        break;
+    }
+}
+
+void HttpConnection::on_disconnected() {
+    if (!socket_) {
+        return;
+    }
+    switch (phase_) {
+    case Phase::Connecting:
+        complete(endpoint_.tls && tcp_connected_ ? Failure::TlsHandshake : Failure::CantConnect,
+                 QStringLiteral("closed while connecting"));
+        break;
+    case Phase::Receiving:
+        on_peer_closed();
+        break;
+    case Phase::Idle:
+    case Phase::Closed:
+        drop_socket();
+        break;
+    }
+}
+
+void HttpConnection::on_peer_closed() {
+    if (finishing_ || !socket_) {
+        return;
+    }
+    broken_ = true;
+    consume(socket_->readAll());
+    if (finishing_) {
+        return;
+    }
+    parser_.finish();
+    if (!deliver()) {
+        return;
+    }
+    if (parser_.complete()) {
+        complete(Failure::None);
+    } else {
+        complete(parser_.started() ? Failure::Connection : Failure::NoResponse,
+                 QStringLiteral("closed by the service: ") + QString::fromLatin1(parser_.error()));
+    }
+}
+
+void HttpConnection::complete(Failure failure, const QString &why) {
+    if (!busy_ || finishing_) {
+        return;
+    }
+    finishing_ = true;
+    deadline_timer_.stop();
+    error_text_ = why;
+    if (failure == Failure::None && reusable_) {
+        phase_ = Phase::Idle;
+    } else {
+        drop_socket();
+    }
+    Reply reply = std::move(reply_);
+    reply_ = Reply();
+    // Delivered from the event loop, never from inside a socket signal or
+    // `start`, so the receiver may delete this connection in its slot.
+    const quint64 generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, failure, reply = std::move(reply)] {
+            if (generation != generation_) {
+                return;
+            }
+            busy_ = false;
+            finishing_ = false;
+            emit finished(failure, reply);
+        },
+        Qt::QueuedConnection);
+}
