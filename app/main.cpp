@@ -7,11 +7,13 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/sound_setting.h"
+#include "platform/desktop_push_addon.h"
 #include "platform/device_info.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
+#include "services/tovi_notices.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -88,6 +90,16 @@ int main(int argc, char **argv) {
     MainWindow window(context, registry);
     window.resize(450, 800);
     session.set_screen_host(&window);
+
+    // The notices service needs the window's overlay layer, so it comes
+    // after the window; it starts before the first screen shows.
+    DesktopPushAddon push;
+    context.push = &push;
+    ToviNotices notices(context, *window.overlay());
+    context.notices = &notices;
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &notices,
+                     &ToviNotices::on_application_state_changed);
+    notices.start();
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--exit-after-first-frame"))) {
         window.installEventFilter(new FirstFrameProbe(&window));
