@@ -83,11 +83,11 @@ void HttpConnection::read_available() {
         answer_ready_requests();
         if (closing_)
             return;
-        if (error == HPE_HEADER_OVERFLOW) {
+        if (error == HPE_HEADER_OVERFLOW || refusal_ == 431) {
             fail(431, "Request headers too large");
             return;
         }
-        if (error == HPE_CB_headers_complete || error == HPE_CB_body) {
+        if (refusal_ == 413) {
             fail(413, "Request body too large");
             return;
         }
@@ -190,7 +190,7 @@ int HttpConnection::on_url(http_parser *parser, const char *at, size_t length) {
     HttpConnection *self = owner(parser);
     self->header_bytes_ += static_cast<int>(length);
     if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        parser->http_errno = HPE_HEADER_OVERFLOW;
+        self->refusal_ = 431;
         return 1;
     }
     self->current_.target.append(at, static_cast<qsizetype>(length));
@@ -201,7 +201,7 @@ int HttpConnection::on_header_field(http_parser *parser, const char *at, size_t 
     HttpConnection *self = owner(parser);
     self->header_bytes_ += static_cast<int>(length);
     if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        parser->http_errno = HPE_HEADER_OVERFLOW;
+        self->refusal_ = 431;
         return 1;
     }
     if (self->in_header_value_)
@@ -214,7 +214,7 @@ int HttpConnection::on_header_value(http_parser *parser, const char *at, size_t 
     HttpConnection *self = owner(parser);
     self->header_bytes_ += static_cast<int>(length);
     if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        parser->http_errno = HPE_HEADER_OVERFLOW;
+        self->refusal_ = 431;
         return 1;
     }
     self->in_header_value_ = true;
@@ -235,15 +235,19 @@ int HttpConnection::on_headers_complete(http_parser *parser) {
     request.path = QUrl::fromPercentEncoding(raw_path);
     // A declared body beyond the limit is refused before it is read.
     if (parser->content_length != ULLONG_MAX &&
-        parser->content_length > static_cast<uint64_t>(self->limits_.max_body_bytes))
+        parser->content_length > static_cast<uint64_t>(self->limits_.max_body_bytes)) {
+        self->refusal_ = 413;
         return -1;
+    }
     return 0;
 }
 
 int HttpConnection::on_body(http_parser *parser, const char *at, size_t length) {
     HttpConnection *self = owner(parser);
-    if (self->current_.body.size() + static_cast<qsizetype>(length) > self->limits_.max_body_bytes)
+    if (self->current_.body.size() + static_cast<qsizetype>(length) > self->limits_.max_body_bytes) {
+        self->refusal_ = 413;
         return 1;
+    }
     self->current_.body.append(at, static_cast<qsizetype>(length));
     return 0;
 }

@@ -70,6 +70,8 @@ private:
     bool in_message_ = false;
     std::deque<HttpRequestData> ready_;
     bool closing_ = false;
+    // Set by a parser callback that stops parsing: the status to answer.
+    int refusal_ = 0;
     QTimer timer_;
 };
 
