@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/http_connection.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -9,7 +11,6 @@
 
 class Config;
 class GlobalSession;
-class HttpConnection;
 
 // A request channel that keeps one HTTP connection to the game service open
 // and sends JSON requests over it strictly one at a time. The game screen
@@ -20,6 +21,8 @@ class NetClient : public QObject {
 public:
     static constexpr double TIMEOUT = 15.0;
     static constexpr double REUSED_TIMEOUT = 4.0;
+    // A board reply is a few kilobytes; anything near this is not one.
+    static constexpr qint64 MAX_BODY_BYTES = 16 * 1024 * 1024;
 
     // Completion with the reply's JSON object unchanged (whatever its HTTP
     // status) or one of the channel's own failure results. Called on the
@@ -39,6 +42,18 @@ public:
     bool is_busy() const { return busy_; }
     bool is_connected() const;
 
+    // The time budgets of an exchange on a fresh and on a reused connection,
+    // in seconds; tests shorten them so that faults show quickly.
+    void set_budgets(double fresh_seconds, double reused_seconds);
+
+    // Scheme, host and port of a base address "http[s]://host[:port]" (a
+    // trailing "/" is allowed); none when it is not of that form.
+    static std::optional<HttpEndpoint> parse_base_url(const QString &base_url);
+
+    // The results the channel gives when there is no usable reply.
+    static QJsonObject network_failure();
+    static QJsonObject not_json_failure(int status);
+
 private:
     struct Pending {
         QString method;
@@ -49,6 +64,8 @@ private:
     };
     void start_next();
     void run_exchange(bool fresh);
+    void on_exchange_finished(HttpConnection::Failure failure, const HttpConnection::Reply &reply);
+    void fail_soon(const QString &why);
     void finish_current(const QJsonObject &result);
 
     Config &config_;
@@ -57,4 +74,8 @@ private:
     std::deque<Pending> queue_;
     std::optional<Pending> current_;
     bool busy_ = false;
+    bool attempt_reused_ = false;
+    bool retried_ = false;
+    double fresh_budget_ = TIMEOUT;
+    double reused_budget_ = REUSED_TIMEOUT;
 };
