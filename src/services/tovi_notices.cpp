@@ -207,8 +207,14 @@ ToviNotices::ToviNotices(AppContext &context, OverlayLayer &overlay, QObject *pa
 }
 
 // Waiters of an unfinished withdrawal are not called: at this point the run
-// is ending and whatever asked may already be gone.
-ToviNotices::~ToviNotices() = default;
+// is ending and whatever asked may already be gone. The banners and the card
+// are this service's own, even though the layer holds them.
+ToviNotices::~ToviNotices() {
+    delete update_card_.data();
+    for (const QPointer<NoticeBanner> &banner : std::as_const(banners_)) {
+        delete banner.data();
+    }
+}
 
 void ToviNotices::start() {
     poll_timer_.start();

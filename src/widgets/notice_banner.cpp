@@ -64,14 +64,15 @@ NoticeBanner::NoticeBanner(const QString &title, const QString &body, const QStr
 
     title_ = make_text_label(title, notice_style::bold_font(15), notice_style::TEXT, this);
     body_ = make_text_label(body, notice_style::plain_font(13), notice_style::SECONDARY_TEXT, this);
-    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-
+    // Title and text sit together in the middle of the panel, however many
+    // lines each wraps to.
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
+    texts->addStretch(1);
     texts->addWidget(title_);
-    texts->addWidget(body_, 1);
+    texts->addWidget(body_);
+    texts->addStretch(1);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(SHADOW_MARGIN + PADDING, SHADOW_MARGIN + VERTICAL_PADDING,
