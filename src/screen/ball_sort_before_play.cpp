@@ -11,12 +11,12 @@
 #include "core/page_animator.h"
 #include "screen/ball_sort_game_opener.h"
 #include "screen/game_format.h"
+#include "screen/screen_style.h"
 
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -97,10 +97,6 @@ void BallSortBeforePlay::_build() {
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("stake_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #stake_list { background: transparent; }"));
     auto *list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("stake_list"));
     stake_list_ = new QVBoxLayout(list);
@@ -108,13 +104,13 @@ void BallSortBeforePlay::_build() {
     stake_list_->setSpacing(18);
     stake_list_->addStretch(1);
     scroll->setWidget(list);
+    screen_style::apply_scroll_area(scroll);
     layout->addWidget(scroll, 1);
 
     back_button_ = new QPushButton(context_.translations.t(QStringLiteral("back"), QStringLiteral("BACK")), this);
     back_button_->setObjectName(QStringLiteral("back_button"));
     back_button_->setMinimumHeight(70);
-    back_button_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
-    GlobalTheme::apply_button_style(back_button_);
+    screen_style::apply_button(back_button_, 24);
     connect(back_button_, &QPushButton::clicked, this,
             [this] { context_.session.safe_change_scene(QStringLiteral("screen/homePage")); });
     layout->addWidget(back_button_);
@@ -124,10 +120,7 @@ void BallSortBeforePlay::_build() {
 
 void BallSortBeforePlay::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, QColor(0x2d, 0x16, 0x5c));
-    gradient.setColorAt(1.0, QColor(0x10, 0x0a, 0x2a));
-    painter.fillRect(rect(), gradient);
+    screen_style::paint_backdrop(painter, rect());
 }
 
 void BallSortBeforePlay::_load_prices() {
@@ -182,9 +175,8 @@ void BallSortBeforePlay::_show_stakes(const QJsonArray &stakes) {
             literal_caption(name + QLatin1Char('\n') + game_format::decimal_number(price) + QStringLiteral(" coins")));
         button->setObjectName(STAKE_BUTTON_NAME);
         button->setMinimumHeight(STAKE_BUTTON_MIN_HEIGHT);
-        GlobalTheme::apply_button_style(button);
-        button->setStyleSheet(button->styleSheet() + disabled_look +
-                              QStringLiteral("QAbstractButton { font-size: 26px; font-weight: bold; }\n"));
+        screen_style::apply_button(button, 26);
+        button->setStyleSheet(button->styleSheet() + disabled_look);
         button->setEnabled(price <= playable_balance_ && !starting_game());
         connect(button, &QPushButton::clicked, this, [this, stake] { _select_stake(stake); });
         // Before the trailing stretch, so the list stays at the top.
@@ -203,20 +195,16 @@ void BallSortBeforePlay::_select_stake(const QJsonObject &stake) {
     if (confirm_dialog_) {
         confirm_dialog_->close();
     }
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Confirm"),
-                                QStringLiteral("Play Ball Sort Puzzle with %1 stake?\nLevel will be chosen automatically.")
-                                    .arg(name),
-                                QMessageBox::Ok | QMessageBox::Cancel, this);
-    box->setObjectName(QStringLiteral("stake_confirm_dialog"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box = screen_style::open_message_dialog(
+        this, QStringLiteral("stake_confirm_dialog"), QStringLiteral("Confirm"),
+        QStringLiteral("Play Ball Sort Puzzle with %1 stake?\nLevel will be chosen automatically.").arg(name),
+        QMessageBox::Ok | QMessageBox::Cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, play_price_id](QAbstractButton *button) {
         if (box->standardButton(button) == QMessageBox::Ok) {
             _start_game(play_price_id);
         }
     });
     confirm_dialog_ = box;
-    box->open();
 }
 
 void BallSortBeforePlay::_start_game(qint64 play_price_id) {
@@ -301,9 +289,5 @@ void BallSortBeforePlay::_show_loading(const QString &text) {
 void BallSortBeforePlay::_hide_loading() { loading_label_->hide(); }
 
 void BallSortBeforePlay::_show_error(const QString &text) {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("error_dialog"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    screen_style::open_message_dialog(this, QStringLiteral("error_dialog"), QStringLiteral("Error"), text);
 }

@@ -3,26 +3,13 @@
 #include "core/app_context.h"
 #include "core/console.h"
 #include "core/global_session.h"
-
-#if __has_include("screen/ball_sort_game.h")
 #include "screen/ball_sort_game.h"
-#define TOVI_HAVE_BALL_SORT_GAME 1
-#endif
 
 bool open_ball_sort_game(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched) {
     if (!context.session.screen_host()) {
         console::error(QStringLiteral("Cannot open the game screen: no screen tree"));
         return false;
     }
-#ifdef TOVI_HAVE_BALL_SORT_GAME
     context.session.present_screen(new BallSortGame(context, game_id, level, play_price_id, matched));
     return true;
-#else
-    (void)game_id;
-    (void)level;
-    (void)play_price_id;
-    (void)matched;
-    console::error(QStringLiteral("Cannot open the game screen: not part of this build"));
-    return false;
-#endif
 }

@@ -11,13 +11,13 @@
 #include "core/page_animator.h"
 #include "screen/ball_sort_game_opener.h"
 #include "screen/recent_game_card.h"
+#include "screen/screen_style.h"
 
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -108,10 +108,6 @@ void RecentGames::_build() {
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("game_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, #game_list { background: transparent; }"));
     list_ = new QWidget(scroll);
     list_->setObjectName(QStringLiteral("game_list"));
     list_layout_ = new QVBoxLayout(list_);
@@ -119,6 +115,7 @@ void RecentGames::_build() {
     list_layout_->setSpacing(14);
     list_layout_->addStretch(1);
     scroll->setWidget(list_);
+    screen_style::apply_scroll_area(scroll);
     layout->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -129,8 +126,7 @@ void RecentGames::_build() {
     back_button_->setObjectName(QStringLiteral("back_button"));
     for (QPushButton *button : {refresh_button_, back_button_}) {
         button->setMinimumHeight(70);
-        button->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
-        GlobalTheme::apply_button_style(button);
+        screen_style::apply_button(button, 24);
         buttons->addWidget(button, 1);
     }
     connect(refresh_button_, &QPushButton::clicked, this, &RecentGames::load_games);
@@ -143,10 +139,7 @@ void RecentGames::_build() {
 
 void RecentGames::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0.0, QColor(0x2d, 0x16, 0x5c));
-    gradient.setColorAt(1.0, QColor(0x10, 0x0a, 0x2a));
-    painter.fillRect(rect(), gradient);
+    screen_style::paint_backdrop(painter, rect());
 }
 
 qint64 RecentGames::_player_id() const {
@@ -264,8 +257,7 @@ QFrame *RecentGames::_make_card(const RecentGameCard &card) {
         auto *resume = new QPushButton(QStringLiteral("▶ RESUME"), frame);
         resume->setObjectName(QStringLiteral("resume_button"));
         resume->setMinimumHeight(54);
-        resume->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-        GlobalTheme::apply_button_style(resume);
+        screen_style::apply_button(resume, 20);
         connect(resume, &QPushButton::clicked, this, [this, card] { _resume(card); });
         layout->addWidget(resume, 0, Qt::AlignRight);
     }
@@ -280,9 +272,5 @@ void RecentGames::_resume(const RecentGameCard &card) {
 }
 
 void RecentGames::_show_error(const QString &text) {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("error_dialog"));
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    screen_style::open_message_dialog(this, QStringLiteral("error_dialog"), QStringLiteral("Error"), text);
 }

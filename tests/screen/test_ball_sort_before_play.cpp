@@ -1,4 +1,5 @@
 #include "screen/ball_sort_before_play.h"
+#include "screen/ball_sort_game.h"
 
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -66,11 +68,14 @@ private slots:
     void confirmation_then_start_request();
     void cancelled_confirmation_starts_nothing();
     void no_second_start_while_one_is_on_its_way();
+    void started_game_opens_data();
+    void started_game_opens();
     void start_failures_data();
     void start_failures();
     void start_request_that_cannot_be_sent();
     void service_texts_are_shown_literally();
     void back_goes_home();
+    void picture();
 
 private:
     // A signed-in player with this playable balance, the stake screen open
@@ -290,6 +295,43 @@ void TestBallSortBeforePlay::no_second_start_while_one_is_on_its_way() {
     QCOMPARE(f.service.count("POST", START_PATH), 1);
 }
 
+void TestBallSortBeforePlay::started_game_opens_data() {
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("matched");
+    QTest::newRow("matched") << QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("game_id"), 55},
+                                            {QStringLiteral("matched"), true}, {QStringLiteral("level"), 17}}
+                             << 17 << true;
+    // Without a level the game shows level 1 until its board arrives.
+    QTest::newRow("no level") << QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("game_id"), 55}} << 1
+                              << false;
+}
+
+void TestBallSortBeforePlay::started_game_opens() {
+    QFETCH(QJsonObject, reply);
+    QFETCH(int, level);
+    QFETCH(bool, matched);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.service.route("POST", START_PATH, FakeReply::json(reply));
+    BallSortBeforePlay *screen = open_with_stakes(f, 10, THREE_STAKES);
+    QVERIFY(screen);
+    ConsoleCapture console;
+    QVERIFY(confirm_stake(screen, 1));
+
+    QTRY_COMPARE(f.current_screen_id(), QStringLiteral("screen/ball_sort_game"));
+    auto *game = qobject_cast<BallSortGame *>(f.window->current_screen());
+    QVERIFY(game);
+    QCOMPARE(game->client().game_id(), qint64(55));
+    QCOMPARE(game->client().level(), level);
+    QCOMPARE(game->matched(), matched);
+    QVERIFY(console.contains(QStringLiteral("[START_GAME] Received game_id=55, matched=%1, level=%2")
+                                 .arg(matched ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(level)));
+    // The stake played reaches the game screen (it only reports it).
+    QVERIFY(console.any_contains(QStringLiteral("play_price_id=2")));
+}
+
 void TestBallSortBeforePlay::start_failures_data() {
     QTest::addColumn<FakeReply>("reply");
     QTest::addColumn<QString>("message");
@@ -385,6 +427,46 @@ void TestBallSortBeforePlay::back_goes_home() {
     QVERIFY(screen);
     screen->findChild<QPushButton *>(QStringLiteral("back_button"))->click();
     QCOMPARE(f.requested_screens.last(), QStringLiteral("screen/homePage"));
+}
+
+// The screen as a player sees it at phone size. With TOVI_SCREENS_DIR set
+// the pictures are kept there (docs/screens).
+void TestBallSortBeforePlay::picture() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    const QJsonArray stakes{stake(1, QStringLiteral("Starter"), 5), stake(2, QStringLiteral("Classic"), 10),
+                            stake(3, QStringLiteral("Pro"), 25), stake(4, QStringLiteral("Elite"), 50),
+                            stake(5, QStringLiteral("Champion"), 100)};
+    BallSortBeforePlay *screen = open_with_stakes(f, 30, stakes);
+    QVERIFY(screen);
+    f.window->show();
+    QTRY_VERIFY(!screen->graphicsEffect());  // the entrance is over
+
+    const QImage image = f.window->grab().toImage();
+    QCOMPARE(image.size(), QSize(720, 1280));
+    // A stake the balance does not cover is visibly dimmer than one it does.
+    const QList<QPushButton *> buttons = stake_buttons(screen);
+    auto brightness = [&](QPushButton *button) {
+        const QPoint centre = button->mapTo(f.window.get(), QPoint(24, button->height() / 2));
+        return image.pixelColor(centre).lightness();
+    };
+    QVERIFY(brightness(buttons.at(3)) < brightness(buttons.at(2)) * 0.7);
+
+    buttons.at(1)->click();
+    QMessageBox *confirm = open_dialog(screen, QStringLiteral("stake_confirm_dialog"));
+    QVERIFY(confirm);
+    QImage with_dialog = image;
+    {
+        QPainter painter(&with_dialog);
+        painter.fillRect(with_dialog.rect(), QColor(0, 0, 0, 110));
+        const QImage box = confirm->grab().toImage();
+        painter.drawImage(QPoint((720 - box.width()) / 2, (1280 - box.height()) / 2), box);
+    }
+    const QString dir = qEnvironmentVariable("TOVI_SCREENS_DIR");
+    if (!dir.isEmpty()) {
+        QVERIFY(image.save(dir + QStringLiteral("/ball_sort_before_play.png")));
+        QVERIFY(with_dialog.save(dir + QStringLiteral("/stake_confirm.png")));
+    }
 }
 
 QTEST_MAIN(TestBallSortBeforePlay)

@@ -1,3 +1,4 @@
+#include "screen/ball_sort_game.h"
 #include "screen/game_format.h"
 #include "screen/recent_game_card.h"
 #include "screen/recent_games.h"
@@ -86,8 +87,10 @@ private slots:
     void request_that_cannot_be_sent();
     void refresh_drops_the_older_answer();
     void service_texts_are_shown_literally();
+    void resume_opens_the_game();
     void resume_without_a_screen_tree();
     void back_goes_home();
+    void picture();
 
 private:
     static QWidget *open_with_games(AppFixture &f, const FakeReply &reply,
@@ -375,6 +378,24 @@ void TestRecentGames::service_texts_are_shown_literally() {
     }
 }
 
+void TestRecentGames::resume_opens_the_game() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    QWidget *screen = open_with_games(
+        f, FakeReply::json(games_reply({game(QStringLiteral("completed"), 1.0, 2.0), game(QStringLiteral("in_progress"))})));
+    QVERIFY(screen);
+    QTRY_COMPARE(cards(screen).size(), 2);
+    QVERIFY(!cards(screen).at(0)->findChild<QPushButton *>(QStringLiteral("resume_button")));
+    cards(screen).at(1)->findChild<QPushButton *>(QStringLiteral("resume_button"))->click();
+
+    QCOMPARE(f.current_screen_id(), QStringLiteral("screen/ball_sort_game"));
+    auto *opened = qobject_cast<BallSortGame *>(f.window->current_screen());
+    QVERIFY(opened);
+    QCOMPARE(opened->client().game_id(), qint64(41));
+    QCOMPARE(opened->client().level(), 12);
+    QVERIFY(opened->matched());
+}
+
 void TestRecentGames::resume_without_a_screen_tree() {
     AppFixture f;
     QVERIFY(f.ok());
@@ -398,6 +419,43 @@ void TestRecentGames::back_goes_home() {
     QVERIFY(screen);
     screen->findChild<QPushButton *>(QStringLiteral("back_button"))->click();
     QCOMPARE(f.requested_screens.last(), QStringLiteral("screen/homePage"));
+}
+
+// The screen as a player sees it at phone size. With TOVI_SCREENS_DIR set
+// the picture is kept there (docs/screens).
+void TestRecentGames::picture() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    QJsonObject seat2 = game(QStringLiteral("completed"), 58.2, 47.91, ME);
+    seat2.insert(QStringLiteral("id"), 38);
+    seat2.insert(QStringLiteral("player1_id"), 99);
+    seat2.insert(QStringLiteral("player2_id"), ME);
+    seat2.insert(QStringLiteral("player1_username"), QStringLiteral("marie.claire@gmail.com"));
+    seat2.insert(QStringLiteral("stake"), 25);
+    QJsonObject lost = with(game(QStringLiteral("completed"), 71.3, 52.04, 99), QStringLiteral("id"), 36);
+    QJsonObject draw = with(game(QStringLiteral("completed"), 40.5, 40.5, 0), QStringLiteral("id"), 33);
+    draw.insert(QStringLiteral("player2_username"), QStringLiteral("tiboss509"));
+    const QJsonArray games{
+        with(game(QStringLiteral("pending_match")), QStringLiteral("id"), 44),
+        with(game(QStringLiteral("in_progress"), 33.12), QStringLiteral("id"), 43),
+        with(game(QStringLiteral("in_progress"), QJsonValue::Null, 29.5), QStringLiteral("id"), 42),
+        game(QStringLiteral("completed"), 31.456, 40.0, ME),
+        seat2,
+        lost,
+        draw,
+    };
+    QWidget *screen = open_with_games(f, FakeReply::json(games_reply(games)));
+    QVERIFY(screen);
+    QTRY_COMPARE(cards(screen).size(), int(games.size()));
+    f.window->show();
+    QTRY_VERIFY(!screen->graphicsEffect());  // the entrance is over
+
+    const QImage image = f.window->grab().toImage();
+    QCOMPARE(image.size(), QSize(720, 1280));
+    const QString dir = qEnvironmentVariable("TOVI_SCREENS_DIR");
+    if (!dir.isEmpty()) {
+        QVERIFY(image.save(dir + QStringLiteral("/recent_games.png")));
+    }
 }
 
 QTEST_MAIN(TestRecentGames)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QAbstractButton;
+class QPainter;
+class QRect;
+class QScrollArea;
+
+// The look the stake and recent games screens share on top of the theme:
+// their backdrop, caption sizes, scroll bars and message dialogs.
+namespace screen_style {
+
+// The shared button style with a caption of this size. The theme sets the
+// whole style sheet, so the size goes on after it.
+void apply_button(QAbstractButton *button, int font_px);
+
+// A transparent scroll area with a slim violet bar, for lists on the backdrop.
+void apply_scroll_area(QScrollArea *area);
+
+// The violet gradient behind the screen's controls.
+void paint_backdrop(QPainter &painter, const QRect &rect);
+
+// A message dialog that does not block: shown with open(), text never read
+// as markup (it often comes from the service), deleted once closed.
+QMessageBox *open_message_dialog(QWidget *parent, const QString &object_name, const QString &title,
+                                 const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+}  // namespace screen_style
