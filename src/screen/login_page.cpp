@@ -1,0 +1,514 @@
+#include "screen/login_page.h"
+
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "core/global_session.h"
+#include "core/global_theme.h"
+#include "core/global_translations.h"
+#include "core/http_request.h"
+#include "core/json_util.h"
+#include "core/page_animator.h"
+#include "models/user.h"
+#include "widgets/floating_signs.h"
+#include "widgets/glow_panel.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SIGN_COUNT = 15;
+
+const QString SECTION_EMAIL = QStringLiteral("credentials/email");
+const QString SECTION_PASSWORD = QStringLiteral("credentials/password");
+
+const QString RESET_SEND_CAPTION = QStringLiteral("📤 Send Reset Link");
+const QString RESET_FAILED = QStringLiteral("Failed to send reset link");
+
+struct OwnText {
+    const char16_t *key;
+    const char16_t *en;
+    const char16_t *fr;
+    const char16_t *ht;
+    const char16_t *es;
+};
+
+constexpr OwnText OWN_TEXTS[] = {
+    {u"error_empty_email", u"Please enter your email or phone number",
+     u"Veuillez entrer votre email ou téléphone", u"Tanpri mete imèl oswa nimewo telefòn ou",
+     u"Introduce tu correo o teléfono"},
+    {u"error_empty_password", u"Please enter your password", u"Veuillez entrer votre mot de passe",
+     u"Tanpri mete modpas ou", u"Introduce tu contraseña"},
+    {u"error_login_failed", u"Login failed. Please check your credentials.",
+     u"Connexion échouée. Vérifiez vos identifiants.",
+     u"Koneksyon an pa mache. Tcheke enfòmasyon ou yo.", u"No se pudo iniciar sesión. Revisa tus datos."},
+    {u"login", u"LOGIN", u"CONNEXION", u"KONEKTE", u"ENTRAR"},
+};
+
+QFont pixel_font(int pixels, bool bold = false) {
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *plain_label(const QString &name, int pixels, bool bold, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(pixel_font(pixels, bold));
+    label->setWordWrap(true);
+    return label;
+}
+
+void set_text_colour(QWidget *widget, const QColor &colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QPushButton *flat_link(const QString &name, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(pixel_font(24));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(129, 212, 250); border: none;"
+                                         " background: transparent; padding: 6px; }"
+                                         " QPushButton:pressed { color: white; }"));
+    return button;
+}
+
+QPushButton *themed_button(const QString &name, int pixels, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(76);
+    button->setFont(pixel_font(pixels, true));
+    button->setCursor(Qt::PointingHandCursor);
+    GlobalTheme::apply_button_style(button);
+    return button;
+}
+
+QLineEdit *themed_field(const QString &name, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMinimumHeight(68);
+    field->setFont(pixel_font(26));
+    GlobalTheme::apply_input_style(field);
+    return field;
+}
+
+}  // namespace
+
+LoginPage::LoginPage(AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
+    setObjectName(QStringLiteral("screen/loginPage"));
+    error_hide_timer_.setSingleShot(true);
+    error_hide_timer_.setInterval(ERROR_VISIBLE_MS);
+    connect(&error_hide_timer_, &QTimer::timeout, this, [this] { error_label_->hide(); });
+
+    _build_form();
+    _apply_texts();
+    _load_saved_login();
+
+    connect(login_button_, &QPushButton::clicked, this, &LoginPage::_on_login_pressed);
+    connect(password_field_, &QLineEdit::returnPressed, this, &LoginPage::_on_login_pressed);
+    connect(identifier_field_, &QLineEdit::returnPressed, password_field_,
+            [this] { password_field_->setFocus(); });
+    connect(show_password_button_, &QToolButton::clicked, this, &LoginPage::_toggle_password_shown);
+    connect(forgot_button_, &QPushButton::clicked, this, &LoginPage::_open_reset);
+    connect(register_button_, &QPushButton::clicked, this,
+            [this] { context_.session.safe_change_scene(QStringLiteral("screen/registerPage")); });
+    connect(back_button_, &QPushButton::clicked, this,
+            [this] { context_.session.safe_change_scene(QStringLiteral("screen/startPage")); });
+
+    PageAnimator::fade_scale_in(this, FADE_SECONDS);
+}
+
+QString LoginPage::own_text(const QString &key, const QString &language) {
+    for (const OwnText &row : OWN_TEXTS) {
+        if (key != QStringView(row.key)) {
+            continue;
+        }
+        const char16_t *text = row.en;
+        if (language == u"fr") {
+            text = row.fr;
+        } else if (language == u"ht") {
+            text = row.ht;
+        } else if (language == u"es") {
+            text = row.es;
+        }
+        return QString::fromUtf16(text);
+    }
+    return key;
+}
+
+QString LoginPage::saved_login_path() const {
+    return QDir(context_.data_dir).filePath(QString::fromLatin1(SAVED_LOGIN_FILE));
+}
+
+void LoginPage::_build_form() {
+    decoration_ = new FloatingSigns(this);
+    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, QColor(30, 22, 72), QColor(8, 8, 26));
+    QRandomGenerator random(QRandomGenerator::global()->generate());
+    QList<FloatingSigns::Sprite> signs = FloatingSigns::money_signs(SIGN_COUNT, random);
+    for (FloatingSigns::Sprite &sign : signs) {
+        sign.flicker = 0.0;  // the login backdrop only bobs and sways
+    }
+    decoration_->set_sprites(std::move(signs));
+
+    form_ = new QWidget(this);
+    form_->setObjectName(QStringLiteral("login_form"));
+    auto *screen_layout = new QVBoxLayout(this);
+    screen_layout->setContentsMargins(0, 0, 0, 0);
+    screen_layout->addWidget(form_);
+
+    auto *column = new QVBoxLayout(form_);
+    column->setContentsMargins(40, 32, 40, 32);
+    column->setSpacing(12);
+    column->addStretch(2);
+
+    title_ = plain_label(QStringLiteral("title"), 58, true, form_);
+    title_->setAlignment(Qt::AlignCenter);
+    decoration_->attach_hue_cycle(title_);
+    subtitle_ = plain_label(QStringLiteral("login_subtitle"), 26, false, form_);
+    subtitle_->setAlignment(Qt::AlignCenter);
+    set_text_colour(subtitle_, QColor(204, 204, 255));
+    column->addWidget(title_);
+    column->addWidget(subtitle_);
+    column->addSpacing(16);
+
+    auto *panel = new GlowPanel(form_);
+    panel->setObjectName(QStringLiteral("login_panel"));
+    auto *fields = new QVBoxLayout(panel);
+    fields->setSpacing(12);
+    const QMargins glow = panel->contentsMargins();
+    fields->setContentsMargins(glow.left() + 24, glow.top() + 24, glow.right() + 24, glow.bottom() + 20);
+
+    identifier_label_ = plain_label(QStringLiteral("email_label"), 24, true, panel);
+    set_text_colour(identifier_label_, Qt::white);
+    identifier_field_ = themed_field(QStringLiteral("identifier_field"), panel);
+    identifier_field_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    fields->addWidget(identifier_label_);
+    fields->addWidget(identifier_field_);
+
+    password_label_ = plain_label(QStringLiteral("password_label"), 24, true, panel);
+    set_text_colour(password_label_, Qt::white);
+    password_field_ = themed_field(QStringLiteral("password_field"), panel);
+    password_field_->setEchoMode(QLineEdit::Password);
+    show_password_button_ = new QToolButton(panel);
+    show_password_button_->setObjectName(QStringLiteral("show_password_button"));
+    show_password_button_->setText(QStringLiteral("👁"));
+    show_password_button_->setFont(pixel_font(30));
+    show_password_button_->setMinimumSize(68, 68);
+    show_password_button_->setCursor(Qt::PointingHandCursor);
+    show_password_button_->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgba(255, 255, 255, 30); border: 2px solid"
+                       " rgba(255, 230, 51, 200); border-radius: 15px; color: white; }"));
+    auto *password_row = new QHBoxLayout;
+    password_row->setSpacing(10);
+    password_row->addWidget(password_field_, 1);
+    password_row->addWidget(show_password_button_);
+    fields->addWidget(password_label_);
+    fields->addLayout(password_row);
+
+    error_label_ = plain_label(QStringLiteral("error_label"), 22, true, panel);
+    error_label_->setAlignment(Qt::AlignCenter);
+    set_text_colour(error_label_, STATUS_RED);
+    QSizePolicy keep_place = error_label_->sizePolicy();
+    keep_place.setRetainSizeWhenHidden(true);
+    error_label_->setSizePolicy(keep_place);
+    error_label_->hide();
+    fields->addWidget(error_label_);
+
+    login_button_ = themed_button(QStringLiteral("login_button"), 30, panel);
+    fields->addWidget(login_button_);
+    forgot_button_ = flat_link(QStringLiteral("forgot_button"), panel);
+    forgot_button_->setText(QStringLiteral("Forgot Password?"));
+    fields->addWidget(forgot_button_, 0, Qt::AlignHCenter);
+    register_button_ = themed_button(QStringLiteral("register_button"), 24, panel);
+    fields->addWidget(register_button_);
+    back_button_ = themed_button(QStringLiteral("back_button"), 24, panel);
+    fields->addWidget(back_button_);
+
+    column->addWidget(panel);
+    column->addStretch(3);
+}
+
+void LoginPage::_apply_texts() {
+    const GlobalTranslations &tr = context_.translations;
+    title_->setText(tr.t(QStringLiteral("title")));
+    subtitle_->setText(tr.t(QStringLiteral("login_subtitle")));
+    identifier_label_->setText(tr.t(QStringLiteral("email")));
+    identifier_field_->setPlaceholderText(QStringLiteral("✉️ ") + tr.t(QStringLiteral("email_placeholder")));
+    password_label_->setText(tr.t(QStringLiteral("password")));
+    password_field_->setPlaceholderText(QStringLiteral("🔒 ") + tr.t(QStringLiteral("password_placeholder")));
+    login_button_->setText(tr.t(QStringLiteral("login_button")));
+    register_button_->setText(tr.t(QStringLiteral("register_link")));
+    back_button_->setText(tr.t(QStringLiteral("back")));
+}
+
+void LoginPage::_load_saved_login() {
+    QSettings saved(saved_login_path(), QSettings::IniFormat);
+    if (saved.status() != QSettings::NoError) {
+        return;
+    }
+    const QString identifier = saved.value(SECTION_EMAIL).toString();
+    if (!identifier.isEmpty()) {
+        identifier_field_->setText(identifier);
+    }
+    // Older builds kept the password next to the identifier. It goes
+    // whatever else the file holds.
+    if (saved.contains(SECTION_PASSWORD)) {
+        saved.remove(SECTION_PASSWORD);
+        saved.sync();
+    }
+}
+
+bool LoginPage::_save_login(const QString &identifier) {
+    QSettings saved(saved_login_path(), QSettings::IniFormat);
+    saved.clear();
+    saved.setValue(SECTION_EMAIL, identifier);
+    saved.sync();
+    return saved.status() == QSettings::NoError;
+}
+
+void LoginPage::_on_login_pressed() {
+    if (signing_in_) {
+        return;
+    }
+    error_hide_timer_.stop();
+    error_label_->hide();
+    const QString identifier = identifier_field_->text().trimmed();
+    const QString password = password_field_->text().trimmed();
+    if (identifier.isEmpty()) {
+        _show_error(QStringLiteral("error_empty_email"));
+        return;
+    }
+    if (password.isEmpty()) {
+        _show_error(QStringLiteral("error_empty_password"));
+        return;
+    }
+    signing_in_ = true;
+    login_button_->setEnabled(false);
+    login_button_->setText(QStringLiteral("..."));
+    User::login(context_.config, this, identifier, password,
+                [this, identifier](const LoginResult &result) { _on_login_done(result, identifier); });
+}
+
+void LoginPage::_on_login_done(const LoginResult &result, const QString &identifier) {
+    signing_in_ = false;
+    login_button_->setEnabled(true);
+    login_button_->setText(own_text(QStringLiteral("login"), context_.translations.get_current_language()));
+    if (!result.success) {
+        _show_error(QStringLiteral("error_login_failed"));
+        return;
+    }
+    if (!_save_login(identifier)) {
+        console::warn(QStringLiteral("Could not remember the login identifier"));
+    }
+    const QJsonObject record = result.user.to_dict();
+    context_.session.save_session(record, result.token);
+    context_.translations.apply_account_country(json_util::text(record.value(QStringLiteral("country"))));
+    context_.session.safe_change_scene(QStringLiteral("screen/homePage"));
+}
+
+void LoginPage::_show_error(const QString &key) {
+    const QString message = own_text(key, context_.translations.get_current_language());
+    error_label_->setText(message);
+    error_label_->show();
+    // A new message gets its full time on screen: an older message's
+    // countdown must not cut it short.
+    error_hide_timer_.start();
+    console::print(message);
+}
+
+void LoginPage::_toggle_password_shown() {
+    const bool masked = password_field_->echoMode() == QLineEdit::Password;
+    password_field_->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
+    // The echo mode resets the keyboard hints, and plain mode would let the
+    // keyboard learn and suggest the password: it stays sensitive.
+    Qt::InputMethodHints hints = password_field_->inputMethodHints();
+    hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+    password_field_->setInputMethodHints(hints);
+    show_password_button_->setText(masked ? QStringLiteral("🙈") : QStringLiteral("👁"));
+}
+
+void LoginPage::_open_reset() {
+    if (!reset_overlay_) {
+        _build_reset_overlay();
+    } else if (!identifier_field_->text().isEmpty()) {
+        reset_contact_field_->setText(identifier_field_->text());
+    }
+    // Keys must not reach the form under the overlay either.
+    form_->setEnabled(false);
+    reset_overlay_->setGeometry(rect());
+    reset_overlay_->show();
+    reset_overlay_->raise();
+    reset_contact_field_->setFocus();
+}
+
+void LoginPage::_build_reset_overlay() {
+    reset_overlay_ = new QWidget(this);
+    reset_overlay_->setObjectName(QStringLiteral("reset_overlay"));
+    reset_overlay_->setAttribute(Qt::WA_StyledBackground);
+    reset_overlay_->setStyleSheet(QStringLiteral("#reset_overlay { background-color: rgba(0, 0, 0, 217); }"));
+    auto *overlay_layout = new QVBoxLayout(reset_overlay_);
+    overlay_layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *scroll = new QScrollArea(reset_overlay_);
+    scroll->setObjectName(QStringLiteral("reset_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("#reset_scroll, #reset_scroll > QWidget > QWidget { background: transparent; }"));
+    overlay_layout->addWidget(scroll);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("reset_page"));
+    scroll->setWidget(page);
+    auto *page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(32, 32, 32, 32);
+    page_layout->addStretch(1);
+
+    auto *card = new GlowPanel(page);
+    card->setObjectName(QStringLiteral("reset_card"));
+    card->setMaximumWidth(640);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Opaque: the form under the overlay must not show through the card.
+    card->set_colours(QColor(26, 26, 51), QColor(90, 160, 255, 220), QColor(60, 140, 255));
+    auto *card_layout = new QVBoxLayout(card);
+    const QMargins glow = card->contentsMargins();
+    card_layout->setContentsMargins(glow.left() + 28, glow.top() + 28, glow.right() + 28, glow.bottom() + 24);
+    card_layout->setSpacing(16);
+
+    auto *title = plain_label(QStringLiteral("reset_title"), 36, true, card);
+    title->setText(QStringLiteral("🔑 Reset Password"));
+    title->setAlignment(Qt::AlignCenter);
+    set_text_colour(title, Qt::white);
+    auto *note = plain_label(QStringLiteral("reset_note"), 24, false, card);
+    note->setText(QStringLiteral("Enter your email or phone.\nA reset link will be sent to you."));
+    note->setAlignment(Qt::AlignCenter);
+    set_text_colour(note, GlobalTheme::COLOR_TEXT_LIGHT);
+
+    reset_contact_field_ = themed_field(QStringLiteral("reset_contact_field"), card);
+    reset_contact_field_->setPlaceholderText(QStringLiteral("✉️ Email or phone number"));
+    reset_contact_field_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    if (!identifier_field_->text().isEmpty()) {
+        reset_contact_field_->setText(identifier_field_->text());
+    }
+
+    reset_status_label_ = plain_label(QStringLiteral("reset_status"), 22, true, card);
+    reset_status_label_->setAlignment(Qt::AlignCenter);
+    reset_status_label_->hide();
+
+    reset_send_button_ = themed_button(QStringLiteral("reset_send_button"), 26, card);
+    reset_send_button_->setText(RESET_SEND_CAPTION);
+    reset_close_button_ = flat_link(QStringLiteral("reset_close_button"), card);
+    reset_close_button_->setText(QStringLiteral("← Back to Login"));
+
+    card_layout->addWidget(title);
+    card_layout->addWidget(note);
+    card_layout->addWidget(reset_contact_field_);
+    card_layout->addWidget(reset_status_label_);
+    card_layout->addWidget(reset_send_button_);
+    card_layout->addWidget(reset_close_button_, 0, Qt::AlignHCenter);
+
+    auto *card_row = new QHBoxLayout;
+    card_row->addStretch(1);
+    card_row->addWidget(card, 100);
+    card_row->addStretch(1);
+    page_layout->addLayout(card_row);
+    page_layout->addStretch(1);
+
+    connect(reset_send_button_, &QPushButton::clicked, this, &LoginPage::_send_reset);
+    connect(reset_contact_field_, &QLineEdit::returnPressed, this, &LoginPage::_send_reset);
+    connect(reset_close_button_, &QPushButton::clicked, this, &LoginPage::_close_reset);
+}
+
+void LoginPage::_close_reset() {
+    reset_overlay_->hide();
+    reset_status_label_->hide();
+    form_->setEnabled(true);
+}
+
+void LoginPage::_send_reset() {
+    if (sending_reset_) {
+        return;
+    }
+    const QString contact = reset_contact_field_->text().trimmed();
+    if (contact.isEmpty()) {
+        _set_reset_status(QStringLiteral("⚠️ Please enter your email or phone"), STATUS_AMBER);
+        return;
+    }
+    sending_reset_ = true;
+    reset_send_button_->setEnabled(false);
+    reset_send_button_->setText(QStringLiteral("Sending..."));
+    _set_reset_status(QStringLiteral("📤 Sending..."), STATUS_LIGHT_BLUE);
+
+    auto *request = new HttpRequest(this);
+    context_.config.configure_http_request(*request);
+    connect(request, &HttpRequest::request_completed, this,
+            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
+                request->deleteLater();
+                _on_reset_done(result, status, body);
+            });
+    // The service takes a phone number under "email" as well.
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("email"), contact}}).toJson(QJsonDocument::Compact);
+    const HttpRequest::Error error =
+        request->request(context_.config.get_api_url(QStringLiteral("/reset_password")),
+                         {QStringLiteral("Content-Type: application/json")}, HttpRequest::Method::POST, body);
+    if (error != HttpRequest::OK) {
+        delete request;
+        console::warn(QStringLiteral("Password reset request could not be sent, error code: ") +
+                      QString::number(error));
+        // Nothing went out, so the player may simply try again.
+        _end_reset_sending();
+        _set_reset_status(QStringLiteral("❌ ") + RESET_FAILED, STATUS_RED);
+    }
+}
+
+void LoginPage::_on_reset_done(int result, int status, const QByteArray &body) {
+    _end_reset_sending();
+    console::print(QStringLiteral("Password reset response code: ") + QString::number(status));
+    const std::optional<QJsonObject> reply =
+        result == HttpRequest::RESULT_SUCCESS ? json_util::parse_object(body) : std::nullopt;
+    const QString message = reply ? json_util::text(reply->value(QStringLiteral("message"))) : QString();
+    if (status == 200 && reply && reply->value(QStringLiteral("success")) == QJsonValue(true)) {
+        _set_reset_status(QStringLiteral("✅ ") +
+                              (message.isEmpty() ? QStringLiteral("Reset link sent! Check your inbox.") : message),
+                          STATUS_GREEN);
+        return;
+    }
+    _set_reset_status(QStringLiteral("❌ ") + (message.isEmpty() ? RESET_FAILED : message), STATUS_RED);
+}
+
+void LoginPage::_end_reset_sending() {
+    sending_reset_ = false;
+    reset_send_button_->setEnabled(true);
+    reset_send_button_->setText(RESET_SEND_CAPTION);
+}
+
+void LoginPage::_set_reset_status(const QString &text, const QColor &colour) {
+    reset_status_label_->setText(text);
+    set_text_colour(reset_status_label_, colour);
+    reset_status_label_->show();
+}
+
+void LoginPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (reset_overlay_) {
+        reset_overlay_->setGeometry(rect());
+    }
+}

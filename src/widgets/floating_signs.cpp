@@ -1,0 +1,311 @@
+#include "widgets/floating_signs.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <QRegion>
+#include <QTransform>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+// Seconds for the title to pass once through every hue, and of one pulse of
+// its brightness.
+constexpr double HUE_CYCLE_SECONDS = 12.0;
+constexpr double PULSE_SECONDS = 2.0;
+
+double uniform(QRandomGenerator &random, double low, double high) {
+    return low + random.generateDouble() * (high - low);
+}
+
+QPixmap glyph_picture(const FloatingSigns::Sprite &sprite, qreal ratio) {
+    QFont font;
+    font.setPixelSize(std::max(1, int(std::lround(sprite.size))));
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    const QRectF box = metrics.boundingRect(sprite.glyph);
+    const QSize size(int(std::ceil(box.width())) + 4, int(std::ceil(box.height())) + 4);
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(sprite.colour);
+    painter.drawText(QPointF(2.0 - box.left(), 2.0 - box.top()), sprite.glyph);
+    return picture;
+}
+
+QPixmap ball_picture(const FloatingSigns::Sprite &sprite, qreal ratio) {
+    const int side = std::max(2, int(std::ceil(sprite.size))) + 2;
+    QPixmap picture(QSize(side, side) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(1.0, 1.0, sprite.size, sprite.size);
+    // Lit from the upper left, like the balls on the board.
+    QRadialGradient shade(disc.left() + disc.width() * 0.35, disc.top() + disc.height() * 0.3,
+                          sprite.size * 0.7);
+    shade.setColorAt(0.0, sprite.colour.lighter(170));
+    shade.setColorAt(0.5, sprite.colour);
+    shade.setColorAt(1.0, sprite.colour.darker(160));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade);
+    painter.drawEllipse(disc);
+    return picture;
+}
+
+}  // namespace
+
+FloatingSigns::FloatingSigns(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("floating_signs"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    frame_timer_.setInterval(FRAME_MS);
+    connect(&frame_timer_, &QTimer::timeout, this,
+            [this] { advance_to(clock_offset_ + double(clock_.elapsed()) / 1000.0); });
+    if (parent) {
+        // Always the whole of the screen behind the controls.
+        parent->installEventFilter(this);
+        setGeometry(parent->rect());
+        lower();
+    }
+}
+
+void FloatingSigns::set_sprites(QList<Sprite> sprites) {
+    sprites_ = std::move(sprites);
+    render_pictures();
+    place_all();
+    update();
+}
+
+void FloatingSigns::set_backdrop(Backdrop kind, const QColor &from, const QColor &to) {
+    backdrop_ = kind;
+    backdrop_from_ = from;
+    backdrop_to_ = to;
+    render_backdrop();
+    update();
+}
+
+void FloatingSigns::attach_hue_cycle(QWidget *label) {
+    hue_label_ = label;
+    hue_shown_ = QColor();
+    apply_hue();
+}
+
+QColor FloatingSigns::hue_at(double seconds) {
+    const double hue = std::fmod(seconds / HUE_CYCLE_SECONDS, 1.0);
+    const double value = 0.88 + 0.12 * std::sin(TWO_PI * seconds / PULSE_SECONDS);
+    return QColor::fromHsvF(float(hue < 0 ? hue + 1.0 : hue), 0.55f, float(value));
+}
+
+QList<FloatingSigns::Sprite> FloatingSigns::money_signs(int count, QRandomGenerator &random) {
+    QList<Sprite> signs;
+    signs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Sprite s;
+        const bool dollar = random.bounded(2) == 0;
+        s.glyph = dollar ? QStringLiteral("$") : QStringLiteral("*");
+        s.colour = dollar ? QColor(255, 215, 90) : QColor(255, 255, 255);
+        s.size = uniform(random, 48.0, 110.0);
+        s.home = QPointF(uniform(random, 0.04, 0.96), uniform(random, 0.04, 0.96));
+        s.phase = uniform(random, 0.0, TWO_PI);
+        s.speed = uniform(random, 0.6, 1.3);
+        s.drift = QPointF(uniform(random, 6.0, 16.0), uniform(random, 10.0, 26.0));
+        s.tilt = uniform(random, 4.0, 12.0);
+        s.opacity = uniform(random, 0.07, 0.16);
+        s.flicker = 0.55;
+        s.flicker_speed = uniform(random, 1.5, 3.2);
+        signs.append(s);
+    }
+    return signs;
+}
+
+QList<FloatingSigns::Sprite> FloatingSigns::star_field(int stars, int balls, double ball_size,
+                                                       QRandomGenerator &random) {
+    constexpr const char16_t *GLYPHS[] = {u"★", u"✦", u"✧", u"✶"};
+    const QColor cyan(0, 168, 232);
+    const QColor gold(255, 210, 60);
+    const QColor ball_colours[] = {QColor(235, 64, 64),  QColor(64, 140, 240), QColor(60, 200, 90),
+                                   QColor(250, 205, 40), QColor(170, 80, 230), QColor(250, 140, 30),
+                                   QColor(40, 210, 220)};
+
+    QList<Sprite> sky;
+    sky.reserve(stars + balls);
+    for (int i = 0; i < stars; ++i) {
+        Sprite s;
+        s.glyph = QString::fromUtf16(GLYPHS[random.bounded(int(std::size(GLYPHS)))]);
+        s.colour = random.bounded(2) == 0 ? cyan : gold;
+        s.size = uniform(random, 14.0, 30.0);
+        s.home = QPointF(uniform(random, 0.03, 0.97), uniform(random, 0.03, 0.97));
+        s.phase = uniform(random, 0.0, TWO_PI);
+        s.speed = uniform(random, 0.25, 0.55);
+        s.drift = QPointF(uniform(random, 10.0, 28.0), uniform(random, 10.0, 28.0));
+        s.tilt = uniform(random, 5.0, 15.0);
+        s.opacity = uniform(random, 0.25, 0.45);
+        s.flicker = 0.5;
+        s.flicker_speed = uniform(random, 1.0, 2.4);
+        sky.append(s);
+    }
+    for (int i = 0; i < balls; ++i) {
+        Sprite s;
+        s.colour = ball_colours[i % int(std::size(ball_colours))];
+        s.size = ball_size;
+        // The middle of the screen holds the menu; balls behind its buttons
+        // would only muddy the captions.
+        do {
+            s.home = QPointF(uniform(random, 0.05, 0.95), uniform(random, 0.05, 0.95));
+        } while (std::fabs(s.home.x() - 0.5) < 0.32 && std::fabs(s.home.y() - 0.5) < 0.3);
+        s.phase = uniform(random, 0.0, TWO_PI);
+        s.speed = uniform(random, 0.2, 0.45);
+        s.drift = QPointF(uniform(random, 14.0, 30.0), uniform(random, 14.0, 30.0));
+        s.tilt = 0.0;
+        s.opacity = uniform(random, 0.3, 0.45);
+        s.flicker = 0.35;
+        s.flicker_speed = uniform(random, 0.8, 1.6);
+        sky.append(s);
+    }
+    return sky;
+}
+
+FloatingSigns::Pose FloatingSigns::pose_at(int index, double seconds) const {
+    const Sprite &s = sprites_.at(index);
+    const double a = s.speed * seconds + s.phase;
+    Pose pose;
+    pose.centre = QPointF(s.home.x() * width() + s.drift.x() * std::sin(0.7 * a + 1.3 * s.phase),
+                          s.home.y() * height() + s.drift.y() * std::cos(a));
+    pose.angle = s.tilt * std::sin(0.5 * a + s.phase);
+    const double wave = 0.5 * (1.0 + std::sin(s.flicker_speed * seconds + 2.0 * s.phase));
+    pose.opacity = s.opacity * (1.0 - s.flicker * (1.0 - wave));
+    return pose;
+}
+
+QRectF FloatingSigns::bounds(int index, const Pose &pose) const {
+    const QSizeF size = pictures_.at(index).deviceIndependentSize();
+    const QRectF box(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height());
+    // Antialiased edges of a rotated picture reach a pixel past its box.
+    return QTransform().rotate(pose.angle).mapRect(box).translated(pose.centre).adjusted(-2, -2, 2, 2);
+}
+
+void FloatingSigns::advance_to(double seconds) {
+    seconds_ = seconds;
+    QRegion dirty;
+    for (int i = 0; i < sprites_.size(); ++i) {
+        poses_[i] = pose_at(i, seconds);
+        const QRectF now = bounds(i, poses_[i]);
+        dirty += painted_[i].united(now).toAlignedRect();
+        painted_[i] = now;
+    }
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
+    apply_hue();
+}
+
+void FloatingSigns::place_all() {
+    poses_.resize(sprites_.size());
+    painted_.resize(sprites_.size());
+    for (int i = 0; i < sprites_.size(); ++i) {
+        poses_[i] = pose_at(i, seconds_);
+        painted_[i] = bounds(i, poses_[i]);
+    }
+}
+
+void FloatingSigns::apply_hue() {
+    if (!hue_label_) {
+        return;
+    }
+    const QColor colour = hue_at(seconds_);
+    if (colour == hue_shown_) {
+        return;
+    }
+    hue_shown_ = colour;
+    QPalette palette = hue_label_->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    hue_label_->setPalette(palette);
+}
+
+void FloatingSigns::render_pictures() {
+    const qreal ratio = devicePixelRatioF();
+    pictures_.clear();
+    pictures_.reserve(sprites_.size());
+    for (const Sprite &s : sprites_) {
+        pictures_.append(s.glyph.isEmpty() ? ball_picture(s, ratio) : glyph_picture(s, ratio));
+    }
+}
+
+void FloatingSigns::render_backdrop() {
+    if (backdrop_ == Backdrop::None || size().isEmpty()) {
+        backdrop_pixmap_ = QPixmap();
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    backdrop_pixmap_ = QPixmap(size() * ratio);
+    backdrop_pixmap_.setDevicePixelRatio(ratio);
+    const QPointF end = backdrop_ == Backdrop::Vertical ? QPointF(0, height()) : QPointF(width(), height());
+    QLinearGradient gradient(QPointF(0, 0), end);
+    gradient.setColorAt(0.0, backdrop_from_);
+    gradient.setColorAt(1.0, backdrop_to_);
+    QPainter painter(&backdrop_pixmap_);
+    painter.fillRect(rect(), gradient);
+}
+
+bool FloatingSigns::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingSigns::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    render_backdrop();
+    place_all();
+}
+
+void FloatingSigns::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    clock_offset_ = seconds_;
+    clock_.start();
+    frame_timer_.start();
+}
+
+void FloatingSigns::hideEvent(QHideEvent *event) {
+    frame_timer_.stop();
+    QWidget::hideEvent(event);
+}
+
+void FloatingSigns::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    if (!backdrop_pixmap_.isNull()) {
+        const qreal ratio = backdrop_pixmap_.devicePixelRatio();
+        for (const QRect &r : event->region()) {
+            const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
+            painter.drawPixmap(QRectF(r), backdrop_pixmap_, source);
+        }
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect exposed = event->rect();
+    for (int i = 0; i < sprites_.size(); ++i) {
+        if (!painted_[i].intersects(exposed)) {
+            continue;
+        }
+        const Pose &pose = poses_[i];
+        const QPixmap &picture = pictures_[i];
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.save();
+        painter.translate(pose.centre);
+        painter.rotate(pose.angle);
+        painter.setOpacity(pose.opacity);
+        painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
+        painter.restore();
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+class QRandomGenerator;
+
+// The moving decoration behind a screen's controls: a backdrop gradient and
+// a few dozen faint glyphs or balls that bob, sway and flicker, plus an
+// optional label whose colour cycles through the hues.
+//
+// All of it is one painted widget driven by one timer. Each sprite's picture
+// is rendered once into a pixmap, and a frame only repaints the rectangles
+// the sprites left and entered, so the controls above are redrawn no more
+// than those small areas ask for.
+class FloatingSigns : public QWidget {
+    Q_OBJECT
+public:
+    struct Sprite {
+        QString glyph;         // empty: a round ball of `colour`
+        QColor colour;
+        double size = 40.0;    // glyph pixel size or ball diameter
+        QPointF home;          // centre, as a fraction of the widget's size
+        double phase = 0.0;    // radians
+        double speed = 1.0;    // radians a second of the slow motion
+        QPointF drift;         // pixels of sideways sway and of up-down bob
+        double tilt = 0.0;     // degrees of rocking either way
+        double opacity = 0.2;  // mean opacity
+        double flicker = 0.0;  // 0: steady; 1: fades fully in and out
+        double flicker_speed = 2.0;
+    };
+
+    enum class Backdrop { None, Vertical, Diagonal };
+
+    static constexpr int FRAME_MS = 33;
+
+    explicit FloatingSigns(QWidget *parent = nullptr);
+
+    void set_sprites(QList<Sprite> sprites);
+    int sprite_count() const { return int(sprites_.size()); }
+    const QList<Sprite> &sprites() const { return sprites_; }
+
+    void set_backdrop(Backdrop kind, const QColor &from, const QColor &to);
+
+    // Gives `label` the cycling title colour on every frame. The label must
+    // take its text colour from its palette (no `color` in a style sheet).
+    void attach_hue_cycle(QWidget *label);
+    // The title colour at `seconds` into the cycle.
+    static QColor hue_at(double seconds);
+
+    // Large faint "$" and "*" signs scattered over the whole area.
+    static QList<Sprite> money_signs(int count, QRandomGenerator &random);
+    // Faint stars and sparkles in cyan and gold, and balls of `ball_size`
+    // kept out of the middle of the area where the menu sits.
+    static QList<Sprite> star_field(int stars, int balls, double ball_size, QRandomGenerator &random);
+
+    // Where sprite `index` is drawn at `seconds`, with its opacity; widget
+    // pixels.
+    struct Pose {
+        QPointF centre;
+        double angle = 0.0;
+        double opacity = 0.0;
+    };
+    Pose pose_at(int index, double seconds) const;
+
+    // Moves every sprite to `seconds` and repaints what changed; the timer
+    // calls it with the time since the widget was shown.
+    void advance_to(double seconds);
+    double seconds() const { return seconds_; }
+    QTimer *frame_timer() { return &frame_timer_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void render_pictures();
+    void render_backdrop();
+    QRectF bounds(int index, const Pose &pose) const;
+    void place_all();
+    void apply_hue();
+
+    QList<Sprite> sprites_;
+    QList<QPixmap> pictures_;
+    QList<Pose> poses_;
+    QList<QRectF> painted_;  // where each sprite was last drawn
+    Backdrop backdrop_ = Backdrop::None;
+    QColor backdrop_from_;
+    QColor backdrop_to_;
+    QPixmap backdrop_pixmap_;
+    QPointer<QWidget> hue_label_;
+    QColor hue_shown_;
+    QTimer frame_timer_{this};
+    QElapsedTimer clock_;
+    double clock_offset_ = 0.0;
+    double seconds_ = 0.0;
+};
