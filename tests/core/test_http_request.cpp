@@ -426,6 +426,14 @@ void TestHttpRequest::framing_data() {
     QTest::newRow("two lengths") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
     r.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
     QTest::newRow("interim reply skipped") << r << int(HttpRequest::RESULT_SUCCESS) << QByteArray("ok");
+    r = FakeReply::text("byte by byte");
+    r.framing = F::Chunked;
+    r.headers.append(QPair<QByteArray, QByteArray>{"X-Long-Header", QByteArray(40, 'h')});
+    r.trickle_ms = 1;
+    QTest::newRow("trickled one byte at a time") << r << int(HttpRequest::RESULT_SUCCESS)
+                                                 << QByteArray("byte by byte");
+    r = FakeReply();
+    r.close_after = true;
     r.raw = "garbage\r\n\r\n";
     QTest::newRow("not http") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
 }

@@ -102,6 +102,7 @@ private slots:
     void requests_in_one_frame_go_one_after_the_other();
     void completion_may_queue_the_next_request();
     void close_delimited_reply_ends_the_connection();
+    void bytes_past_the_reply_end_the_connection();
     void fault_matrix_data();
     void fault_matrix();
     void fresh_failure_is_never_retried();
@@ -331,6 +332,22 @@ void TestNetClient::close_delimited_reply_ends_the_connection() {
     Channel ch(service.port());
     QCOMPARE(ch.call("GET", "/b"), BOARD);
     QVERIFY(!ch.client->is_connected());
+    QCOMPARE(ch.call("GET", "/c"), BOARD);
+    QCOMPARE(service.connections_accepted(), 2);
+}
+
+void TestNetClient::bytes_past_the_reply_end_the_connection() {
+    FakeService service;
+    QVERIFY(service.listen());
+    // A reply followed by bytes nobody asked for: the connection is out of
+    // step, and the next request must not read them as its answer.
+    FakeReply extra;
+    extra.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"
+                "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n{\"success\":true}";
+    service.route("GET", "/api/v1/b", extra);
+    service.route("GET", "/api/v1/c", FakeReply::json(BOARD));
+    Channel ch(service.port());
+    QCOMPARE(ch.call("GET", "/b"), QJsonObject());
     QCOMPARE(ch.call("GET", "/c"), BOARD);
     QCOMPARE(service.connections_accepted(), 2);
 }
