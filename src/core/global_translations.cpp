@@ -1,0 +1,239 @@
+#include "core/global_translations.h"
+
+#include "core/console.h"
+#include "core/global_language.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString PREFERENCES_SECTION = QStringLiteral("preferences");
+const QString LANGUAGE_KEY = QStringLiteral("language");
+
+// Reads one value of an INI-style file: "[section]" headers, "key=value"
+// lines, ';' or '#' comments, values optionally in double quotes. Kept
+// tiny and explicit rather than going through QSettings, whose per-process
+// cache can hand back a stale value after the file was rewritten.
+QString read_ini_value(const QByteArray &data, const QString &section, const QString &key) {
+    QString current_section;
+    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current_section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || current_section != section || line.left(eq).trimmed() != key) {
+            continue;
+        }
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
+            value = value.mid(1, value.size() - 2);
+            value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        return value;
+    }
+    return QString();
+}
+
+}  // namespace
+
+GlobalTranslations::GlobalTranslations(QString data_dir, QString device_locale, QObject *parent)
+    : QObject(parent), data_dir_(std::move(data_dir)), device_locale_(std::move(device_locale)) {
+    load_table();
+    const QString stored = load_language_preference();
+    set_current(stored.isEmpty() ? language_for_country(device_country()) : stored);
+}
+
+void GlobalTranslations::load_table() {
+    QFile file(QString::fromLatin1(TABLE_RESOURCE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        console::error(QStringLiteral("❌ Translations: cannot open ") + file.fileName());
+        return;
+    }
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
+    if (!doc.isObject()) {
+        console::error(QStringLiteral("❌ Translations: ") + file.fileName() +
+                       QStringLiteral(" is not a JSON object: ") + parse_error.errorString());
+        return;
+    }
+    const QJsonObject root = doc.object();
+    table_.reserve(root.size());
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        Texts texts;
+        for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
+            texts[i] = entry.value(LANGUAGES[i].code).toString();
+        }
+        table_.insert(it.key(), texts);
+    }
+}
+
+int GlobalTranslations::index_of(QStringView code) {
+    const auto it = std::find_if(LANGUAGES.begin(), LANGUAGES.end(),
+                                 [code](const LanguageEntry &e) { return e.code == code; });
+    return it == LANGUAGES.end() ? -1 : static_cast<int>(it - LANGUAGES.begin());
+}
+
+void GlobalTranslations::set_current(const QString &code) {
+    current_language_ = code;
+    current_index_ = index_of(code);
+}
+
+QString GlobalTranslations::t(const QString &key, const QString &default_text) const {
+    const auto it = table_.constFind(key);
+    if (it != table_.constEnd()) {
+        if (current_index_ >= 0 && !(*it)[current_index_].isEmpty()) {
+            return (*it)[current_index_];
+        }
+        if (!(*it)[ENGLISH_INDEX].isEmpty()) {
+            return (*it)[ENGLISH_INDEX];
+        }
+    }
+    return default_text.isEmpty() ? key : default_text;
+}
+
+QString GlobalTranslations::text(const QString &key, const QString &lang) const {
+    const int index = index_of(lang);
+    const auto it = table_.constFind(key);
+    if (index < 0 || it == table_.constEnd()) {
+        return QString();
+    }
+    return (*it)[index];
+}
+
+int GlobalTranslations::language_index() const {
+    return current_index_ >= 0 ? current_index_ : ENGLISH_INDEX;
+}
+
+void GlobalTranslations::set_language(const QString &lang) {
+    if (index_of(lang) < 0) {
+        return;
+    }
+    const bool changed = lang != current_language_;
+    set_current(lang);
+    save_language_preference(lang);
+
+    QObject *root = object_tree_root();
+    GlobalLanguage *holder = global_language();
+    if (!holder) {
+        holder = new GlobalLanguage(root);
+    }
+    holder->set_current_language(lang);
+
+    if (changed) {
+        emit language_changed(lang);
+    }
+}
+
+void GlobalTranslations::apply_account_country(const QString &country) {
+    if (country.isEmpty() || !load_language_preference().isEmpty()) {
+        return;
+    }
+    const QString lang = language_for_country(country);
+    if (lang != current_language_) {
+        set_current(lang);
+        emit language_changed(lang);
+    }
+}
+
+QString GlobalTranslations::language_for_country(const QString &cc) {
+    QString code = cc.trimmed().toUpper();
+    const QString name = code.toLower();
+    for (const CountryName &entry : COUNTRY_NAMES) {
+        if (entry.name == name) {
+            code = entry.code.toString();
+            break;
+        }
+    }
+    if (code == u"HT") {
+        return QStringLiteral("ht");
+    }
+    const auto listed = [&code](const auto &list) {
+        return std::find(list.begin(), list.end(), QStringView(code)) != list.end();
+    };
+    if (listed(FR_COUNTRIES)) {
+        return QStringLiteral("fr");
+    }
+    if (listed(ES_COUNTRIES)) {
+        return QStringLiteral("es");
+    }
+    return QStringLiteral("en");
+}
+
+QString GlobalTranslations::device_country(const QString &locale_name) {
+    // POSIX locale texts may carry an encoding or a modifier
+    // ("es_MX.UTF-8", "fr_BE@euro"); they say nothing about the country.
+    QString locale = locale_name;
+    const auto suffix = std::find_if(locale.cbegin(), locale.cend(), [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char('@');
+    });
+    locale.truncate(suffix - locale.cbegin());
+    locale.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QStringList pieces = locale.split(QLatin1Char('_'));
+    if (pieces.size() >= 2 && pieces.at(1).size() == 2) {
+        return pieces.at(1).toUpper();
+    }
+    return QString();
+}
+
+QString GlobalTranslations::preference_path() const {
+    return QDir(data_dir_).filePath(QString::fromLatin1(PREFERENCE_FILE));
+}
+
+bool GlobalTranslations::save_language_preference(const QString &lang) const {
+    if (data_dir_.isEmpty()) {
+        return false;
+    }
+    QDir().mkpath(data_dir_);
+    QString escaped = lang;
+    escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    escaped.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    const QByteArray content = (QLatin1Char('[') + PREFERENCES_SECTION + QStringLiteral("]\n") +
+                                LANGUAGE_KEY + QStringLiteral("=\"") + escaped + QStringLiteral("\"\n"))
+                                   .toUtf8();
+    QSaveFile file(preference_path());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        console::warn(QStringLiteral("⚠ Could not save the language choice to ") + preference_path());
+        return false;
+    }
+    return true;
+}
+
+QString GlobalTranslations::load_language_preference() const {
+    if (data_dir_.isEmpty()) {
+        return QString();
+    }
+    QFile file(preference_path());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return read_ini_value(file.readAll(), PREFERENCES_SECTION, LANGUAGE_KEY);
+}
+
+QObject *GlobalTranslations::object_tree_root() const {
+    // The composition root parents the global services to the app object;
+    // a service built on its own (in a test) is its own root.
+    QObject *root = const_cast<GlobalTranslations *>(this);
+    while (root->parent()) {
+        root = root->parent();
+    }
+    return root;
+}
+
+GlobalLanguage *GlobalTranslations::global_language() const {
+    return object_tree_root()->findChild<GlobalLanguage *>(QString::fromLatin1(GlobalLanguage::OBJECT_NAME),
+                                             Qt::FindDirectChildrenOnly);
+}
