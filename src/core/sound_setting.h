@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class Config;
+
+// The app-wide game-sound switch. Stored as "settings.save" in the data
+// directory (one JSON object, {"sound_enabled": true|false}, always written
+// whole), mirrored for the run on Config. Anything unreadable means on.
+class SoundSetting {
+public:
+    static constexpr const char *FILE_NAME = "settings.save";
+    static constexpr const char *FIELD = "sound_enabled";
+
+    // The stored flag: on when the file is absent, does not parse, is not
+    // an object, or lacks the field (or holds something else than a bool).
+    static bool read_stored(const QString &data_dir);
+    // Writes the file whole, then sets Config's flag to the same value,
+    // whether or not the file could be written. Answers whether it was.
+    static bool write(const QString &data_dir, Config &config, bool enabled);
+    // The flag of this run, on when it was never set.
+    static bool read_in_memory(const Config &config);
+    // Called once by the composition root, before any screen plays a sound.
+    static void load_into(Config &config, const QString &data_dir);
+
+    static QString file_path(const QString &data_dir);
+};
