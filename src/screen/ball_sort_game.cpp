@@ -1,0 +1,573 @@
+#include "screen/ball_sort_game.h"
+
+#include "ballsort/ball_sort_result.h"
+#include "core/app_context.h"
+#include "core/config.h"
+#include "core/console.h"
+#include "core/global_session.h"
+#include "core/global_theme.h"
+#include "core/page_animator.h"
+#include "platform/tone_output.h"
+#include "widgets/ball_sort_result_dialog.h"
+#include "widgets/space_backdrop.h"
+#include "widgets/tube_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+const QString SELECTED = QStringLiteral("Selected! Now choose destination tube");
+const QString TUBE_EMPTY = QStringLiteral("This tube is empty!");
+const QString SELECTION_CANCELLED = QStringLiteral("Selection cancelled");
+const QString CONTINUE_PLAYING = QStringLiteral("Continue playing!");
+const QString QUITTING = QStringLiteral("Quitting...");
+const QString QUIT_ACCEPTED = QStringLiteral("Game quit. Counted as the slowest time.");
+const QString QUIT_FAILED = QStringLiteral("Failed to submit quit. Please try again.");
+const QString SUBMITTING = QStringLiteral("Submitting score...");
+const QString TEST_SHOT_FILE = QStringLiteral("ballsort_test.png");
+constexpr int STATUS_HEIGHT = 124;
+
+#ifdef Q_OS_ANDROID
+constexpr bool PHONE = true;
+#else
+constexpr bool PHONE = false;
+#endif
+
+QString time_text(double seconds) {
+    return QStringLiteral("Time: ") + QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+}
+
+QString level_text(int level) { return QStringLiteral("Level ") + QString::number(level); }
+
+QFont pixel_font(const QFont &base, int pixels, bool bold) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QColor half_bright(const QColor &colour) {
+    return QColor::fromRgbF(colour.redF() * 0.5f, colour.greenF() * 0.5f, colour.blueF() * 0.5f, colour.alphaF());
+}
+
+// The shared style has no disabled look; an undo that cannot be pressed
+// must not look as if it could.
+QString disabled_rule() {
+    GlobalTheme::BoxStyle style = GlobalTheme::create_button_style(false);
+    style.fill = half_bright(style.fill);
+    style.border_color = half_bright(style.border_color);
+    return QStringLiteral("QAbstractButton:disabled { ") + GlobalTheme::style_declarations(style) +
+           QStringLiteral(" color: ") + GlobalTheme::css_color(half_bright(GlobalTheme::COLOR_TEXT_WHITE)) +
+           QStringLiteral("; }");
+}
+
+QPushButton *game_button(const QString &caption, const QString &name, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMinimumSize(150, 64);
+    button->setFont(pixel_font(button->font(), 24, true));
+    button->setFocusPolicy(Qt::NoFocus);
+    GlobalTheme::apply_button_style(button);
+    button->setStyleSheet(button->styleSheet() + disabled_rule());
+    return button;
+}
+
+QMessageBox *confirmation(QWidget *parent, const QString &name, const QString &title, const QString &text) {
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(name);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowModality(Qt::WindowModal);
+    box->setStyleSheet(QStringLiteral("QMessageBox { background-color: %1; } QLabel { color: %2; font-size: 22px; }")
+                           .arg(GlobalTheme::css_color(GlobalTheme::COLOR_PANEL_BG),
+                                GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
+    return box;
+}
+
+QPushButton *dialog_button(QMessageBox *box, const QString &caption, QMessageBox::ButtonRole role) {
+    QPushButton *button = box->addButton(caption, role);
+    button->setMinimumHeight(52);
+    GlobalTheme::apply_button_style(button);
+    return button;
+}
+}  // namespace
+
+BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched,
+                           QWidget *parent)
+    : QWidget(parent), context_(context), play_price_id_(play_price_id), matched_(matched) {
+    setObjectName(QString::fromLatin1(SCREEN_ID));
+    client_ = new BallSortClient(context_.config, context_.session, game_id, level, this);
+
+    auto monotonic = std::make_shared<QElapsedTimer>();
+    monotonic->start();
+    clock_ = [monotonic] { return double(monotonic->nsecsElapsed()) / 1.0e9; };
+    quit_app_ = [] { QCoreApplication::quit(); };
+
+    console::print(QStringLiteral("[BALL_SORT] Game initialized with game_id=") + QString::number(game_id) +
+                   QStringLiteral(", level=") + QString::number(level) + QStringLiteral(", play_price_id=") +
+                   QString::number(play_price_id_));
+
+    _build();
+    _build_dialogs();
+
+    connect(client_, &BallSortClient::view_changed, this, &BallSortGame::_on_view_changed);
+    connect(client_, &BallSortClient::status_changed, status_label_, &QLabel::setText);
+    connect(client_, &BallSortClient::undo_enabled_changed, undo_button_, &QPushButton::setEnabled);
+    connect(client_, &BallSortClient::level_changed, this, [this](int n) { level_label_->setText(level_text(n)); });
+    connect(client_, &BallSortClient::board_loaded, this, &BallSortGame::_on_board_loaded);
+    connect(client_, &BallSortClient::finished_on_load, this, &BallSortGame::_on_finished_on_load);
+    connect(client_, &BallSortClient::game_finished, this, &BallSortGame::_on_game_finished);
+    connect(client_, &BallSortClient::quit_answered, this, &BallSortGame::_on_quit_answered);
+    connect(client_, &BallSortClient::undo_started, this, &BallSortGame::_clear_selection);
+    connect(client_, &BallSortClient::select_sound_due, this, &BallSortGame::play_select_sound);
+    connect(client_, &BallSortClient::match_sound_due, this, &BallSortGame::play_match_sound);
+    connect(client_, &BallSortClient::victory_sound_due, this, &BallSortGame::play_victory_sound);
+
+    undo_button_->setEnabled(client_->undo_enabled());
+    level_label_->setText(level_text(level));
+
+    _run_test_hook();
+
+    client_->initialize_puzzle();
+    timer_start_ = now();
+    frame_timer_.setInterval(FRAME_MS);
+    connect(&frame_timer_, &QTimer::timeout, this, &BallSortGame::tick);
+    frame_timer_.start();
+    PageAnimator::fade_scale_in(this, 0.5);
+}
+
+BallSortGame::~BallSortGame() {
+    // Nothing the client says from here on concerns a screen being taken
+    // down; closing it stops play and drops what was still queued.
+    client_->disconnect(this);
+    frame_timer_.stop();
+    test_hook_timer_.stop();
+    client_->close();
+}
+
+void BallSortGame::_build() {
+    backdrop_ = new SpaceBackdrop(PHONE, this);
+    backdrop_->lower();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 32);
+    layout->setSpacing(16);
+
+    top_bar_ = new QWidget(this);
+    top_bar_->setObjectName(QStringLiteral("top_bar"));
+    auto *bar = new QHBoxLayout(top_bar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    back_button_ = game_button(QStringLiteral("← BACK"), QStringLiteral("back_button"), top_bar_);
+    connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
+    bar->addWidget(back_button_);
+    bar->addStretch(1);
+    level_label_ = new QLabel(top_bar_);
+    level_label_->setObjectName(QStringLiteral("level_label"));
+    level_label_->setTextFormat(Qt::PlainText);
+    level_label_->setFont(pixel_font(level_label_->font(), 30, true));
+    level_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
+    bar->addWidget(level_label_);
+    bar->addStretch(1);
+    timer_label_ = new QLabel(time_text(0.0), top_bar_);
+    timer_label_->setObjectName(QStringLiteral("timer_label"));
+    timer_label_->setTextFormat(Qt::PlainText);
+    timer_label_->setFont(pixel_font(timer_label_->font(), 26, true));
+    timer_label_->setMinimumWidth(190);
+    timer_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timer_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_CYAN)));
+    bar->addWidget(timer_label_);
+    layout->addWidget(top_bar_);
+
+    main_area_ = new QWidget(this);
+    main_area_->setObjectName(QStringLiteral("main_area"));
+    auto *main = new QVBoxLayout(main_area_);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(20);
+    main->addStretch(1);
+
+    // A plain grid, never a scroll area: the whole board is always in view.
+    tubes_area_ = new QWidget(main_area_);
+    tubes_area_->setObjectName(QStringLiteral("tubes_area"));
+    tubes_grid_ = new QGridLayout(tubes_area_);
+    tubes_grid_->setContentsMargins(0, 0, 0, 0);
+    tubes_grid_->setHorizontalSpacing(GRID_SPACING_ACROSS);
+    tubes_grid_->setVerticalSpacing(GRID_SPACING_DOWN);
+    tubes_grid_->setSizeConstraint(QLayout::SetFixedSize);
+    main->addWidget(tubes_area_, 0, Qt::AlignHCenter);
+
+    status_label_ = new QLabel(main_area_);
+    status_label_->setObjectName(QStringLiteral("status_label"));
+    status_label_->setTextFormat(Qt::PlainText);
+    status_label_->setWordWrap(true);
+    status_label_->setAlignment(Qt::AlignCenter);
+    // A fixed height: a status of three lines must not move the tubes.
+    status_label_->setFixedHeight(STATUS_HEIGHT);
+    status_label_->setFont(pixel_font(status_label_->font(), 24, false));
+    status_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_LIGHT)));
+    main->addWidget(status_label_);
+    main->addStretch(1);
+
+    // The buttons sit in a bar of their own: a themed button's shadow
+    // repaints its whole parent when it follows a press, and that parent
+    // must not be the one holding the tubes.
+    auto *button_bar = new QWidget(main_area_);
+    button_bar->setObjectName(QStringLiteral("button_bar"));
+    auto *buttons = new QHBoxLayout(button_bar);
+    buttons->setContentsMargins(0, 8, 0, 8);
+    buttons->setSpacing(18);
+    buttons->addStretch(1);
+    ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar);
+    ok_button_->hide();
+    connect(ok_button_, &QPushButton::clicked, this,
+            [this] { _leave_for(QString::fromLatin1(STAKE_SCREEN_ID)); });
+    buttons->addWidget(ok_button_);
+    undo_button_ = game_button(QStringLiteral("UNDO"), QStringLiteral("undo_button"), button_bar);
+    undo_button_->setEnabled(false);
+    connect(undo_button_, &QPushButton::clicked, client_, &BallSortClient::_on_undo_pressed);
+    buttons->addWidget(undo_button_);
+    quit_button_ = game_button(QStringLiteral("QUIT"), QStringLiteral("quit_button"), button_bar);
+    connect(quit_button_, &QPushButton::clicked, this, &BallSortGame::_on_quit_pressed);
+    buttons->addWidget(quit_button_);
+    buttons->addStretch(1);
+    main->addWidget(button_bar);
+
+    layout->addWidget(main_area_, 1);
+}
+
+void BallSortGame::_build_dialogs() {
+    back_dialog_ = confirmation(this, QStringLiteral("back_dialog"), QStringLiteral("Leave game"),
+                                QStringLiteral("Submit your current score before going back?"));
+    QPushButton *submit = dialog_button(back_dialog_, QStringLiteral("Submit & Go Back"), QMessageBox::AcceptRole);
+    QPushButton *back_cancel = dialog_button(back_dialog_, QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    back_dialog_->setDefaultButton(back_cancel);
+    back_dialog_->setEscapeButton(back_cancel);
+    connect(back_dialog_, &QMessageBox::buttonClicked, this, [this, submit](QAbstractButton *button) {
+        if (button != submit || leaving_ || submitting_back_) {
+            return;
+        }
+        submitting_back_ = true;
+        _clear_selection();
+        client_->set_status(SUBMITTING);
+        client_->quit(BallSortClient::QuitKind::SubmitAndLeave);
+    });
+
+    quit_dialog_ = confirmation(this, QStringLiteral("quit_dialog"), QStringLiteral("Quit game"),
+                                QStringLiteral("Quit this game? It is counted as the slowest time."));
+    QPushButton *confirm = dialog_button(quit_dialog_, QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton *keep = dialog_button(quit_dialog_, QStringLiteral("Keep playing"), QMessageBox::RejectRole);
+    quit_dialog_->setDefaultButton(keep);
+    quit_dialog_->setEscapeButton(keep);
+    connect(quit_dialog_, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button == confirm) {
+            _on_quit_confirmed();
+        } else if (!leaving_) {
+            client_->set_status(CONTINUE_PLAYING);
+        }
+    });
+
+    result_dialog_ = new BallSortResultDialog(this);
+    connect(result_dialog_, &BallSortResultDialog::continue_pressed, this,
+            [this] { _leave_for(QString::fromLatin1(STAKE_SCREEN_ID)); });
+}
+
+double BallSortGame::now() const { return clock_(); }
+
+void BallSortGame::set_clock(Clock clock) {
+    const std::optional<double> shown = timer_start_ ? std::optional<double>(now() - *timer_start_) : std::nullopt;
+    clock_ = std::move(clock);
+    if (shown) {
+        timer_start_ = now() - *shown;
+    }
+}
+
+void BallSortGame::tick() {
+    if (client_->game_terminated() || !timer_start_) {
+        return;
+    }
+    if (!client_->is_completed()) {
+        _show_time(now() - *timer_start_);
+    }
+}
+
+void BallSortGame::_show_time(double seconds) {
+    const QString text = time_text(seconds);
+    if (timer_label_->text() != text) {
+        timer_label_->setText(text);
+    }
+}
+
+void BallSortGame::_on_board_loaded(double elapsed) {
+    // The service has been timing this game already; the clock goes on from
+    // its count, not from zero.
+    timer_start_ = now() - elapsed;
+    tick();
+}
+
+void BallSortGame::_on_view_changed(const ViewChange &change) {
+    const BallSortBoard &board = client_->board();
+    if (change.whole || tube_views_.size() != board.tube_count()) {
+        _redraw_all();
+        return;
+    }
+    for (const int index : change.changed_tubes) {
+        if (index >= 0 && index < tube_views_.size()) {
+            tube_views_.at(index)->set_tube(board.tubes().at(index), board.capacity());
+        }
+    }
+}
+
+void BallSortGame::_redraw_all() {
+    for (TubeView *view : std::as_const(tube_views_)) {
+        tubes_grid_->removeWidget(view);
+        view->hide();
+        // Later: the tap that led here may still be on its way out of it.
+        view->deleteLater();
+    }
+    tube_views_.clear();
+
+    const BallSortBoard &board = client_->board();
+    for (int i = 0; i < board.tube_count(); ++i) {
+        auto *view = new TubeView(i, tubes_area_);
+        view->set_tube(board.tubes().at(i), board.capacity());
+        connect(view, &TubeView::tapped, this, &BallSortGame::_on_tube_tapped);
+        tubes_grid_->addWidget(view, i / GRID_COLUMNS, i % GRID_COLUMNS);
+        tube_views_.append(view);
+    }
+    if (selected_tube_ >= 0) {
+        if (board.is_tube_empty(selected_tube_)) {
+            selected_tube_ = -1;
+        } else {
+            tube_views_.at(selected_tube_)->set_highlighted(true);
+        }
+    }
+}
+
+void BallSortGame::_on_tube_tapped(int index) {
+    if (client_->game_terminated() || client_->is_completed() || index < 0 || index >= tube_views_.size()) {
+        return;
+    }
+    if (selected_tube_ < 0) {
+        if (client_->board().is_tube_empty(index)) {
+            client_->set_status(TUBE_EMPTY);
+            return;
+        }
+        selected_tube_ = index;
+        tube_views_.at(index)->set_highlighted(true);
+        client_->set_status(SELECTED);
+        return;
+    }
+    if (index == selected_tube_) {
+        _clear_selection();
+        client_->set_status(SELECTION_CANCELLED);
+        return;
+    }
+    const int from = selected_tube_;
+    client_->move_ball(from, index);
+    _clear_selection();
+}
+
+void BallSortGame::_clear_selection() {
+    if (selected_tube_ >= 0 && selected_tube_ < tube_views_.size()) {
+        tube_views_.at(selected_tube_)->set_highlighted(false);
+    }
+    selected_tube_ = -1;
+}
+
+void BallSortGame::_show_ok_button() {
+    ok_button_->setText(QStringLiteral("OK"));
+    ok_button_->show();
+}
+
+void BallSortGame::_on_finished_on_load() {
+    _clear_selection();
+    quit_button_->hide();
+    _show_ok_button();
+}
+
+void BallSortGame::_on_game_finished(const QJsonObject &reply) {
+    _clear_selection();
+    quit_button_->hide();
+    // "waiting" wins over "completed": the outcome is not final until the
+    // opponent's result is in.
+    if (reply.value(QStringLiteral("waiting")).toBool(false)) {
+        client_->set_status(BallSortResult::waiting_text(reply.value(QStringLiteral("game")).toObject()));
+        _show_ok_button();
+        return;
+    }
+    result_dialog_->set_result(BallSortResult::from_reply(reply, client_->level()));
+    client_->set_status(QString());
+    ok_button_->hide();
+    result_dialog_->open_centred();
+}
+
+void BallSortGame::_on_back_pressed() {
+    if (leaving_ || submitting_back_) {
+        return;
+    }
+    if (client_->is_completed()) {
+        _leave_for(QString::fromLatin1(STAKE_SCREEN_ID));
+        return;
+    }
+    back_dialog_->open();
+}
+
+void BallSortGame::_on_quit_pressed() {
+    if (leaving_ || client_->is_completed() || client_->game_terminated()) {
+        return;
+    }
+    quit_dialog_->open();
+}
+
+void BallSortGame::_on_quit_confirmed() {
+    // The game may have ended while the dialog was open; its result stands.
+    if (leaving_ || client_->is_completed() || client_->game_terminated()) {
+        return;
+    }
+    _clear_selection();
+    client_->set_status(QUITTING);
+    quit_button_->hide();
+    client_->quit(BallSortClient::QuitKind::Quit);
+}
+
+void BallSortGame::_on_quit_answered(BallSortClient::QuitKind kind, bool accepted) {
+    if (kind == BallSortClient::QuitKind::SubmitAndLeave) {
+        _leave_for(QString::fromLatin1(STAKE_SCREEN_ID));
+        return;
+    }
+    if (accepted) {
+        client_->set_status(QUIT_ACCEPTED);
+        _show_ok_button();
+        return;
+    }
+    client_->set_status(QUIT_FAILED);
+    quit_button_->show();
+    ok_button_->hide();
+}
+
+void BallSortGame::_leave_for(const QString &screen_id) {
+    if (leaving_) {
+        return;
+    }
+    leaving_ = true;
+    client_->close();
+    top_bar_->hide();
+    main_area_->hide();
+    tubes_area_->hide();
+    back_button_->setEnabled(false);
+    quit_button_->setEnabled(false);
+    ok_button_->setEnabled(false);
+    _clear_selection();
+    _redraw_all();
+    timer_start_.reset();
+    client_->set_status(QString());
+    timer_label_->setText(time_text(0.0));
+    level_label_->setText(level_text(1));
+    back_dialog_->close();
+    quit_dialog_->close();
+    // One frame, so the cleared screen is what shows while the next builds.
+    QTimer::singleShot(0, this, [this, screen_id] { context_.session.safe_change_scene(screen_id); });
+}
+
+void BallSortGame::play_select_sound() { context_.tones.play_game_tone(GameTone::Select, context_.config); }
+
+void BallSortGame::play_match_sound() { context_.tones.play_game_tone(GameTone::Match, context_.config); }
+
+void BallSortGame::play_victory_sound() { context_.tones.play_game_tone(GameTone::Victory, context_.config); }
+
+void BallSortGame::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+}
+
+// ---- the debug test hook ----
+
+bool BallSortGame::open_from_environment(AppContext &context) {
+    if (!context.config.settings().debug_build) {
+        return false;
+    }
+    const QString game = qEnvironmentVariable("TOVI_TEST_GAME").trimmed();
+    if (game.isEmpty() || !context.session.screen_host()) {
+        return false;
+    }
+    context.session.present_screen(new BallSortGame(context, game.toLongLong(), 1, 0, false));
+    return true;
+}
+
+void BallSortGame::_run_test_hook() {
+    if (!context_.config.settings().debug_build) {
+        return;
+    }
+    const QString game = qEnvironmentVariable("TOVI_TEST_GAME").trimmed();
+    if (game.isEmpty()) {
+        return;
+    }
+    context_.session.set_auth_token(qEnvironmentVariable("TOVI_TEST_TOKEN"));
+    client_->set_game_id(game.toLongLong());
+    console::print(QStringLiteral("[BALL_SORT] Test hook on game_id=") + QString::number(client_->game_id()));
+
+    test_hook_step_ = 1;
+    test_hook_timer_.setSingleShot(true);
+    connect(&test_hook_timer_, &QTimer::timeout, this, [this] {
+        if (test_hook_step_ == 1) {
+            _test_hook_move();
+        } else if (test_hook_step_ == 2) {
+            _test_hook_shot();
+        }
+    });
+    test_hook_timer_.start(test_hook_move_delay_ms_);
+}
+
+void BallSortGame::set_test_hook_delays(int move_delay_ms, int shot_delay_ms) {
+    test_hook_move_delay_ms_ = move_delay_ms;
+    test_hook_shot_delay_ms_ = shot_delay_ms;
+    if (test_hook_timer_.isActive()) {
+        test_hook_timer_.start(test_hook_step_ == 1 ? move_delay_ms : shot_delay_ms);
+    }
+}
+
+void BallSortGame::_test_hook_move() {
+    const QString move = qEnvironmentVariable("TOVI_TEST_MOVE").trimmed();
+    if (!move.isEmpty()) {
+        const QStringList parts = move.split(QLatin1Char(','));
+        bool from_ok = false;
+        bool to_ok = false;
+        const int from = parts.size() == 2 ? parts.at(0).trimmed().toInt(&from_ok) : -1;
+        const int to = parts.size() == 2 ? parts.at(1).trimmed().toInt(&to_ok) : -1;
+        if (from_ok && to_ok) {
+            client_->move_ball(from, to);
+        } else {
+            console::warn(QStringLiteral("[BALL_SORT] TOVI_TEST_MOVE is not \"from,to\": ") + move);
+        }
+    }
+    test_hook_step_ = 2;
+    test_hook_timer_.start(test_hook_shot_delay_ms_);
+}
+
+void BallSortGame::_test_hook_shot() {
+    test_hook_step_ = 0;
+    QDir().mkpath(context_.data_dir);
+    const QString path = QDir(context_.data_dir).filePath(TEST_SHOT_FILE);
+    const QString status = status_label_->text();
+    if (window()->grab().save(path, "PNG")) {
+        console::print(QStringLiteral("SHOT ") + path + QStringLiteral(" | ") + status);
+        emit test_shot_saved(path, status);
+    } else {
+        console::error(QStringLiteral("[BALL_SORT] Could not save the test picture to ") + path);
+    }
+    if (quit_app_) {
+        quit_app_();
+    }
+}

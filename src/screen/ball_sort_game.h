@@ -1,0 +1,138 @@
+#pragma once
+
+#include "ballsort/ball_sort_client.h"
+#include "core/game_screen_info.h"
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class BallSortResultDialog;
+class QGridLayout;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class SpaceBackdrop;
+class TubeView;
+struct AppContext;
+
+// The ball-sort game screen: the tubes of one game that exists on the
+// service, the status line, the running time, undo, back and quit, the
+// result, and the way back to the stake screen. The rules and the talk with
+// the service are BallSortClient's; this is what the player sees and taps.
+class BallSortGame : public QWidget, public GameScreenInfo {
+    Q_OBJECT
+public:
+    static constexpr const char *SCREEN_ID = "screen/ball_sort_game";
+    static constexpr const char *STAKE_SCREEN_ID = "screen/ball_sort_before_play";
+    static constexpr int GRID_COLUMNS = 6;
+    static constexpr int GRID_SPACING_ACROSS = 2;
+    static constexpr int GRID_SPACING_DOWN = 8;
+    static constexpr int FRAME_MS = 16;
+    static constexpr int TEST_HOOK_MOVE_DELAY_MS = 2500;
+    static constexpr int TEST_HOOK_SHOT_DELAY_MS = 1000;
+
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+
+    BallSortGame(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched,
+                 QWidget *parent = nullptr);
+    ~BallSortGame() override;
+
+    // In a debug build with TOVI_TEST_GAME set and not empty, shows this
+    // screen for that game in place of the screen on display; answers
+    // whether it did. The composition root calls it after starting the
+    // global services, before opening the first screen.
+    static bool open_from_environment(AppContext &context);
+
+    bool showing_game(qint64 game_id) const override { return client_->showing_game(game_id); }
+
+    BallSortClient &client() { return *client_; }
+    int selected_tube() const { return selected_tube_; }
+    QList<TubeView *> tube_views() const { return tube_views_; }
+    bool matched() const { return matched_; }
+
+    // The clock that times the game; tests give their own.
+    // The time shown carries over to the new clock.
+    void set_clock(Clock clock);
+    // One frame of the game clock.
+    void tick();
+    // What the test hook calls once it has saved its picture; quits the app
+    // unless a test replaced it.
+    void set_quit_handler(std::function<void()> quit) { quit_app_ = std::move(quit); }
+    // How long the test hook waits before its move and then before its
+    // picture; a running wait starts again with the new length.
+    void set_test_hook_delays(int move_delay_ms, int shot_delay_ms);
+    bool test_hook_active() const { return test_hook_step_ > 0; }
+
+    void play_select_sound();
+    void play_match_sound();
+    void play_victory_sound();
+
+signals:
+    // The test hook saved the window: the file and the status line's text.
+    void test_shot_saved(const QString &path, const QString &status);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _build();
+    void _build_dialogs();
+    void _run_test_hook();
+    void _test_hook_move();
+    void _test_hook_shot();
+
+    void _on_view_changed(const ViewChange &change);
+    void _redraw_all();
+    void _on_tube_tapped(int index);
+    void _clear_selection();
+    void _on_board_loaded(double elapsed);
+    void _on_finished_on_load();
+    void _on_game_finished(const QJsonObject &reply);
+    void _show_ok_button();
+    void _on_back_pressed();
+    void _on_quit_pressed();
+    void _on_quit_confirmed();
+    void _on_quit_answered(BallSortClient::QuitKind kind, bool accepted);
+    void _leave_for(const QString &screen_id);
+    void _show_time(double seconds);
+    double now() const;
+
+    AppContext &context_;
+    BallSortClient *client_ = nullptr;
+    qint64 play_price_id_ = 0;
+    bool matched_ = false;
+
+    SpaceBackdrop *backdrop_ = nullptr;
+    QWidget *top_bar_ = nullptr;
+    QWidget *main_area_ = nullptr;
+    QWidget *tubes_area_ = nullptr;
+    QGridLayout *tubes_grid_ = nullptr;
+    QList<TubeView *> tube_views_;
+    QPushButton *back_button_ = nullptr;
+    QLabel *level_label_ = nullptr;
+    QLabel *timer_label_ = nullptr;
+    QLabel *status_label_ = nullptr;
+    QPushButton *ok_button_ = nullptr;
+    QPushButton *undo_button_ = nullptr;
+    QPushButton *quit_button_ = nullptr;
+    QMessageBox *quit_dialog_ = nullptr;
+    QMessageBox *back_dialog_ = nullptr;
+    BallSortResultDialog *result_dialog_ = nullptr;
+
+    int selected_tube_ = -1;
+    std::optional<double> timer_start_;
+    QTimer frame_timer_;
+    Clock clock_;
+    bool submitting_back_ = false;
+    bool leaving_ = false;
+
+    QTimer test_hook_timer_;
+    int test_hook_step_ = 0;  // 0: no hook; 1: waiting to move; 2: waiting to shoot
+    int test_hook_move_delay_ms_ = TEST_HOOK_MOVE_DELAY_MS;
+    int test_hook_shot_delay_ms_ = TEST_HOOK_SHOT_DELAY_MS;
+    std::function<void()> quit_app_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class BallSortResult;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The result of a decided ball-sort game: a dark blue panel with a gold
+// border, the title "🎉 VICTORY! 🎉" whatever the outcome, the lines of the
+// result centred one under another, and CONTINUE. Every line is a plain
+// text label; nothing here is read as rich text.
+class BallSortResultDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BallSortResultDialog(QWidget *parent = nullptr);
+
+    // Replaces the lines with those of `result`; opening is the caller's.
+    void set_result(const BallSortResult &result);
+    // Opens modal, centred on the parent's window, without blocking.
+    void open_centred();
+
+    QStringList line_texts() const;
+    QPushButton *continue_button() const { return continue_button_; }
+
+signals:
+    void continue_pressed();
+
+private:
+    QFrame *panel_ = nullptr;
+    QLabel *title_ = nullptr;
+    QVBoxLayout *lines_ = nullptr;
+    QPushButton *continue_button_ = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "widgets/space_backdrop.h"
+
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr int PHONE_STARS = 30;
+constexpr int DESKTOP_STARS = 100;
+constexpr int PHONE_PARTICLES = 8;
+constexpr int DESKTOP_PARTICLES = 30;
+constexpr int GLOW_SIZE = 14;
+constexpr double SWELL = 0.12;      // discs grow by up to this fraction
+constexpr double DRIFT = 0.04;      // and wander this fraction of the width
+// The same sky every time the screen opens.
+constexpr quint32 SKY_SEED = 0x70b1u;
+
+struct DiscLook {
+    double x, y, radius, period_s;
+    QColor colour;
+};
+
+const DiscLook DISC_LOOKS[] = {
+    {0.18, 0.20, 0.42, 17.0, QColor::fromRgbF(0.55f, 0.20f, 0.85f, 0.30f)},
+    {0.85, 0.38, 0.38, 21.0, QColor::fromRgbF(0.15f, 0.35f, 0.95f, 0.26f)},
+    {0.25, 0.78, 0.46, 25.0, QColor::fromRgbF(0.85f, 0.20f, 0.60f, 0.20f)},
+    {0.80, 0.88, 0.34, 19.0, QColor::fromRgbF(0.10f, 0.70f, 0.90f, 0.18f)},
+};
+
+QPixmap soft_disc(int diameter, const QColor &colour) {
+    QPixmap sprite(diameter, diameter);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient gradient(diameter / 2.0, diameter / 2.0, diameter / 2.0);
+    QColor edge = colour;
+    edge.setAlphaF(0.0f);
+    QColor middle = colour;
+    middle.setAlphaF(colour.alphaF() * 0.55f);
+    gradient.setColorAt(0.0, colour);
+    gradient.setColorAt(0.55, middle);
+    gradient.setColorAt(1.0, edge);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(0, 0, diameter, diameter);
+    return sprite;
+}
+
+double wave(double t, double period_s, double phase) {
+    return std::sin(2.0 * std::numbers::pi * t / period_s + phase);
+}
+}  // namespace
+
+SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("space_backdrop"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    QRandomGenerator random(SKY_SEED);
+    const auto unit = [&random] { return random.generateDouble(); };
+    for (const DiscLook &look : DISC_LOOKS) {
+        discs_.append(Disc{{look.x, look.y}, look.radius, unit() * 6.28, look.period_s, QPixmap()});
+    }
+    const int stars = phone ? PHONE_STARS : DESKTOP_STARS;
+    for (int i = 0; i < stars; ++i) {
+        stars_.append(Star{{unit(), unit()}, 1.0 + unit() * 1.8, unit() * 6.28, 0.6 + unit() * 1.6});
+    }
+    const int particles = phone ? PHONE_PARTICLES : DESKTOP_PARTICLES;
+    for (int i = 0; i < particles; ++i) {
+        particles_.append(Particle{{unit(), unit()}, 20.0 + unit() * 40.0, unit() * 6.28, 0.15 + unit() * 0.25});
+    }
+
+    glow_ = QPixmap(GLOW_SIZE, GLOW_SIZE);
+    glow_.fill(Qt::transparent);
+    {
+        QPainter painter(&glow_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient gradient(GLOW_SIZE / 2.0, GLOW_SIZE / 2.0, GLOW_SIZE / 2.0);
+        gradient.setColorAt(0.0, QColor::fromRgbF(0.85f, 0.8f, 1.0f, 0.9f));
+        gradient.setColorAt(0.35, QColor::fromRgbF(0.7f, 0.55f, 1.0f, 0.45f));
+        gradient.setColorAt(1.0, QColor::fromRgbF(0.6f, 0.4f, 1.0f, 0.0f));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(0, 0, GLOW_SIZE, GLOW_SIZE);
+    }
+
+    frame_timer_.setInterval(FRAME_MS);
+    connect(&frame_timer_, &QTimer::timeout, this, [this] { update(); });
+    clock_.start();
+}
+
+void SpaceBackdrop::set_animated(bool on) {
+    animated_ = on;
+    update_timer();
+}
+
+void SpaceBackdrop::update_timer() {
+    if (animated_ && isVisible()) {
+        frame_timer_.start();
+    } else {
+        frame_timer_.stop();
+    }
+}
+
+void SpaceBackdrop::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    update_timer();
+}
+
+void SpaceBackdrop::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    update_timer();
+}
+
+double SpaceBackdrop::seconds() const { return clock_.elapsed() / 1000.0; }
+
+void SpaceBackdrop::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    rebuild_gradient();
+}
+
+void SpaceBackdrop::rebuild_gradient() {
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    gradient_ = QPixmap(size());
+    QPainter painter(&gradient_);
+    QLinearGradient sky(0, 0, width(), height());
+    sky.setColorAt(0.0, QColor::fromRgbF(0.16f, 0.05f, 0.30f));
+    sky.setColorAt(0.45, QColor::fromRgbF(0.07f, 0.06f, 0.24f));
+    sky.setColorAt(1.0, QColor::fromRgbF(0.03f, 0.09f, 0.26f));
+    painter.fillRect(rect(), sky);
+
+    for (qsizetype i = 0; i < discs_.size(); ++i) {
+        const int diameter = int(2.0 * discs_[i].radius * (1.0 + SWELL) * width());
+        discs_[i].sprite = soft_disc(std::max(diameter, 2), DISC_LOOKS[i].colour);
+    }
+}
+
+void SpaceBackdrop::paintEvent(QPaintEvent *event) {
+    if (gradient_.size() != size()) {
+        rebuild_gradient();
+    }
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.setClipRect(dirty);
+    painter.drawPixmap(dirty, gradient_, dirty);
+
+    const double t = seconds();
+    const double w = width();
+    const double h = height();
+    for (const Disc &disc : discs_) {
+        const double scale = 1.0 - SWELL / 2.0 + (SWELL / 2.0) * wave(t, disc.period_s, disc.phase);
+        const double size = disc.sprite.width() * scale / (1.0 + SWELL);
+        const QPointF centre(disc.centre.x() * w + DRIFT * w * wave(t, disc.period_s * 1.3, disc.phase + 1.0),
+                             disc.centre.y() * h + DRIFT * w * wave(t, disc.period_s * 0.9, disc.phase + 2.0));
+        const QRectF target(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size);
+        if (target.intersects(dirty)) {
+            painter.drawPixmap(target, disc.sprite, disc.sprite.rect());
+        }
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF star_area = QRectF(dirty).adjusted(-2, -2, 2, 2);
+    for (const Star &star : stars_) {
+        const QPointF at(star.position.x() * w, star.position.y() * h);
+        if (!star_area.contains(at)) {
+            continue;
+        }
+        const double twinkle = 0.25 + 0.75 * std::abs(wave(t, 3.0 / star.speed, star.phase));
+        painter.setBrush(QColor::fromRgbF(1.0f, 1.0f, 1.0f, float(twinkle)));
+        painter.drawEllipse(at, star.size / 2.0, star.size / 2.0);
+    }
+
+    for (const Particle &particle : particles_) {
+        const QPointF at(particle.position.x() * w,
+                         particle.position.y() * h + particle.amplitude * wave(t, 1.0 / particle.speed * 4.0,
+                                                                               particle.phase));
+        const QRectF target(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0, GLOW_SIZE, GLOW_SIZE);
+        if (target.intersects(dirty)) {
+            painter.drawPixmap(target.topLeft(), glow_);
+        }
+    }
+}
