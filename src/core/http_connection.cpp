@@ -36,7 +36,9 @@ void HttpConnection::set_endpoint(const HttpEndpoint &endpoint, const QList<QSsl
     }
     endpoint_ = endpoint;
     trusted_cas_ = trusted_cas;
-    if (!busy_) {
+    if (busy_) {
+        reusable_ = false;  // the socket in use goes elsewhere: never reuse it
+    } else {
         drop_socket();
     }
 }

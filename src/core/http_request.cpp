@@ -237,6 +237,9 @@ void HttpRequest::on_finished(int failure_code, int status, const RawHeaders &he
     const auto failure = HttpConnection::Failure(failure_code);
     std::unique_ptr<Transfer> t = std::move(transfer_);
     drop_connection();
+    if (!t) {
+        return;
+    }
 
     int result = failure == HttpConnection::Failure::Stopped ? t->stop_result : result_of(failure);
     if (result == RESULT_SUCCESS && t->inflater && !t->inflater->finish()) {
