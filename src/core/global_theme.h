@@ -55,11 +55,14 @@ public:
     static BoxStyle create_input_style(bool is_focus = false);
 
     // Normal, hover and pressed (= hover) looks with white text, drawn by a
-    // style sheet; the shadow is a drop-shadow effect on the button that
-    // follows hover and press. A null button is skipped.
+    // style sheet that replaces the button's own (append rules of your own
+    // afterwards, e.g. a `QAbstractButton:disabled { ... }`); the shadow is
+    // a drop-shadow effect on the button that follows hover and press.
+    // A null button is skipped.
     static void apply_button_style(QAbstractButton *button);
-    // Normal and focus looks, white text and the placeholder colour. A null
-    // input is skipped.
+    // Normal and focus looks through a style sheet that replaces the
+    // input's own; white text and the placeholder colour through its
+    // palette. A null input is skipped.
     static void apply_input_style(QLineEdit *line_edit);
 
     // The style-sheet declarations of a box ("background-color: ...;

@@ -12,8 +12,10 @@ class QWidget;
 // Opacity and scale are painted by a ScaleFadeEffect on the item, taken off
 // when the animation ends. A widget carries one graphics effect at a time:
 // the entrance replaces any other effect for its run (a themed button's
-// shadow comes back by itself afterwards). The slides move the item; use
-// them on items a layout does not place.
+// shadow comes back by itself afterwards). The slides move the item from
+// where it is at the call back to that place; use them on items a layout
+// does not place, once they are in position. Stopping an animation early
+// leaves the item in its final look.
 class PageAnimator {
 public:
     static QAbstractAnimation *fade_in(QWidget *item, double duration = 0.5);

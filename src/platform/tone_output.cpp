@@ -170,6 +170,16 @@ void ToneOutput::feed(Player &player) {
     }
 }
 
+qsizetype ToneOutput::pending_bytes() const {
+    qsizetype pending = 0;
+    for (const Player &player : players_) {
+        if (player.pending()) {
+            pending += player.pcm.size() - player.written;
+        }
+    }
+    return pending;
+}
+
 void ToneOutput::feed_all() {
     bool pending = false;
     for (Player &player : players_) {

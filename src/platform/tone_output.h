@@ -43,6 +43,9 @@ public:
     QString last_tone() const { return last_tone_; }
     // Known after the first tone: whether a usable audio output was found.
     bool has_audio_output() const { return sink_format_.has_value() && !device_.isNull(); }
+    // Bytes of started tones not yet taken by the device; 0 once every
+    // tone went over (or was given up on).
+    qsizetype pending_bytes() const;
 
 signals:
     void tone_started(const QString &name, int frames);

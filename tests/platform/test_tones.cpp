@@ -196,7 +196,11 @@ private slots:
         output.play_settings_tone(SettingsTone::On);
         output.play_settings_tone(SettingsTone::Off);
         QCOMPARE(started.count(), 4);
-        qInfo() << "audio output present:" << output.has_audio_output();
+        if (output.has_audio_output()) {
+            QTRY_COMPARE_WITH_TIMEOUT(output.pending_bytes(), qsizetype(0), 5000);
+        } else {
+            QCOMPARE(output.pending_bytes(), qsizetype(0));
+        }
     }
 };
 
