@@ -171,13 +171,25 @@ AuthenticatedUser Accounts::authenticate(const QByteArray &authorization) {
         throw ApiError{401, QStringLiteral("Sign-in required")};
     const QString token = QString::fromLatin1(header.mid(scheme.size()).trimmed());
     const QString hash = Credentials::token_hash(token);
-    const qint64 user_id =
-        db_.scalar("SELECT user_id FROM tokens WHERE token_hash = ? AND expires_ms > ?",
-                   {hash, clock_()})
-            .toLongLong();
-    if (user_id == 0)
+    const qint64 now = clock_();
+    const auto cached = token_cache_.constFind(hash);
+    if (cached != token_cache_.cend() && cached->expires_ms > now)
+        return AuthenticatedUser{cached->user_id, hash};
+    QSqlQuery &query = db_.run("SELECT user_id, expires_ms FROM tokens WHERE token_hash = ? AND "
+                               "expires_ms > ?",
+                               {hash, now});
+    if (!query.next())
         throw ApiError{401, QStringLiteral("Invalid or expired token")};
-    return AuthenticatedUser{user_id, hash};
+    const CachedToken entry{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    query.finish();
+    if (token_cache_.size() > 100'000)
+        token_cache_.clear();
+    token_cache_.insert(hash, entry);
+    return AuthenticatedUser{entry.user_id, hash};
+}
+
+void Accounts::forget_cached_tokens(qint64 user_id) {
+    token_cache_.removeIf([user_id](const auto &item) { return item.value().user_id == user_id; });
 }
 
 QJsonObject Accounts::verify(const AuthenticatedUser &user) {
@@ -254,6 +266,7 @@ QJsonObject Accounts::change_password(const AuthenticatedUser &user, const JsonB
     // Whoever knew the old password may hold a session: only the device
     // that made the change stays signed in.
     db_.run("DELETE FROM tokens WHERE user_id = ? AND token_hash <> ?", {user.id, user.token_hash});
+    forget_cached_tokens(user.id);
     return QJsonObject{{"success", true}, {"message", QStringLiteral("Password changed")}};
 }
 
@@ -328,6 +341,7 @@ QJsonObject Accounts::confirm_password_reset(const JsonBody &body) {
     db_.run("UPDATE users SET password_hash = ? WHERE id = ?",
             {credentials_.hash_password(fresh), user_id});
     db_.run("DELETE FROM tokens WHERE user_id = ?", {user_id});
+    forget_cached_tokens(user_id);
     return QJsonObject{{"success", true}, {"message", QStringLiteral("Password changed")}};
 }
 

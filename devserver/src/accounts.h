@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "service_settings.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -58,6 +59,17 @@ private:
     QString issue_token(qint64 user_id);
     QString unique_referral_code();
     void write_mail(const QString &to, const QString &subject, const QString &text);
+
+    void forget_cached_tokens(qint64 user_id);
+
+    // Tokens seen valid, so that a stream of moves does not look each one
+    // up again. Only ever a copy of the tokens table: entries are dropped
+    // whenever tokens of their player are revoked.
+    struct CachedToken {
+        qint64 user_id;
+        qint64 expires_ms;
+    };
+    QHash<QString, CachedToken> token_cache_;
 
     Database &db_;
     Ledger &ledger_;

@@ -51,7 +51,8 @@ Api::Api(Database &db, Accounts &accounts, Games &games, Notices &notices,
 
 HttpResponseData Api::handle(const HttpRequestData &request) {
     QElapsedTimer timer;
-    timer.start();
+    if (settings_.verbose)
+        timer.start();
     HttpResponseData response;
     if (request.upgrade) {
         response = json_response(404, {{"success", false}, {"message", "Not found"}});
@@ -73,12 +74,16 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
         try {
             Transaction transaction(db_);
             int status = 200;
-            const QJsonObject reply = dispatch(request, parts, &status);
+            QByteArray reply = dispatch(request, parts, &status);
             transaction.commit();
-            response = json_response(status, reply);
+            games_.transaction_committed();
+            response.status = status;
+            response.body = std::move(reply);
         } catch (const ApiError &error) {
+            games_.transaction_rolled_back();
             response = json_response(error.status, {{"success", false}, {"message", error.message}});
         } catch (const ServiceFault &fault) {
+            games_.transaction_rolled_back();
             qWarning("service fault on %s %s: %s", request.method.constData(),
                      qPrintable(request.path), fault.what());
             response = json_response(500, {{"success", false}, {"message", "Service error"}});
@@ -90,7 +95,7 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
     return response;
 }
 
-QJsonObject Api::dispatch(const HttpRequestData &request, const QStringList &parts, int *status) {
+QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &parts, int *status) {
     const QString &head = parts.value(0);
     const qsizetype n = parts.size();
     auto user = [&] { return accounts_.authenticate(request.header("authorization")); };
@@ -98,100 +103,100 @@ QJsonObject Api::dispatch(const HttpRequestData &request, const QStringList &par
 
     if (n == 1 && head == QLatin1String("login")) {
         require_method(request, "POST");
-        return accounts_.login(body());
+        return json_bytes(accounts_.login(body()));
     }
     if (n == 1 && head == QLatin1String("register")) {
         require_method(request, "POST");
-        return accounts_.register_player(body(), status);
+        return json_bytes(accounts_.register_player(body(), status));
     }
     if (n == 1 && head == QLatin1String("reset_password")) {
         require_method(request, "POST");
-        return accounts_.request_password_reset(body());
+        return json_bytes(accounts_.request_password_reset(body()));
     }
     if (n == 2 && head == QLatin1String("reset_password") && parts[1] == QLatin1String("confirm")) {
         require_method(request, "POST");
-        return accounts_.confirm_password_reset(body());
+        return json_bytes(accounts_.confirm_password_reset(body()));
     }
     if (n == 2 && head == QLatin1String("auth") && parts[1] == QLatin1String("verify")) {
         require_method(request, "GET");
-        return accounts_.verify(user());
+        return json_bytes(accounts_.verify(user()));
     }
     if (n == 2 && head == QLatin1String("users") && parts[1] == QLatin1String("profile")) {
         require_method(request, "GET");
-        return accounts_.profile(user().id);
+        return json_bytes(accounts_.profile(user().id));
     }
     if (n == 2 && head == QLatin1String("users") && parts[1] == QLatin1String("change-password")) {
         require_method(request, "POST");
-        return accounts_.change_password(user(), body());
+        return json_bytes(accounts_.change_password(user(), body()));
     }
     if (n == 1 && head == QLatin1String("play-prices")) {
         require_method(request, "GET");
-        return games_.play_prices(query_integer(request.query, QStringLiteral("rulo_id")));
+        return json_bytes(games_.play_prices(query_integer(request.query, QStringLiteral("rulo_id"))));
     }
     if (head == QLatin1String("ball-sort")) {
         if (n == 2 && parts[1] == QLatin1String("start")) {
             require_method(request, "POST");
             const qint64 id = user().id;
-            return games_.start(id, body());
+            return json_bytes(games_.start(id, body()));
         }
         if (n == 2 && parts[1] == QLatin1String("recent-games")) {
             require_method(request, "GET");
-            return games_.recent_games(user().id);
+            return json_bytes(games_.recent_games(user().id));
         }
         if (n == 4 && parts[1] == QLatin1String("game")) {
             const qint64 game_id = path_id(parts[2]);
             const QString &action = parts[3];
             if (action == QLatin1String("board")) {
                 require_method(request, "GET");
-                return games_.board(user().id, game_id);
+                return games_.board(user().id, game_id).render();
             }
             if (action == QLatin1String("move")) {
                 require_method(request, "POST");
                 const qint64 id = user().id;
-                return games_.move(id, game_id, body());
+                return games_.move(id, game_id, body()).render();
             }
             if (action == QLatin1String("undo")) {
                 require_method(request, "POST");
                 const qint64 id = user().id;
                 body();
-                return games_.undo(id, game_id);
+                return games_.undo(id, game_id).render();
             }
             if (action == QLatin1String("quit")) {
                 require_method(request, "POST");
                 const qint64 id = user().id;
                 body();
-                return games_.quit(id, game_id);
+                return games_.quit(id, game_id).render();
             }
         }
     }
     if (head == QLatin1String("notifications")) {
         if (n == 2 && parts[1] == QLatin1String("pending")) {
             require_method(request, "GET");
-            return notices_.pending(user().id);
+            return json_bytes(notices_.pending(user().id));
         }
         if (n == 2 && parts[1] == QLatin1String("push-token")) {
             require_method(request, "POST");
             const qint64 id = user().id;
-            return notices_.register_push_token(id, body());
+            return json_bytes(notices_.register_push_token(id, body()));
         }
         if (n == 3 && parts[1] == QLatin1String("push-token") && parts[2] == QLatin1String("remove")) {
             require_method(request, "POST");
             const qint64 id = user().id;
-            return notices_.remove_push_token(id, body());
+            return json_bytes(notices_.remove_push_token(id, body()));
         }
         if (n == 3 && parts[2] == QLatin1String("read")) {
             require_method(request, "POST");
             const qint64 notice_id = path_id(parts[1]);
-            return notices_.mark_read(user().id, notice_id);
+            return json_bytes(notices_.mark_read(user().id, notice_id));
         }
     }
     if (n == 2 && head == QLatin1String("public") && parts[1] == QLatin1String("app-update")) {
         require_method(request, "GET");
-        return app_update(request.query);
+        return json_bytes(app_update(request.query));
     }
     if (n == 1 && head == QLatin1String("version")) {
         require_method(request, "GET");
-        return version();
+        return json_bytes(version());
     }
     throw ApiError{404, QStringLiteral("Not found")};
 }

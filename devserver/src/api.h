@@ -33,7 +33,7 @@ public:
     HttpResponseData handle(const HttpRequestData &request);
 
 private:
-    QJsonObject dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
+    QByteArray dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
     QJsonObject app_update(const QByteArray &query);
     QJsonObject version();
 

@@ -172,15 +172,10 @@ void Database::exec_plain(const QString &sql) {
 }
 
 void Database::create_schema() {
-    begin();
-    try {
-        for (const char *statement : SCHEMA)
-            exec_plain(QString::fromUtf8(statement));
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    Transaction transaction(*this);
+    for (const char *statement : SCHEMA)
+        exec_plain(QString::fromUtf8(statement));
+    transaction.commit();
 }
 
 QSqlQuery &Database::run(const char *sql, std::initializer_list<QVariant> values) {
@@ -222,12 +217,12 @@ qint64 Database::last_insert_id(QSqlQuery &query) const { return query.lastInser
 void Database::begin() {
     if (in_transaction_)
         throw ServiceFault("nested transaction");
-    exec_plain(QStringLiteral("BEGIN IMMEDIATE"));
+    run("BEGIN IMMEDIATE");
     in_transaction_ = true;
 }
 
 void Database::commit() {
-    exec_plain(QStringLiteral("COMMIT"));
+    run("COMMIT");
     in_transaction_ = false;
 }
 
@@ -235,8 +230,11 @@ void Database::rollback() {
     if (!in_transaction_)
         return;
     in_transaction_ = false;
-    QSqlQuery query(db_);
-    query.exec(QStringLiteral("ROLLBACK"));
+    try {
+        run("ROLLBACK");
+    } catch (const ServiceFault &) {
+        // SQLite has already rolled back on its own (a failed COMMIT).
+    }
 }
 
 }  // namespace devserver

@@ -139,7 +139,9 @@ int DevService::sweep() {
         Transaction transaction(*db_);
         due = games_->games_due();
         transaction.commit();
+        games_->transaction_committed();
     } catch (const ServiceFault &fault) {
+        games_->transaction_rolled_back();
         qWarning("sweep failed: %s", fault.what());
         return 0;
     }
@@ -150,7 +152,9 @@ int DevService::sweep() {
             Transaction transaction(*db_);
             games_->sweep_game(game_id);
             transaction.commit();
+            games_->transaction_committed();
         } catch (const ServiceFault &fault) {
+            games_->transaction_rolled_back();
             qWarning("sweep of game #%lld failed: %s", static_cast<long long>(game_id), fault.what());
         }
     }

@@ -9,6 +9,8 @@
 #include "notices.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 
@@ -74,12 +76,16 @@ QJsonObject Games::play_prices(qint64 rulo_id) {
     return QJsonObject{{"success", true}, {"play_prices", prices}};
 }
 
-std::optional<Games::Game> Games::load_game(qint64 game_id) {
-    QSqlQuery &query = db_.run("SELECT id, level, play_price_id, stake_cents, status, player1_id, "
-                               "player2_id, winner_id, created_ms FROM games WHERE id = ?",
-                               {game_id});
-    if (!query.next())
-        return std::nullopt;
+// Column lists shared by every query that reads a game or a seat, so
+// that one reader serves them all.
+#define GAME_COLUMNS                                                                             \
+    "g.id, g.level, g.play_price_id, g.stake_cents, g.status, g.player1_id, g.player2_id, "      \
+    "g.winner_id, g.created_ms"
+#define SEAT_COLUMNS                                                                             \
+    "p.seat, p.user_id, p.board, p.history, p.moves, p.undos, p.joined_ms, p.started_ms, "      \
+    "p.finished_ms, p.time_ms, p.quit, p.planned_time_ms"
+
+Games::Game Games::read_game(const QSqlQuery &query) {
     Game game;
     game.id = query.value(0).toLongLong();
     game.level = query.value(1).toInt();
@@ -90,65 +96,111 @@ std::optional<Games::Game> Games::load_game(qint64 game_id) {
     game.player2 = query.value(6).toLongLong();
     game.winner = query.value(7).toLongLong();
     game.created_ms = query.value(8).toLongLong();
+    return game;
+}
+
+// Reads the seat columns that follow the game columns.
+Games::Seat Games::read_seat(const QSqlQuery &query, const Game &game) {
+    constexpr int at = 9;
+    Seat seat;
+    seat.game_id = game.id;
+    seat.seat = query.value(at).toInt();
+    seat.user_id = query.value(at + 1).toLongLong();
+    const QString board_text = query.value(at + 2).toString();
+    seat.history = parse_history(query.value(at + 3).toString());
+    seat.moves = query.value(at + 4).toInt();
+    seat.undos = query.value(at + 5).toInt();
+    seat.joined_ms = query.value(at + 6).toLongLong();
+    seat.started_ms = optional_ms(query.value(at + 7));
+    seat.finished_ms = optional_ms(query.value(at + 8));
+    seat.time_ms = optional_ms(query.value(at + 9));
+    seat.quit = query.value(at + 10).toInt() != 0;
+    seat.planned_time_ms = optional_ms(query.value(at + 11));
+    if (!BallBoard::parse(board_text, LevelBook::spec(game.level).capacity, &seat.board))
+        throw ServiceFault("stored board is damaged");
+    return seat;
+}
+
+std::optional<Games::Game> Games::load_game(qint64 game_id) {
+    QSqlQuery &query = db_.run("SELECT " GAME_COLUMNS " FROM games g WHERE g.id = ?", {game_id});
+    if (!query.next())
+        return std::nullopt;
+    Game game = read_game(query);
     query.finish();
     return game;
 }
 
 std::optional<Games::Seat> Games::load_seat(qint64 game_id, int seat_number) {
-    QSqlQuery &query = db_.run("SELECT p.user_id, p.board, p.history, p.moves, p.undos, p.joined_ms, "
-                               "p.started_ms, p.finished_ms, p.time_ms, p.quit, p.planned_time_ms, "
-                               "g.level FROM game_players p JOIN games g ON g.id = p.game_id "
-                               "WHERE p.game_id = ? AND p.seat = ?",
+    QSqlQuery &query = db_.run("SELECT " GAME_COLUMNS ", " SEAT_COLUMNS " FROM game_players p "
+                               "JOIN games g ON g.id = p.game_id WHERE p.game_id = ? AND p.seat = ?",
                                {game_id, seat_number});
     if (!query.next())
         return std::nullopt;
-    Seat seat;
-    seat.game_id = game_id;
-    seat.seat = seat_number;
-    seat.user_id = query.value(0).toLongLong();
-    const QString board_text = query.value(1).toString();
-    seat.history = parse_history(query.value(2).toString());
-    seat.moves = query.value(3).toInt();
-    seat.undos = query.value(4).toInt();
-    seat.joined_ms = query.value(5).toLongLong();
-    seat.started_ms = optional_ms(query.value(6));
-    seat.finished_ms = optional_ms(query.value(7));
-    seat.time_ms = optional_ms(query.value(8));
-    seat.quit = query.value(9).toInt() != 0;
-    seat.planned_time_ms = optional_ms(query.value(10));
-    const int capacity = LevelBook::spec(query.value(11).toInt()).capacity;
+    Seat seat = read_seat(query, read_game(query));
     query.finish();
-    if (!BallBoard::parse(board_text, capacity, &seat.board))
-        throw ServiceFault("stored board is damaged");
     return seat;
 }
 
 std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_id) {
-    const QVariant seat_number = db_.scalar(
-        "SELECT seat FROM game_players WHERE game_id = ? AND user_id = ?", {game_id, user_id});
-    std::optional<Game> game = seat_number.isValid() ? load_game(game_id) : std::nullopt;
-    std::optional<Seat> seat = game ? load_seat(game_id, seat_number.toInt()) : std::nullopt;
-    if (!game || !seat)
+    for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
+        if (staged->game.id == game_id && staged->seat.user_id == user_id && !dropped_.contains(game_id))
+            return {staged->game, staged->seat};
+    if (!dropped_.contains(game_id)) {
+        const auto cached = cache_.constFind(qMakePair(game_id, user_id));
+        if (cached != cache_.cend())
+            return {cached->game, cached->seat};
+    }
+    QSqlQuery &query = db_.run("SELECT " GAME_COLUMNS ", " SEAT_COLUMNS " FROM game_players p "
+                               "JOIN games g ON g.id = p.game_id WHERE p.game_id = ? AND p.user_id = ?",
+                               {game_id, user_id});
+    if (!query.next())
         throw ApiError{404, QStringLiteral("Game not found")};
-    return {*game, *seat};
+    Game game = read_game(query);
+    Seat seat = read_seat(query, game);
+    query.finish();
+    staged_.push_back(Cached{game, seat});
+    return {std::move(game), std::move(seat)};
 }
 
-void Games::save_seat(const Seat &seat) {
+void Games::save_seat(const Game &game, const Seat &seat) {
     db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, started_ms = ?, "
             "finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
             {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
              nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
              seat.quit ? 1 : 0, seat.game_id, seat.seat});
+    staged_.push_back(Cached{game, seat});
+}
+
+void Games::drop_game(const Game &game) {
+    dropped_.insert(game.id);
+    cache_.remove(qMakePair(game.id, game.player1));
+    cache_.remove(qMakePair(game.id, game.player2));
+}
+
+void Games::transaction_committed() {
+    constexpr qsizetype CACHE_LIMIT = 50'000;
+    if (cache_.size() > CACHE_LIMIT)
+        cache_.clear();
+    for (Cached &staged : staged_)
+        if (!dropped_.contains(staged.game.id))
+            cache_.insert(qMakePair(staged.game.id, staged.seat.user_id), std::move(staged));
+    staged_.clear();
+    dropped_.clear();
+}
+
+void Games::transaction_rolled_back() {
+    staged_.clear();
+    dropped_.clear();
 }
 
 void Games::insert_seat(const Game &game, int seat_number, qint64 user_id, qint64 now,
                         std::optional<qint64> planned_time_ms) {
     // The practice opponent starts its clock the moment it sits down.
-    const std::optional<qint64> started = planned_time_ms ? std::optional<qint64>(now) : std::nullopt;
+    const QVariant started = planned_time_ms ? QVariant(now) : QVariant(QMetaType(QMetaType::LongLong));
     db_.run("INSERT INTO game_players (game_id, seat, user_id, board, joined_ms, started_ms, "
             "planned_time_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {game.id, seat_number, user_id, levels_.board(game.level).serialize(), now,
-             nullable(started), nullable(planned_time_ms)});
+            {game.id, seat_number, user_id, levels_.board(game.level).serialize(), now, started,
+             nullable(planned_time_ms)});
 }
 
 QJsonObject Games::start(qint64 user_id, const JsonBody &body) {
@@ -188,6 +240,7 @@ QJsonObject Games::start(qint64 user_id, const JsonBody &body) {
                           QStringLiteral("Stake for ball sort game #%1").arg(game.id)))
             throw ServiceFault("stake debit failed after the balance check");
         insert_seat(game, 2, user_id, now, std::nullopt);
+        drop_game(game);
         db_.run("UPDATE games SET player2_id = ?, status = 'in_progress', matched_ms = ? WHERE id = ?",
                 {user_id, now, game.id});
         game.player2 = user_id;
@@ -239,7 +292,20 @@ bool Games::can_undo(const Game &game, const Seat &seat) const {
            !seat.history.empty() && seat.undos < UNDO_LIMIT;
 }
 
-QJsonObject Games::game_json(const Game &game, const Seat &seat, qint64 now) const {
+QByteArray GameReply::render() const {
+    QByteArray out = QJsonDocument(members).toJson(QJsonDocument::Compact);
+    if (game.isEmpty())
+        return out;
+    out.chop(1);  // the closing brace
+    if (out.size() > 1)
+        out += ',';
+    out += "\"game\":";
+    out += game;
+    out += '}';
+    return out;
+}
+
+QByteArray Games::game_json(const Game &game, const Seat &seat, qint64 now) const {
     double elapsed = 0.0;
     if (seat.time_ms)
         elapsed = static_cast<double>(*seat.time_ms) / 1000.0;
@@ -247,23 +313,43 @@ QJsonObject Games::game_json(const Game &game, const Seat &seat, qint64 now) con
         elapsed = static_cast<double>(std::max<qint64>(0, now - *seat.started_ms)) / 1000.0;
     const bool over = seat.finished() || game.status == QLatin1String("completed") ||
                       game.status == QLatin1String("cancelled");
-    return QJsonObject{{"id", game.id},
-                       {"level", game.level},
-                       {"status", game.status},
-                       {"matched", game.player2 != 0},
-                       {"stake", coins(game.stake_cents)},
-                       {"tubes", seat.board.view()},
-                       {"capacity", seat.board.capacity()},
-                       {"can_undo", can_undo(game, seat)},
-                       {"undos_left", std::max(0, UNDO_LIMIT - seat.undos)},
-                       {"moves", seat.moves},
-                       {"elapsed", elapsed},
-                       {"finished", over},
-                       {"my_time", seconds_or_null(seat.time_ms)},
-                       {"time_limit", settings_.time_limit_seconds}};
+    auto number = [](double value) { return QByteArray::number(value, 'g', QLocale::FloatingPointShortest); };
+    // Every member is a number, a flag or one of the fixed status words, so
+    // nothing here needs escaping.
+    QByteArray out;
+    out.reserve(256);
+    out += "{\"id\":" + QByteArray::number(game.id);
+    out += ",\"level\":" + QByteArray::number(game.level);
+    out += ",\"status\":\"" + game.status.toLatin1() + '"';
+    out += game.player2 != 0 ? ",\"matched\":true" : ",\"matched\":false";
+    out += ",\"stake\":" + number(coins(game.stake_cents));
+    out += ",\"tubes\":[";
+    const auto &tubes = seat.board.tubes();
+    for (size_t t = 0; t < tubes.size(); ++t) {
+        if (t > 0)
+            out += ',';
+        out += '[';
+        for (size_t b = 0; b < tubes[t].size(); ++b) {
+            if (b > 0)
+                out += ',';
+            out += tubes[t][b].hidden ? QByteArray("-1") : QByteArray::number(tubes[t][b].colour);
+        }
+        out += ']';
+    }
+    out += "],\"capacity\":" + QByteArray::number(seat.board.capacity());
+    out += can_undo(game, seat) ? ",\"can_undo\":true" : ",\"can_undo\":false";
+    out += ",\"undos_left\":" + QByteArray::number(std::max(0, UNDO_LIMIT - seat.undos));
+    out += ",\"moves\":" + QByteArray::number(seat.moves);
+    out += ",\"elapsed\":" + number(elapsed);
+    out += over ? ",\"finished\":true" : ",\"finished\":false";
+    out += ",\"my_time\":" + (seat.time_ms ? number(static_cast<double>(*seat.time_ms) / 1000.0)
+                                             : QByteArray("null"));
+    out += ",\"time_limit\":" + QByteArray::number(settings_.time_limit_seconds);
+    out += '}';
+    return out;
 }
 
-QJsonObject Games::board(qint64 user_id, qint64 game_id) {
+GameReply Games::board(qint64 user_id, qint64 game_id) {
     auto [game, seat] = own_seat(user_id, game_id);
     const qint64 now = clock_();
     const bool open = !seat.finished() && (game.status == QLatin1String("pending_match") ||
@@ -271,20 +357,20 @@ QJsonObject Games::board(qint64 user_id, qint64 game_id) {
     if (open && !seat.started_ms) {
         // The player's clock runs from the first look at the board.
         seat.started_ms = now;
-        save_seat(seat);
+        save_seat(game, seat);
     }
     if (open)
         enforce_time_limit(game, seat, now);
-    return QJsonObject{{"success", true}, {"game", game_json(game, seat, now)}};
+    return GameReply{{{"success", true}}, game_json(game, seat, now)};
 }
 
-QJsonObject Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
+GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
     const qint64 from = body.integer("from");
     const qint64 to = body.integer("to");
     auto [game, seat] = own_seat(user_id, game_id);
     const qint64 now = clock_();
     auto refusal = [&](const QString &message) {
-        return QJsonObject{{"success", false}, {"message", message}, {"game", game_json(game, seat, now)}};
+        return GameReply{{{"success", false}, {"message", message}}, game_json(game, seat, now)};
     };
     if (seat.finished() || game.status == QLatin1String("completed") ||
         game.status == QLatin1String("cancelled"))
@@ -294,19 +380,17 @@ QJsonObject Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
     if (!seat.started_ms)
         seat.started_ms = now;
     if (enforce_time_limit(game, seat, now)) {
-        QJsonObject reply = refusal(QStringLiteral("Time is up: counted as the slowest time"));
+        GameReply reply = refusal(QStringLiteral("Time is up: counted as the slowest time"));
         const QJsonObject outcome = outcome_for(game, user_id);
         for (auto it = outcome.begin(); it != outcome.end(); ++it)
-            if (it.key() != QLatin1String("success"))
-                reply.insert(it.key(), it.value());
-        reply.insert("success", false);
+            reply.members.insert(it.key(), it.value());
         return reply;
     }
 
     const BallBoard::MoveResult result = seat.board.apply_move(static_cast<int>(from),
                                                                static_cast<int>(to));
     if (result.error != BallBoard::MoveError::None) {
-        save_seat(seat);
+        save_seat(game, seat);
         return refusal(BallBoard::error_text(result.error));
     }
     seat.history.push_back(Step{static_cast<int>(from), static_cast<int>(to), result.count});
@@ -315,20 +399,19 @@ QJsonObject Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
         seat.history.erase(seat.history.begin());
     ++seat.moves;
     if (!seat.board.solved()) {
-        save_seat(seat);
-        return QJsonObject{{"success", true}, {"game", game_json(game, seat, now)}};
+        save_seat(game, seat);
+        return GameReply{{{"success", true}}, game_json(game, seat, now)};
     }
-    QJsonObject reply = finish_seat(game, seat, now, false);
-    reply.insert("success", true);
-    reply.insert("game", game_json(game, seat, now));
-    return reply;
+    QJsonObject members = finish_seat(game, seat, now, false);
+    members.insert("success", true);
+    return GameReply{members, game_json(game, seat, now)};
 }
 
-QJsonObject Games::undo(qint64 user_id, qint64 game_id) {
+GameReply Games::undo(qint64 user_id, qint64 game_id) {
     auto [game, seat] = own_seat(user_id, game_id);
     const qint64 now = clock_();
     auto refusal = [&](const QString &message) {
-        return QJsonObject{{"success", false}, {"message", message}, {"game", game_json(game, seat, now)}};
+        return GameReply{{{"success", false}, {"message", message}}, game_json(game, seat, now)};
     };
     if (!seat.finished() && enforce_time_limit(game, seat, now))
         return refusal(QStringLiteral("Time is up: counted as the slowest time"));
@@ -343,27 +426,24 @@ QJsonObject Games::undo(qint64 user_id, qint64 game_id) {
     seat.history.pop_back();
     seat.board.undo_move(step.from, step.to, step.count);
     ++seat.undos;
-    save_seat(seat);
-    return QJsonObject{{"success", true},
-                       {"message", QStringLiteral("Move undone")},
-                       {"game", game_json(game, seat, now)}};
+    save_seat(game, seat);
+    return GameReply{{{"success", true}, {"message", QStringLiteral("Move undone")}},
+                     game_json(game, seat, now)};
 }
 
-QJsonObject Games::quit(qint64 user_id, qint64 game_id) {
+GameReply Games::quit(qint64 user_id, qint64 game_id) {
     auto [game, seat] = own_seat(user_id, game_id);
     const qint64 now = clock_();
     if (seat.finished() || game.status == QLatin1String("completed") ||
         game.status == QLatin1String("cancelled"))
-        return QJsonObject{{"success", false},
-                           {"message", QStringLiteral("This game is already over")},
-                           {"game", game_json(game, seat, now)}};
+        return GameReply{{{"success", false}, {"message", QStringLiteral("This game is already over")}},
+                         game_json(game, seat, now)};
     if (!seat.started_ms)
         seat.started_ms = now;
-    QJsonObject reply = finish_seat(game, seat, now, true);
-    reply.insert("success", true);
-    reply.insert("message", QStringLiteral("Game quit. Counted as the slowest time."));
-    reply.insert("game", game_json(game, seat, now));
-    return reply;
+    QJsonObject members = finish_seat(game, seat, now, true);
+    members.insert("success", true);
+    members.insert("message", QStringLiteral("Game quit. Counted as the slowest time."));
+    return GameReply{members, game_json(game, seat, now)};
 }
 
 QJsonObject Games::finish_seat(Game &game, Seat &seat, qint64 finished_at, bool quit) {
@@ -375,7 +455,7 @@ QJsonObject Games::finish_seat(Game &game, Seat &seat, qint64 finished_at, bool 
     // solving time can reach (a move at or past the limit is a time-out).
     seat.time_ms = quit ? static_cast<qint64>(settings_.time_limit_seconds) * 1000
                         : finished_at - *seat.started_ms;
-    save_seat(seat);
+    save_seat(game, seat);
     if (game.player2 != 0) {
         const std::optional<Seat> other = load_seat(game.id, 3 - seat.seat);
         if (other && other->finished())
@@ -436,6 +516,7 @@ void Games::settle(Game &game) {
                      QStringLiteral("Won ball sort game #%1").arg(game.id));
         game.winner = winner.user_id;
     }
+    drop_game(game);
     game.status = QStringLiteral("completed");
     db_.run("UPDATE games SET status = 'completed', winner_id = ?, fee_cents = ?, completed_ms = ? "
             "WHERE id = ?",
@@ -458,6 +539,7 @@ void Games::call_off(Game &game) {
     ledger_.move(Pocket::escrow(game.id), Pocket::played(game.player1), game.stake_cents,
                  QStringLiteral("refund"), game.id,
                  QStringLiteral("No opponent for ball sort game #%1: stake refunded").arg(game.id));
+    drop_game(game);
     game.status = QStringLiteral("cancelled");
     db_.run("UPDATE games SET status = 'cancelled', completed_ms = ? WHERE id = ?",
             {clock_(), game.id});
@@ -513,6 +595,7 @@ void Games::practice_joins(Game &game, qint64 now) {
     const qint64 planned = std::min(LevelBook::practice_time_ms(game.level, static_cast<quint64>(game.id)),
                                     limit_ms - 1000);
     insert_seat(game, 2, practice, now, planned);
+    drop_game(game);
     db_.run("UPDATE games SET player2_id = ?, status = 'in_progress', matched_ms = ? WHERE id = ?",
             {practice, now, game.id});
     game.player2 = practice;

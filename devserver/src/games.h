@@ -3,10 +3,14 @@
 #include "ball_board.h"
 #include "service_settings.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
+
+class QSqlQuery;
 
 namespace devserver {
 
@@ -16,6 +20,15 @@ class JsonBody;
 class Ledger;
 class LevelBook;
 class Notices;
+
+// A game call's reply: its members, and the player's game object already
+// written out as JSON (the one part of every move reply that is large, so
+// it is rendered directly rather than built as a QJsonObject first).
+struct GameReply {
+    QJsonObject members;
+    QByteArray game;
+    QByteArray render() const;
+};
 
 // Staked ball-sort games: matching two players at one stake, the boards,
 // the moves and the service's clock, and settling the pot. Every public
@@ -34,10 +47,10 @@ public:
     void seed_play_prices();
     QJsonObject play_prices(qint64 rulo_id);
     QJsonObject start(qint64 user_id, const JsonBody &body);
-    QJsonObject board(qint64 user_id, qint64 game_id);
-    QJsonObject move(qint64 user_id, qint64 game_id, const JsonBody &body);
-    QJsonObject undo(qint64 user_id, qint64 game_id);
-    QJsonObject quit(qint64 user_id, qint64 game_id);
+    GameReply board(qint64 user_id, qint64 game_id);
+    GameReply move(qint64 user_id, qint64 game_id, const JsonBody &body);
+    GameReply undo(qint64 user_id, qint64 game_id);
+    GameReply quit(qint64 user_id, qint64 game_id);
     QJsonObject recent_games(qint64 user_id);
 
     // Runs what the passage of time decides: the practice opponent joins
@@ -46,6 +59,11 @@ public:
     // touched; the caller gives each its own transaction via sweep_game.
     std::vector<qint64> games_due();
     void sweep_game(qint64 game_id);
+
+    // The owner of the database transaction reports its end, so that the
+    // seat cache only ever holds committed state.
+    void transaction_committed();
+    void transaction_rolled_back();
 
 private:
     struct Step {
@@ -81,12 +99,17 @@ private:
         bool finished() const { return finished_ms.has_value(); }
     };
 
+    static Game read_game(const QSqlQuery &query);
+    static Seat read_seat(const QSqlQuery &query, const Game &game);
     std::optional<Game> load_game(qint64 game_id);
     std::optional<Seat> load_seat(qint64 game_id, int seat);
     // The caller's seat in the game, or ApiError 404 (also for a game of
     // others: whether it exists is none of the caller's business).
     std::pair<Game, Seat> own_seat(qint64 user_id, qint64 game_id);
-    void save_seat(const Seat &seat);
+    void save_seat(const Game &game, const Seat &seat);
+    // Forgets cached seats of a game whose own row changes in this
+    // transaction (matched, settled, called off).
+    void drop_game(const Game &game);
     void insert_seat(const Game &game, int seat_number, qint64 user_id, qint64 now,
                      std::optional<qint64> planned_time_ms);
 
@@ -101,11 +124,23 @@ private:
     void practice_joins(Game &game, qint64 now);
     QJsonObject outcome_for(const Game &game, qint64 user_id);
 
-    QJsonObject game_json(const Game &game, const Seat &seat, qint64 now) const;
+    QByteArray game_json(const Game &game, const Seat &seat, qint64 now) const;
     bool can_undo(const Game &game, const Seat &seat) const;
     static QString history_text(const std::vector<Step> &history);
     static std::vector<Step> parse_history(const QString &text);
     void notify_result(const Game &game, qint64 user_id, const QString &result);
+
+    // Seats as last committed, keyed by (game, player): a stream of moves
+    // reads its seat from memory and only writes to the database. Changes
+    // of the open transaction wait in staged_ and reach the cache only
+    // when it commits.
+    struct Cached {
+        Game game;
+        Seat seat;
+    };
+    QHash<QPair<qint64, qint64>, Cached> cache_;
+    std::vector<Cached> staged_;
+    QSet<qint64> dropped_;
 
     Database &db_;
     Ledger &ledger_;

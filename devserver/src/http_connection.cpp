@@ -50,9 +50,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, const HttpLi
     settings_.on_body = &HttpConnection::on_body;
     settings_.on_message_complete = &HttpConnection::on_message_complete;
 
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &HttpConnection::on_timeout);
-    timer_.start(limits_.idle_timeout_ms);
+    last_activity_.start();
 
     connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::read_available);
     // A peer that stops reading its replies is not fed more work: reading
@@ -63,7 +61,6 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, const HttpLi
     });
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         closing_ = true;
-        timer_.stop();
         emit closed();
     });
     if (socket_->bytesAvailable() > 0)
@@ -75,7 +72,8 @@ HttpConnection::~HttpConnection() = default;
 void HttpConnection::read_available() {
     while (!closing_ && socket_->bytesAvailable() > 0 &&
            socket_->bytesToWrite() < limits_.max_pending_output) {
-        const QByteArray chunk = socket_->read(READ_CHUNK);
+        touch();
+        const QByteArray chunk = socket_->read(std::min(socket_->bytesAvailable(), READ_CHUNK));
         const size_t parsed = http_parser_execute(&parser_, &settings_, chunk.constData(),
                                                   static_cast<size_t>(chunk.size()));
         const auto error = HTTP_PARSER_ERRNO(&parser_);
@@ -148,15 +146,16 @@ void HttpConnection::close_after_write() {
         return;
     closing_ = true;
     ready_.clear();
-    timer_.stop();
     // disconnectFromHost() sends what is queued before closing.
     socket_->disconnectFromHost();
 }
 
-void HttpConnection::on_timeout() {
-    if (in_message_)
+void HttpConnection::check_timeout() {
+    if (closing_)
+        return;
+    if (in_message_ && last_activity_.hasExpired(limits_.request_timeout_ms))
         fail(408, "Request timed out");
-    else
+    else if (!in_message_ && last_activity_.hasExpired(limits_.idle_timeout_ms))
         close_after_write();
 }
 
@@ -182,7 +181,6 @@ int HttpConnection::on_message_begin(http_parser *parser) {
     self->in_header_value_ = false;
     self->header_bytes_ = 0;
     self->in_message_ = true;
-    self->timer_.start(self->limits_.request_timeout_ms);
     return 0;
 }
 
@@ -257,7 +255,6 @@ int HttpConnection::on_message_complete(http_parser *parser) {
     self->in_message_ = false;
     self->ready_.push_back(std::move(self->current_));
     self->current_ = HttpRequestData{};
-    self->timer_.start(self->limits_.idle_timeout_ms);
     return 0;
 }
 

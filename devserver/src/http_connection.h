@@ -2,8 +2,8 @@
 
 #include "http_message.h"
 
+#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <http_parser.h>
@@ -36,6 +36,9 @@ public:
     ~HttpConnection() override;
 
     QTcpSocket *socket() const { return socket_; }
+    // Called now and then by the front: cuts off a connection that has been
+    // idle, or stuck in the middle of a request, for too long.
+    void check_timeout();
 
 signals:
     void closed();
@@ -55,7 +58,7 @@ private:
     void fail(int status, const QByteArray &message);
     void close_after_write();
     void store_pending_header();
-    void on_timeout();
+    void touch() { last_activity_.restart(); }
 
     QTcpSocket *socket_;
     Handler handler_;
@@ -72,7 +75,9 @@ private:
     bool closing_ = false;
     // Set by a parser callback that stops parsing: the status to answer.
     int refusal_ = 0;
-    QTimer timer_;
+    // Restarted on every byte received; one shared timer of the front
+    // compares it with the limits, so no timer is re-armed per request.
+    QElapsedTimer last_activity_;
 };
 
 }  // namespace devserver

@@ -7,7 +7,15 @@
 namespace devserver {
 
 HttpFront::HttpFront(HttpConnection::Handler handler, HttpLimits limits, QObject *parent)
-    : QObject(parent), handler_(std::move(handler)), limits_(limits) {}
+    : QObject(parent), handler_(std::move(handler)), limits_(limits) {
+    timeout_timer_.setInterval(1000);
+    connect(&timeout_timer_, &QTimer::timeout, this, [this] {
+        const QSet<HttpConnection *> current = connections_;
+        for (HttpConnection *connection : current)
+            connection->check_timeout();
+    });
+    timeout_timer_.start();
+}
 
 HttpFront::~HttpFront() = default;
 
@@ -39,16 +47,16 @@ QHostAddress HttpFront::address() const { return server_ ? server_->serverAddres
 
 void HttpFront::accept_pending() {
     while (QTcpSocket *socket = server_->nextPendingConnection()) {
-        if (connections_ >= max_connections_) {
+        if (connections_.size() >= max_connections_) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        ++connections_;
         auto *connection = new HttpConnection(socket, handler_, limits_, this);
+        connections_.insert(connection);
         connect(connection, &HttpConnection::closed, this, [this, connection] {
-            --connections_;
+            connections_.remove(connection);
             connection->deleteLater();
         });
     }

@@ -4,7 +4,9 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <optional>
 
 class QTcpServer;
@@ -26,7 +28,7 @@ public:
     quint16 port() const;
     QHostAddress address() const;
     bool uses_tls() const { return tls_; }
-    int connection_count() const { return connections_; }
+    int connection_count() const { return static_cast<int>(connections_.size()); }
     void set_max_connections(int limit) { max_connections_ = limit; }
 
 private:
@@ -36,7 +38,8 @@ private:
     HttpLimits limits_;
     QTcpServer *server_ = nullptr;
     bool tls_ = false;
-    int connections_ = 0;
+    QSet<HttpConnection *> connections_;
+    QTimer timeout_timer_;
     int max_connections_ = 1024;
 };
 

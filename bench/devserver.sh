@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Validated moves per second and p99 latency of tovi-devserver under a
+# bounded wrk load on loopback, beside nginx answering a static JSON reply
+# of the same size with the same wrk settings, in the same run.
+# Both servers run on one core's worth of work: the devserver is one
+# event-loop thread, and nginx is given one worker process.
+set -euo pipefail
+server="${TOVI_BUILD_DIR:?run through bench/run.sh}/devserver/tovi-devserver"
+threads="${DEVSERVER_BENCH_THREADS:-8}"
+duration="${DEVSERVER_BENCH_SECONDS:-10}"
+players=$threads
+
+tmp=$(mktemp -d)
+server_pid=""
+nginx_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+"$server" --listen 127.0.0.1:0 --db "${DEVSERVER_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 100 >"$tmp/server.out" 2>"$tmp/server.err" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  grep -q '^listening on ' "$tmp/server.out" 2>/dev/null && break
+  sleep 0.1
+done
+address=$(sed -n 's/^listening on //p' "$tmp/server.out")
+[ -n "$address" ] || { echo "tovi-devserver did not start" >&2; cat "$tmp/server.err" >&2; exit 1; }
+api="http://$address/api/v1"
+
+json_field() { sed -n "s/.*\"$1\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p"; }
+
+# One player (and one wrk connection) per thread, each with its own seat.
+lua_players=""
+for i in $(seq 1 "$players"); do
+  token=$(curl -sf -X POST "$api/register" -H 'Content-Type: application/json' \
+    -d "{\"phone\":\"+5093800$(printf '%04d' "$i")\",\"email\":\"bench$i@tovi.test\",\"password\":\"bench-pass\",\"country_code\":\"+509\",\"country\":\"Haiti\",\"referral_code\":null}" \
+    | json_field token)
+  game=$(curl -sf -X POST "$api/ball-sort/start" -H "Authorization: Bearer $token" -d '{"play_price_id":1}' | json_field game_id)
+  tubes=$(curl -sf "$api/ball-sort/game/$game/board" -H "Authorization: Bearer $token" \
+    | sed 's/.*"tubes":\[\(.*\)\],"undos_left".*/\1/' | grep -o '\]' | wc -l)
+  # The first move puts tube 0's top run into the last (empty) tube; from
+  # then on the run shuttles between the two empty tubes: always legal.
+  curl -sf -X POST "$api/ball-sort/game/$game/move" -H "Authorization: Bearer $token" \
+    -d "{\"from\":0,\"to\":$((tubes - 1))}" >/dev/null
+  lua_players+="{token=\"$token\", game=$game, a=$((tubes - 1)), b=$((tubes - 2))},"
+done
+sample=$(curl -sf -X POST "$api/ball-sort/game/$game/move" -H "Authorization: Bearer $token" \
+  -d "{\"from\":$((tubes - 1)),\"to\":$((tubes - 2))}")
+curl -sf -X POST "$api/ball-sort/game/$game/move" -H "Authorization: Bearer $token" \
+  -d "{\"from\":$((tubes - 2)),\"to\":$((tubes - 1))}" >/dev/null
+
+cat >"$tmp/moves.lua" <<LUA
+local players = { $lua_players }
+local counter = 0
+local threads = {}
+function setup(thread)
+  counter = counter + 1
+  thread:set("index", counter)
+  table.insert(threads, thread)
+end
+function init(args)
+  me = players[index]
+  flip = false
+  ok = 0
+  refused = 0
+  path = "/api/v1/ball-sort/game/" .. me.game .. "/move"
+  headers = { ["Content-Type"] = "application/json", ["Authorization"] = "Bearer " .. me.token }
+  forward = '{"from":' .. me.a .. ',"to":' .. me.b .. '}'
+  backward = '{"from":' .. me.b .. ',"to":' .. me.a .. '}'
+end
+function request()
+  flip = not flip
+  return wrk.format("POST", path, headers, flip and forward or backward)
+end
+function response(status, hdrs, body)
+  if status == 200 and string.find(body, '"success":true', 1, true) then
+    ok = ok + 1
+  else
+    refused = refused + 1
+  end
+end
+function done(summary, latency, requests)
+  local total_ok, total_refused = 0, 0
+  for _, t in ipairs(threads) do
+    total_ok = total_ok + t:get("ok")
+    total_refused = total_refused + t:get("refused")
+  end
+  local seconds = summary.duration / 1e6
+  io.write(string.format("wrk_result ok=%d refused=%d errors=%d per_s=%.0f p99_ms=%.3f p50_ms=%.3f\n",
+    total_ok, total_refused,
+    summary.errors.connect + summary.errors.read + summary.errors.write + summary.errors.status + summary.errors.timeout,
+    total_ok / seconds, latency:percentile(99) / 1000, latency:percentile(50) / 1000))
+end
+LUA
+
+run_wrk() {
+  wrk -t "$threads" -c "$threads" -d "${duration}s" --timeout 5s -s "$tmp/moves.lua" "$1" | grep '^wrk_result'
+}
+
+dev_line=$(run_wrk "http://$address")
+echo "devserver: $dev_line"
+
+# nginx, as our own single process with its own config, replying with a
+# body as large as a real move reply.
+mkdir -p "$tmp/nginx/logs"
+body_file="$tmp/nginx/reply.json"
+printf '%s' "$sample" >"$body_file"
+escaped=$(sed "s/'/\\\\'/g" "$body_file")
+nginx_port=""
+for _ in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 20000))
+  cat >"$tmp/nginx/nginx.conf" <<NGINX
+daemon off;
+master_process off;
+worker_processes 1;
+pid $tmp/nginx/nginx.pid;
+error_log $tmp/nginx/logs/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $tmp/nginx/body;
+  proxy_temp_path $tmp/nginx/proxy;
+  fastcgi_temp_path $tmp/nginx/fastcgi;
+  uwsgi_temp_path $tmp/nginx/uwsgi;
+  scgi_temp_path $tmp/nginx/scgi;
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:$port;
+    location / {
+      default_type application/json;
+      return 200 '$escaped';
+    }
+  }
+}
+NGINX
+  nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" 2>"$tmp/nginx/start.err" &
+  nginx_pid=$!
+  for _ in $(seq 1 50); do
+    curl -sf "http://127.0.0.1:$port/" >/dev/null 2>&1 && { nginx_port=$port; break; }
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$nginx_port" ] && break
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+[ -n "$nginx_port" ] || { echo "nginx did not start" >&2; cat "$tmp/nginx/start.err" >&2; exit 1; }
+nginx_line=$(run_wrk "http://127.0.0.1:$nginx_port")
+echo "nginx:     $nginx_line"
+
+field() { sed -E "s/.* $1=([0-9.]+).*/\\1/" <<<"$2"; }
+dev_rate=$(field per_s "$dev_line")
+dev_p99=$(field p99_ms "$dev_line")
+nginx_rate=$(field per_s "$nginx_line")
+ratio=$(awk -v a="$dev_rate" -v b="$nginx_rate" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+echo "settings: wrk -t$threads -c$threads -d${duration}s, one connection per player, keep-alive"
+echo "devserver_moves_per_s=$dev_rate devserver_p99_ms=$dev_p99 devserver_vs_nginx=$ratio"
