@@ -806,9 +806,11 @@ void TestToviNotices::forget_push_completes_at_once_without_a_token() {
     // A push token, but no session token.
     push_->deliver_token(QStringLiteral("device-token-4"));
     QTRY_COMPARE(notices_->push_token(), QStringLiteral("device-token-4"));
+    // The token is being registered for the signed-in player; a withdrawal
+    // waits for that answer, and only then finds no session to withdraw for.
     app_->session->clear_session();
     notices_->forget_push([&done] { ++done; });
-    QCOMPARE(done, 2);
+    QTRY_COMPARE(done, 2);
     notices_->forget_push({});  // no callback at all is fine
     QCOMPARE(app_->service.count("POST", REMOVE_PATH), 0);
 }
