@@ -12,7 +12,6 @@
 #include "widgets/floating_signs.h"
 #include "widgets/glow_panel.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -202,7 +201,18 @@ void HomePage::_wire_buttons() {
 }
 
 void HomePage::_add_recent_games_button() {
-    recent_games_button_ = new QPushButton(QStringLiteral("🕹 RECENT GAMES"), this);
+    // The glow is painted around the button by a holder of its own: a blur
+    // effect on the button would be redone every frame the balls pass
+    // behind it.
+    auto *glow = new GlowPanel(this);
+    glow->setObjectName(QStringLiteral("recent_games_glow"));
+    glow->set_colours(Qt::transparent, Qt::transparent, QColor(80, 255, 110));
+    glow->set_radius(18);
+    glow->set_glow_size(10);
+    auto *holder = new QVBoxLayout(glow);
+    holder->setContentsMargins(0, 0, 0, 0);
+
+    recent_games_button_ = new QPushButton(QStringLiteral("🕹 RECENT GAMES"), glow);
     recent_games_button_->setObjectName(QStringLiteral("recent_games_button"));
     recent_games_button_->setFixedHeight(60);
     recent_games_button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -212,12 +222,8 @@ void HomePage::_add_recent_games_button() {
                                         " border-radius: 18px; color: white;");
     recent_games_button_->setStyleSheet(
         QStringLiteral("QPushButton { %1 } QPushButton:hover { %1 } QPushButton:pressed { %1 }").arg(look));
-    auto *glow = new QGraphicsDropShadowEffect(recent_games_button_);
-    glow->setColor(QColor(80, 255, 110, 170));
-    glow->setOffset(0, 0);
-    glow->setBlurRadius(26);
-    recent_games_button_->setGraphicsEffect(glow);
-    main_menu_->addWidget(recent_games_button_);
+    holder->addWidget(recent_games_button_);
+    main_menu_->addWidget(glow);
     connect(recent_games_button_, &QPushButton::clicked, this, [this] {
         if (!logging_out_) {
             context_.session.safe_change_scene(QStringLiteral("screen/recent_games"));
@@ -314,8 +320,7 @@ void HomePage::_open_settings() {
     panel->set_radius(18);
     panel->set_glow_size(8);
     auto *column = new QVBoxLayout(panel);
-    const QMargins glow = panel->contentsMargins();
-    column->setContentsMargins(glow.left() + 16, glow.top() + 10, glow.right() + 16, glow.bottom() + 12);
+    column->setContentsMargins(16, 10, 16, 12);  // inside the glow's margins
     column->setSpacing(8);
 
     auto *title = plain_label(QStringLiteral("settings_title"), 20, true, panel);

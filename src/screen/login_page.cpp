@@ -192,8 +192,7 @@ void LoginPage::_build_form() {
     panel->setObjectName(QStringLiteral("login_panel"));
     auto *fields = new QVBoxLayout(panel);
     fields->setSpacing(12);
-    const QMargins glow = panel->contentsMargins();
-    fields->setContentsMargins(glow.left() + 24, glow.top() + 24, glow.right() + 24, glow.bottom() + 20);
+    fields->setContentsMargins(24, 24, 24, 20);  // inside the glow's margins
 
     identifier_label_ = plain_label(QStringLiteral("email_label"), 24, true, panel);
     set_text_colour(identifier_label_, Qt::white);
@@ -388,8 +387,7 @@ void LoginPage::_build_reset_overlay() {
     // Opaque: the form under the overlay must not show through the card.
     card->set_colours(QColor(26, 26, 51), QColor(90, 160, 255, 220), QColor(60, 140, 255));
     auto *card_layout = new QVBoxLayout(card);
-    const QMargins glow = card->contentsMargins();
-    card_layout->setContentsMargins(glow.left() + 28, glow.top() + 28, glow.right() + 28, glow.bottom() + 24);
+    card_layout->setContentsMargins(28, 28, 28, 24);  // inside the glow's margins
     card_layout->setSpacing(16);
 
     auto *title = plain_label(QStringLiteral("reset_title"), 36, true, card);

@@ -120,7 +120,7 @@ QList<FloatingSigns::Sprite> FloatingSigns::money_signs(int count, QRandomGenera
         s.phase = uniform(random, 0.0, TWO_PI);
         s.speed = uniform(random, 0.6, 1.3);
         s.drift = QPointF(uniform(random, 6.0, 16.0), uniform(random, 10.0, 26.0));
-        s.tilt = uniform(random, 4.0, 12.0);
+        s.tilt = 0.0;  // large upright signs: a rotated blit of each would cost a filtered copy
         s.opacity = uniform(random, 0.07, 0.16);
         s.flicker = 0.55;
         s.flicker_speed = uniform(random, 1.5, 3.2);
@@ -180,16 +180,24 @@ FloatingSigns::Pose FloatingSigns::pose_at(int index, double seconds) const {
     const Sprite &s = sprites_.at(index);
     const double a = s.speed * seconds + s.phase;
     Pose pose;
-    pose.centre = QPointF(s.home.x() * width() + s.drift.x() * std::sin(0.7 * a + 1.3 * s.phase),
-                          s.home.y() * height() + s.drift.y() * std::cos(a));
-    pose.angle = s.tilt * std::sin(0.5 * a + s.phase);
+    pose.centre = QPointF(std::round(s.home.x() * width() + s.drift.x() * std::sin(0.7 * a + 1.3 * s.phase)),
+                          std::round(s.home.y() * height() + s.drift.y() * std::cos(a)));
+    pose.angle = std::round(s.tilt * std::sin(0.5 * a + s.phase));
     const double wave = 0.5 * (1.0 + std::sin(s.flicker_speed * seconds + 2.0 * s.phase));
-    pose.opacity = s.opacity * (1.0 - s.flicker * (1.0 - wave));
+    pose.opacity = std::round(255.0 * s.opacity * (1.0 - s.flicker * (1.0 - wave))) / 255.0;
     return pose;
+}
+
+QPoint FloatingSigns::origin(int index, const Pose &pose) const {
+    const QSizeF size = pictures_.at(index).deviceIndependentSize();
+    return (pose.centre - QPointF(size.width() / 2.0, size.height() / 2.0)).toPoint();
 }
 
 QRectF FloatingSigns::bounds(int index, const Pose &pose) const {
     const QSizeF size = pictures_.at(index).deviceIndependentSize();
+    if (pose.angle == 0.0) {
+        return QRectF(origin(index, pose), size);
+    }
     const QRectF box(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height());
     // Antialiased edges of a rotated picture reach a pixel past its box.
     return QTransform().rotate(pose.angle).mapRect(box).translated(pose.centre).adjusted(-2, -2, 2, 2);
@@ -199,8 +207,12 @@ void FloatingSigns::advance_to(double seconds) {
     seconds_ = seconds;
     QRegion dirty;
     for (int i = 0; i < sprites_.size(); ++i) {
-        poses_[i] = pose_at(i, seconds);
-        const QRectF now = bounds(i, poses_[i]);
+        const Pose pose = pose_at(i, seconds);
+        if (pose == poses_[i]) {
+            continue;
+        }
+        poses_[i] = pose;
+        const QRectF now = bounds(i, pose);
         dirty += painted_[i].united(now).toAlignedRect();
         painted_[i] = now;
     }
@@ -286,20 +298,22 @@ void FloatingSigns::hideEvent(QHideEvent *event) {
 void FloatingSigns::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     if (!backdrop_pixmap_.isNull()) {
-        const qreal ratio = backdrop_pixmap_.devicePixelRatio();
-        for (const QRect &r : event->region()) {
-            const QRectF source(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
-            painter.drawPixmap(QRectF(r), backdrop_pixmap_, source);
-        }
+        // One call: the painter is already clipped to the exposed region.
+        painter.drawPixmap(0, 0, backdrop_pixmap_);
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect exposed = event->rect();
+    const QRegion &exposed = event->region();
     for (int i = 0; i < sprites_.size(); ++i) {
-        if (!painted_[i].intersects(exposed)) {
+        if (!exposed.intersects(painted_[i].toAlignedRect())) {
             continue;
         }
         const Pose &pose = poses_[i];
         const QPixmap &picture = pictures_[i];
+        if (pose.angle == 0.0) {
+            painter.setOpacity(pose.opacity);
+            painter.drawPixmap(origin(i, pose), picture);
+            continue;
+        }
         const QSizeF size = picture.deviceIndependentSize();
         painter.save();
         painter.translate(pose.centre);

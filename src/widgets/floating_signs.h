@@ -63,11 +63,14 @@ public:
     static QList<Sprite> star_field(int stars, int balls, double ball_size, QRandomGenerator &random);
 
     // Where sprite `index` is drawn at `seconds`, with its opacity; widget
-    // pixels.
+    // pixels. Snapped to whole pixels, whole degrees and the 256 steps of
+    // alpha, so a sign that has not visibly moved costs no repaint, and an
+    // upright one is a plain blit.
     struct Pose {
         QPointF centre;
         double angle = 0.0;
         double opacity = 0.0;
+        bool operator==(const Pose &) const = default;
     };
     Pose pose_at(int index, double seconds) const;
 
@@ -88,6 +91,8 @@ private:
     void render_pictures();
     void render_backdrop();
     QRectF bounds(int index, const Pose &pose) const;
+    // Top left corner of an upright sprite's picture.
+    QPoint origin(int index, const Pose &pose) const;
     void place_all();
     void apply_hue();
 

@@ -1,0 +1,150 @@
+// One frame of the start screen's floating signs, side by side: the painted
+// layer repainting only the rectangles its signs left and entered (as
+// shipped), the same layer repainting itself whole every frame, and the
+// obvious alternative of one label widget per sign with its own opacity
+// effect. Each frame moves every sign and lets the window repaint.
+// Then where the time goes: without the buttons' drop shadows, and the
+// layer alone.
+#include "screen/start_page.h"
+#include "support/app_fixture.h"
+#include "widgets/floating_signs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double FRAME_SECONDS = 1.0 / 30.0;
+
+void let_window_paint() { QCoreApplication::processEvents(); }
+
+// The start screen on display in a phone-sized window, its entrance over.
+struct StartScreen {
+    AppFixture fixture;
+    QWidget *page = nullptr;
+    FloatingSigns *signs = nullptr;
+
+    StartScreen() {
+        fixture.window->show();
+        page = fixture.open(QStringLiteral("screen/startPage"));
+        signs = page->findChild<FloatingSigns *>();
+        // The layer's own timer would add frames of its own; the benchmark
+        // drives the frames.
+        signs->frame_timer()->stop();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 800) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+};
+
+void BM_signs_frame_dirty_rects(benchmark::State &state) {
+    StartScreen screen;
+    double t = 0.0;
+    for (auto _ : state) {
+        t += FRAME_SECONDS;
+        screen.signs->advance_to(t);
+        let_window_paint();
+    }
+}
+BENCHMARK(BM_signs_frame_dirty_rects)->Unit(benchmark::kMicrosecond);
+
+void BM_signs_frame_whole_layer(benchmark::State &state) {
+    StartScreen screen;
+    double t = 0.0;
+    for (auto _ : state) {
+        t += FRAME_SECONDS;
+        screen.signs->advance_to(t);
+        screen.signs->update();
+        let_window_paint();
+    }
+}
+BENCHMARK(BM_signs_frame_whole_layer)->Unit(benchmark::kMicrosecond);
+
+void BM_signs_frame_label_per_sign(benchmark::State &state) {
+    StartScreen screen;
+    const QList<FloatingSigns::Sprite> sprites = screen.signs->sprites();
+    QList<QLabel *> labels;
+    for (int i = 0; i < sprites.size(); ++i) {
+        const FloatingSigns::Sprite &s = sprites.at(i);
+        auto *label = new QLabel(s.glyph, screen.page);
+        QFont font;
+        font.setPixelSize(int(s.size));
+        font.setBold(true);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(s.colour.name()));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setGraphicsEffect(new QGraphicsOpacityEffect(label));
+        label->adjustSize();
+        label->stackUnder(screen.page->findChild<QWidget *>(QStringLiteral("start_menu")));
+        label->show();
+        labels.append(label);
+    }
+    // The layer keeps its backdrop but draws no signs of its own.
+    screen.signs->set_sprites({});
+    double t = 0.0;
+    for (auto _ : state) {
+        t += FRAME_SECONDS;
+        for (int i = 0; i < labels.size(); ++i) {
+            QLabel *label = labels[i];
+            const FloatingSigns::Sprite &s = sprites.at(i);
+            const double a = s.speed * t + s.phase;
+            const QPointF centre(s.home.x() * screen.page->width() + s.drift.x() * std::sin(0.7 * a),
+                                 s.home.y() * screen.page->height() + s.drift.y() * std::cos(a));
+            label->move((centre - QPointF(label->width() / 2.0, label->height() / 2.0)).toPoint());
+            static_cast<QGraphicsOpacityEffect *>(label->graphicsEffect())
+                ->setOpacity(s.opacity * (0.7 + 0.3 * std::sin(s.flicker_speed * t)));
+        }
+        let_window_paint();
+    }
+}
+BENCHMARK(BM_signs_frame_label_per_sign)->Unit(benchmark::kMicrosecond);
+
+// Where the shipped frame's time goes: the same frame with the buttons'
+// drop shadows taken off (each repaint under a button re-blurs its shadow),
+// and the layer alone with the menu hidden.
+void BM_signs_frame_without_button_shadows(benchmark::State &state) {
+    StartScreen screen;
+    for (QPushButton *button : screen.page->findChildren<QPushButton *>()) {
+        delete button->findChild<QObject *>(QStringLiteral("tovi_button_shadow"));
+        button->setGraphicsEffect(nullptr);
+    }
+    double t = 0.0;
+    for (auto _ : state) {
+        t += FRAME_SECONDS;
+        screen.signs->advance_to(t);
+        let_window_paint();
+    }
+}
+BENCHMARK(BM_signs_frame_without_button_shadows)->Unit(benchmark::kMicrosecond);
+
+void BM_signs_frame_layer_alone(benchmark::State &state) {
+    StartScreen screen;
+    screen.page->findChild<QWidget *>(QStringLiteral("start_menu"))->hide();
+    double t = 0.0;
+    for (auto _ : state) {
+        t += FRAME_SECONDS;
+        screen.signs->advance_to(t);
+        let_window_paint();
+    }
+}
+BENCHMARK(BM_signs_frame_layer_alone)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

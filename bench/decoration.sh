@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The start screen's floating signs, one frame each way: dirty rectangles
+# (as shipped), the whole layer repainted, and a label widget per sign.
+set -euo pipefail
+"${TOVI_BUILD_DIR:?}/bench/bench_decoration" --benchmark_min_time=0.5
