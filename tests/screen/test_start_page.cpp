@@ -95,6 +95,8 @@ void TestStartPage::token_check_outcomes_data() {
     const QString invalid = QStringLiteral("Token invalid/expired, navigating to login page");
     const QString unparsed = QStringLiteral("Failed to parse verification response");
     QTest::newRow("valid") << 200 << QByteArray(R"({"success":true})") << false << home << valid;
+    QTest::newRow("valid, token echoed") << 200 << QByteArray(R"({"success":true,"token":"tok-abc"})") << false
+                                         << home << valid;
     QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false})") << false << login << invalid;
     QTest::newRow("200 success missing") << 200 << QByteArray(R"({"user":{}})") << false << login << invalid;
     QTest::newRow("200 success as text") << 200 << QByteArray(R"({"success":"true"})") << false << login << invalid;
