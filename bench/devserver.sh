@@ -41,7 +41,7 @@ for i in $(seq 1 "$players"); do
     | json_field token)
   game=$(curl -sf -X POST "$api/ball-sort/start" -H "Authorization: Bearer $token" -d '{"play_price_id":1}' | json_field game_id)
   tubes=$(curl -sf "$api/ball-sort/game/$game/board" -H "Authorization: Bearer $token" \
-    | sed 's/.*"tubes":\[\(.*\)\],"undos_left".*/\1/' | grep -o '\]' | wc -l)
+    | grep -o '"tubes":\[\(\[[-0-9,]*\],\{0,1\}\)*\]' | grep -o '\[[-0-9,]*\]' | wc -l)
   # The first move puts tube 0's top run into the last (empty) tube; from
   # then on the run shuttles between the two empty tubes: always legal.
   curl -sf -X POST "$api/ball-sort/game/$game/move" -H "Authorization: Bearer $token" \

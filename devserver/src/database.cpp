@@ -151,10 +151,19 @@ bool Database::open(QString *error) {
         exec_plain(QStringLiteral("PRAGMA foreign_keys = ON"));
         exec_plain(QStringLiteral("PRAGMA busy_timeout = 5000"));
         if (path_ != QLatin1String(":memory:")) {
-            // WAL with NORMAL sync: a crash loses at most the last commits,
-            // never consistency, and writers do not wait on fsync per move.
+            // The service is the file's only user while it runs: holding
+            // the lock for good spares two file-lock calls and the shared
+            // WAL index per transaction. WAL with NORMAL sync: a power cut
+            // may lose the last commits, never consistency, and a move does
+            // not wait on fsync.
+            exec_plain(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
             exec_plain(QStringLiteral("PRAGMA journal_mode = WAL"));
             exec_plain(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            // Checkpoints run from checkpoint() on a timer instead of inside
+            // whichever commit happens to fill the log, so no single move
+            // waits for one.
+            exec_plain(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            file_backed_ = true;
         }
         create_schema();
     } catch (const ServiceFault &fault) {
@@ -210,6 +219,16 @@ QVariant Database::scalar(const char *sql, std::initializer_list<QVariant> value
         result = query.value(0);
     query.finish();
     return result;
+}
+
+void Database::checkpoint() {
+    if (!file_backed_ || in_transaction_)
+        return;
+    try {
+        run("PRAGMA wal_checkpoint(PASSIVE)").finish();
+    } catch (const ServiceFault &fault) {
+        qWarning("checkpoint failed: %s", fault.what());
+    }
 }
 
 qint64 Database::last_insert_id(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }

@@ -31,6 +31,10 @@ public:
     QVariant scalar(const char *sql, std::initializer_list<QVariant> values = {});
     qint64 last_insert_id(QSqlQuery &query) const;
 
+    // Copies the write-ahead log back into the database file (file
+    // databases only; outside transactions).
+    void checkpoint();
+
     void begin();
     void commit();
     void rollback();
@@ -45,6 +49,7 @@ private:
     QSqlDatabase db_;
     QHash<const char *, std::shared_ptr<QSqlQuery>> statements_;
     bool in_transaction_ = false;
+    bool file_backed_ = false;
 };
 
 // One request's unit of work: everything it changed is kept only when

@@ -40,6 +40,8 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     api_ = std::make_unique<Api>(*db_, *accounts_, *games_, *notices_, settings_);
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
+    checkpoint_timer_.setInterval(100);
+    connect(&checkpoint_timer_, &QTimer::timeout, this, [this] { db_->checkpoint(); });
 }
 
 DevService::~DevService() {
@@ -94,6 +96,7 @@ bool DevService::start(QString *error) {
         return false;
     api_->set_public_url(base_url());
     sweep_timer_.start();
+    checkpoint_timer_.start();
     return true;
 }
 

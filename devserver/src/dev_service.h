@@ -59,6 +59,7 @@ private:
     std::unique_ptr<Api> api_;
     HttpFront *front_ = nullptr;
     QTimer sweep_timer_;
+    QTimer checkpoint_timer_;
 };
 
 }  // namespace devserver

@@ -163,11 +163,19 @@ std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_
 }
 
 void Games::save_seat(const Game &game, const Seat &seat) {
-    db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, started_ms = ?, "
-            "finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
-            {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
-             nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
-             seat.quit ? 1 : 0, seat.game_id, seat.seat});
+    if (seat.finished())
+        db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, "
+                "started_ms = ?, finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
+                {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
+                 nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
+                 seat.quit ? 1 : 0, seat.game_id, seat.seat});
+    else
+        // A move in progress leaves the indexed columns alone, so its commit
+        // writes one page and no index.
+        db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, "
+                "started_ms = ? WHERE game_id = ? AND seat = ?",
+                {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
+                 nullable(seat.started_ms), seat.game_id, seat.seat});
     staged_.push_back(Cached{game, seat});
 }
 
