@@ -24,8 +24,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tovi-devserver: %s\n", qPrintable(error));
         return 1;
     }
-    const QString address = service.base_url().section(QStringLiteral("://"), 1);
-    std::printf("listening on %s\n", qPrintable(address));
+    std::printf("listening on %s\n", qPrintable(service.listening_on()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -136,6 +136,16 @@ QString DevService::base_url() const {
         .arg(port());
 }
 
+QString DevService::listening_on() const {
+    if (!front_)
+        return QString();
+    const QHostAddress host = front_->address();
+    const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + host.toString() + QLatin1Char(']')
+                             : host.toString();
+    return QStringLiteral("%1:%2").arg(text).arg(front_->port());
+}
+
 int DevService::sweep() {
     std::vector<qint64> due;
     try {

@@ -33,6 +33,8 @@ public:
     quint16 port() const;
     // Scheme, host and port under which the service answers.
     QString base_url() const;
+    // The address and port actually listened on, as HOST:PORT.
+    QString listening_on() const;
 
     // Runs the timers' work now; returns how many games it looked at.
     int sweep();

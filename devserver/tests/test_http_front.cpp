@@ -1,6 +1,10 @@
 #include "service_fixture.h"
 
+#include "support/test_ca.h"
+
 #include <QJsonDocument>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -83,6 +87,7 @@ private slots:
     void bad_requests_are_refused_data();
     void bad_requests_are_refused();
     void unknown_routes_and_methods();
+    void tls_with_a_test_ca();
 };
 
 void TestHttpFront::keep_alive_and_pipelining() {
@@ -184,6 +189,40 @@ void TestHttpFront::unknown_routes_and_methods() {
     QCOMPARE(f.call("DELETE", QStringLiteral("/users/profile")).status, 405);
     const Reply not_json = f.call("POST", QStringLiteral("/login"), {});
     QCOMPARE(not_json.status, 400);
+}
+
+void TestHttpFront::tls_with_a_test_ca() {
+    QTemporaryDir dir;
+    TestCa ca(dir.path());
+    QVERIFY2(ca.ok(), qPrintable(ca.error()));
+    const TestCa::Leaf leaf = ca.issue_leaf();
+    QVERIFY(leaf.ok());
+    ServiceSettings settings;
+    settings.tls_cert_file = leaf.certificate_path;
+    settings.tls_key_file = leaf.key_path;
+    ServiceFixture f(settings);
+    QVERIFY(f.service().base_url().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    QSslSocket socket;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates({ca.certificate()});
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket.setSslConfiguration(config);
+    QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), f.service().port());
+    QVERIFY(encrypted.wait(10'000));
+    socket.write(get("/api/v1/version"));
+    QByteArray reply;
+    QSignalSpy ready(&socket, &QSslSocket::readyRead);
+    while (!reply.contains("current_version") && ready.wait(5000))
+        reply += socket.readAll();
+    QVERIFY(reply.startsWith("HTTP/1.1 200"));
+
+    // A client that does not trust the CA gets no answer at all.
+    QSslSocket stranger;
+    QSignalSpy failed(&stranger, &QSslSocket::sslErrors);
+    stranger.connectToHostEncrypted(QStringLiteral("127.0.0.1"), f.service().port());
+    QVERIFY(failed.wait(10'000));
 }
 
 QTEST_MAIN(TestHttpFront)
