@@ -37,6 +37,7 @@ const QString QUIT_FAILED = QStringLiteral("Failed to submit quit. Please try ag
 const QString SUBMITTING = QStringLiteral("Submitting score...");
 const QString TEST_SHOT_FILE = QStringLiteral("ballsort_test.png");
 constexpr int STATUS_HEIGHT = 124;
+constexpr int BUTTON_SPACING = 36;
 
 #ifdef Q_OS_ANDROID
 constexpr bool PHONE = true;
@@ -227,7 +228,9 @@ void BallSortGame::_build() {
     button_bar->setObjectName(QStringLiteral("button_bar"));
     auto *buttons = new QHBoxLayout(button_bar);
     buttons->setContentsMargins(0, 8, 0, 8);
-    buttons->setSpacing(18);
+    // Wider than two shadows: a button whose shadow reaches into its
+    // neighbour's makes the neighbour paint (and blur) again with it.
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar);
     ok_button_->hide();
@@ -340,7 +343,7 @@ void BallSortGame::_redraw_all() {
 
     const BallSortBoard &board = client_->board();
     for (int i = 0; i < board.tube_count(); ++i) {
-        auto *view = new TubeView(i, tubes_area_);
+        auto *view = new TubeView(i, sprites_, tubes_area_);
         view->set_tube(board.tubes().at(i), board.capacity());
         connect(view, &TubeView::tapped, this, &BallSortGame::_on_tube_tapped);
         tubes_grid_->addWidget(view, i / GRID_COLUMNS, i % GRID_COLUMNS);

@@ -2,6 +2,7 @@
 
 #include "ballsort/ball_sort_client.h"
 #include "core/game_screen_info.h"
+#include "widgets/tube_sprites.h"
 
 #include <QList>
 #include <QTimer>
@@ -112,6 +113,7 @@ private:
     QWidget *tubes_area_ = nullptr;
     QGridLayout *tubes_grid_ = nullptr;
     QList<TubeView *> tube_views_;
+    TubeSprites sprites_;
     QPushButton *back_button_ = nullptr;
     QLabel *level_label_ = nullptr;
     QLabel *timer_label_ = nullptr;

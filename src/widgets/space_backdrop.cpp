@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRandomGenerator>
+#include <QRegion>
 
 #include <cmath>
 #include <numbers>
@@ -15,6 +16,9 @@ constexpr int DESKTOP_STARS = 100;
 constexpr int PHONE_PARTICLES = 8;
 constexpr int DESKTOP_PARTICLES = 30;
 constexpr int GLOW_SIZE = 14;
+// A star is a soft dot: its bright core is STAR_DOT of STAR_SPRITE pixels.
+constexpr int STAR_SPRITE = 8;
+constexpr int STAR_DOT = 3;
 constexpr double SWELL = 0.12;      // discs grow by up to this fraction
 constexpr double DRIFT = 0.04;      // and wander this fraction of the width
 // The same sky every time the screen opens.
@@ -89,8 +93,22 @@ SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
         painter.drawEllipse(0, 0, GLOW_SIZE, GLOW_SIZE);
     }
 
+    star_ = QPixmap(STAR_SPRITE, STAR_SPRITE);
+    star_.fill(Qt::transparent);
+    {
+        QPainter painter(&star_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient gradient(STAR_SPRITE / 2.0, STAR_SPRITE / 2.0, STAR_SPRITE / 2.0);
+        gradient.setColorAt(0.0, Qt::white);
+        gradient.setColorAt(double(STAR_DOT) / STAR_SPRITE, Qt::white);
+        gradient.setColorAt(1.0, QColor(255, 255, 255, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawEllipse(0, 0, STAR_SPRITE, STAR_SPRITE);
+    }
+
     frame_timer_.setInterval(FRAME_MS);
-    connect(&frame_timer_, &QTimer::timeout, this, [this] { update(); });
+    connect(&frame_timer_, &QTimer::timeout, this, &SpaceBackdrop::advance);
     clock_.start();
 }
 
@@ -122,13 +140,16 @@ double SpaceBackdrop::seconds() const { return clock_.elapsed() / 1000.0; }
 void SpaceBackdrop::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     rebuild_gradient();
+    frame_ = QPixmap();
 }
 
 void SpaceBackdrop::rebuild_gradient() {
     if (width() <= 0 || height() <= 0) {
         return;
     }
-    gradient_ = QPixmap(size());
+    const qreal ratio = devicePixelRatioF();
+    gradient_ = QPixmap(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    gradient_.setDevicePixelRatio(ratio);
     QPainter painter(&gradient_);
     QLinearGradient sky(0, 0, width(), height());
     sky.setColorAt(0.0, QColor::fromRgbF(0.16f, 0.05f, 0.30f));
@@ -142,14 +163,26 @@ void SpaceBackdrop::rebuild_gradient() {
     }
 }
 
-void SpaceBackdrop::paintEvent(QPaintEvent *event) {
-    if (gradient_.size() != size()) {
+void SpaceBackdrop::advance() {
+    render_frame();
+    update();
+}
+
+void SpaceBackdrop::render_frame() {
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (gradient_.isNull() || gradient_.deviceIndependentSize() != QSizeF(size())) {
         rebuild_gradient();
     }
-    QPainter painter(this);
-    const QRect dirty = event->rect();
-    painter.setClipRect(dirty);
-    painter.drawPixmap(dirty, gradient_, dirty);
+    if (frame_.size() != pixels) {
+        frame_ = QPixmap(pixels);
+    }
+    frame_.setDevicePixelRatio(ratio);
+    QPainter painter(&frame_);
+    painter.drawPixmap(0, 0, gradient_);
 
     const double t = seconds();
     const double w = width();
@@ -159,32 +192,39 @@ void SpaceBackdrop::paintEvent(QPaintEvent *event) {
         const double size = disc.sprite.width() * scale / (1.0 + SWELL);
         const QPointF centre(disc.centre.x() * w + DRIFT * w * wave(t, disc.period_s * 1.3, disc.phase + 1.0),
                              disc.centre.y() * h + DRIFT * w * wave(t, disc.period_s * 0.9, disc.phase + 2.0));
-        const QRectF target(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size);
-        if (target.intersects(dirty)) {
-            painter.drawPixmap(target, disc.sprite, disc.sprite.rect());
-        }
+        painter.drawPixmap(QRectF(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size), disc.sprite,
+                           disc.sprite.rect());
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF star_area = QRectF(dirty).adjusted(-2, -2, 2, 2);
     for (const Star &star : stars_) {
         const QPointF at(star.position.x() * w, star.position.y() * h);
-        if (!star_area.contains(at)) {
-            continue;
-        }
-        const double twinkle = 0.25 + 0.75 * std::abs(wave(t, 3.0 / star.speed, star.phase));
-        painter.setBrush(QColor::fromRgbF(1.0f, 1.0f, 1.0f, float(twinkle)));
-        painter.drawEllipse(at, star.size / 2.0, star.size / 2.0);
+        painter.setOpacity(0.25 + 0.75 * std::abs(wave(t, 3.0 / star.speed, star.phase)));
+        const double side = star.size * STAR_SPRITE / STAR_DOT;
+        painter.drawPixmap(QRectF(at.x() - side / 2.0, at.y() - side / 2.0, side, side), star_, star_.rect());
     }
+    painter.setOpacity(1.0);
 
     for (const Particle &particle : particles_) {
         const QPointF at(particle.position.x() * w,
                          particle.position.y() * h + particle.amplitude * wave(t, 1.0 / particle.speed * 4.0,
                                                                                particle.phase));
-        const QRectF target(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0, GLOW_SIZE, GLOW_SIZE);
-        if (target.intersects(dirty)) {
-            painter.drawPixmap(target.topLeft(), glow_);
+        painter.drawPixmap(QPointF(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0), glow_);
+    }
+}
+
+void SpaceBackdrop::paintEvent(QPaintEvent *event) {
+    const qreal ratio = devicePixelRatioF();
+    if (frame_.isNull() || frame_.deviceIndependentSize() != QSizeF(size())) {
+        render_frame();
+        if (frame_.isNull()) {
+            return;
         }
+    }
+    // Whatever asked for this paint (a tube, a label), the sky is the one
+    // of the last frame: copy it, rectangle by rectangle.
+    QPainter painter(this);
+    for (const QRect &rect : event->region()) {
+        painter.drawPixmap(rect, frame_,
+                           QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio));
     }
 }

@@ -10,8 +10,11 @@
 // The game screen's deep-space backdrop: a diagonal gradient of dark
 // purples and blues, four large translucent discs that slowly swell and
 // drift, a twinkling star field and small glowing particles floating up
-// and down. Drawn from pixmaps made once per size, and animated at a modest
-// rate, because every frame of it repaints whatever lies on top.
+// and down. Each frame of the motion is drawn once into a picture of the
+// whole sky; any other repaint (a tube, a label) copies its part of that
+// picture, so the screen's own updates never pay for the sky. The motion
+// runs at a modest rate, because every frame of it repaints whatever lies
+// on top.
 class SpaceBackdrop : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ private:
     };
 
     void rebuild_gradient();
+    void render_frame();
+    void advance();
     void update_timer();
     double seconds() const;
 
@@ -63,6 +68,8 @@ private:
     QList<Particle> particles_;
     QPixmap gradient_;
     QPixmap glow_;
+    QPixmap star_;
+    QPixmap frame_;
     QTimer frame_timer_;
     QElapsedTimer clock_;
     bool animated_ = true;

@@ -5,10 +5,13 @@
 #include <QPoint>
 #include <QWidget>
 
-// One tube of the ball-sort board, painted in one pass: body, rim, balls
-// with their shadows, "?" marks on hidden balls, and the brighter, larger
-// look of the selected tube. The whole widget is the tube's touch area; a
-// press and release that stay within TAP_SLOP of each other is a tap.
+class TubeSprites;
+
+// One tube of the ball-sort board, painted in one pass from the screen's
+// sprites: body and rim, balls with their shadows, "?" marks on hidden
+// balls, and the brighter, larger look of the selected tube. The whole
+// widget is the tube's touch area; a press and release that stay within
+// TAP_SLOP of each other is a tap.
 class TubeView : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +29,8 @@ public:
     static int content_height(int capacity) { return capacity * (BALL_SIZE + BALL_GAP) + 20; }
     static QSize view_size(int capacity) { return {VIEW_WIDTH, content_height(capacity) + EXTRA_HEIGHT}; }
 
-    explicit TubeView(int index, QWidget *parent = nullptr);
+    // `sprites` must outlive the view.
+    TubeView(int index, TubeSprites &sprites, QWidget *parent = nullptr);
 
     int index() const { return index_; }
     const BallTube &balls() const { return balls_; }
@@ -53,9 +57,9 @@ protected:
 
 private:
     QRectF body_rect() const;
-    QColor shown(const QColor &colour) const;
 
     int index_ = 0;
+    TubeSprites &sprites_;
     BallTube balls_;
     int capacity_ = BallSortBoard::DEFAULT_CAPACITY;
     bool highlighted_ = false;

@@ -1,0 +1,166 @@
+// How soon a move shows: the in-process time from `move_ball` to the
+// predicted view being ready (the view_changed signal), beside the time
+// from `move_ball` to the service's answer being applied, over a kept-open
+// loopback connection to the scripted service, in the same run. Also the
+// cost of the prediction rule alone on the same board.
+//
+//   bench_ballsort_client [--moves N]
+#include "ballsort/ball_sort_board.h"
+#include "ballsort/ball_sort_client.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QJsonArray tubes_json(const BallTubes &tubes) {
+    QJsonArray list;
+    for (const BallTube &tube : tubes) {
+        QJsonArray balls;
+        for (int ball : tube) {
+            balls.append(ball);
+        }
+        list.append(balls);
+    }
+    return list;
+}
+
+QJsonObject game_reply(const BallTubes &tubes) {
+    const QJsonObject game{{QStringLiteral("tubes"), tubes_json(tubes)},
+                           {QStringLiteral("capacity"), 4},
+                           {QStringLiteral("can_undo"), true},
+                           {QStringLiteral("level"), 30}};
+    return {{QStringLiteral("success"), true}, {QStringLiteral("game"), game}};
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// A mid-game board of twelve tubes; tube 10 holds a run of two that moves
+// into the empty tube 11 and back, so every move is predicted.
+BallTubes board_with_run_in(int tube) {
+    BallTubes tubes{{0, 1, 2, 3}, {3, 2, 1, 0}, {4, 4, 5, 5}, {5, 6, 6, 7}, {7, 8, 8, -1}, {-1, 9, 9, 10},
+                    {10, 11, 11, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, -1}, {}, {}};
+    tubes[tube] = {3, 3};
+    return tubes;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("moves"), QStringLiteral("moves to time"), QStringLiteral("n"),
+                      QStringLiteral("2000")});
+    parser.process(app);
+    const int moves = std::max(10, parser.value(QStringLiteral("moves")).toInt());
+
+    AppFixture fixture;
+    if (!fixture.ok()) {
+        std::fprintf(stderr, "could not start the scripted service\n");
+        return 1;
+    }
+    fixture.sign_in();
+    // The service answers every move with the board after it.
+    int replies = 0;
+    fixture.service.set_handler([&replies](const FakeRequest &request) {
+        if (request.path().endsWith("/board")) {
+            return FakeReply::json(game_reply(board_with_run_in(10)));
+        }
+        const int to = request.json().value(QStringLiteral("to")).toInt();
+        ++replies;
+        return FakeReply::json(game_reply(board_with_run_in(to)));
+    });
+
+    BallSortClient client(*fixture.config, *fixture.session, 1, 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 view_ready_ns = 0;
+    QObject::connect(&client, &BallSortClient::view_changed, &client,
+                     [&](const ViewChange &) { view_ready_ns = clock.nsecsElapsed(); });
+
+    bool loaded = false;
+    QObject::connect(&client, &BallSortClient::board_loaded, &client, [&loaded](double) { loaded = true; });
+    client.initialize_puzzle();
+    QElapsedTimer guard;
+    guard.start();
+    while (!loaded && guard.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "the board did not arrive\n");
+        return 1;
+    }
+
+    std::vector<double> to_view_us;
+    std::vector<double> to_answer_us;
+    to_view_us.reserve(std::size_t(moves));
+    to_answer_us.reserve(std::size_t(moves));
+    int failures = 0;
+    for (int i = 0; i < moves; ++i) {
+        const int from = i % 2 == 0 ? 10 : 11;
+        const int to = i % 2 == 0 ? 11 : 10;
+        view_ready_ns = 0;
+        const qint64 start = clock.nsecsElapsed();
+        client.move_ball(from, to);
+        if (view_ready_ns == 0) {
+            ++failures;
+            break;
+        }
+        to_view_us.push_back(double(view_ready_ns - start) / 1000.0);
+
+        guard.restart();
+        while (client.sending_moves() && guard.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        if (client.sending_moves() || client.view_tubes() != board_with_run_in(to)) {
+            ++failures;
+            break;
+        }
+        to_answer_us.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
+    }
+
+    // The rule on its own, on the same board.
+    const BallSortBoard board(board_with_run_in(10), 4);
+    constexpr int RULE_RUNS = 200000;
+    std::vector<double> rule_ns;
+    rule_ns.reserve(RULE_RUNS / 1000);
+    for (int batch = 0; batch < RULE_RUNS / 1000; ++batch) {
+        const qint64 start = clock.nsecsElapsed();
+        int predicted = 0;
+        for (int i = 0; i < 1000; ++i) {
+            predicted += board.predict_move(10, 11).kind == MovePrediction::Kind::Predicted ? 1 : 0;
+        }
+        rule_ns.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
+        if (predicted != 1000) {
+            ++failures;
+        }
+    }
+
+    const double view_median = percentile(to_view_us, 0.5);
+    const double answer_median = percentile(to_answer_us, 0.5);
+    std::printf("moves=%zu failures=%d service_replies=%d tubes=12 transport=loopback-keepalive\n", to_view_us.size(),
+                failures, replies);
+    std::printf("predict_move_ns median=%.0f\n", percentile(rule_ns, 0.5));
+    std::printf("move_to_view_us p10=%.1f median=%.1f p90=%.1f p99=%.1f\n", percentile(to_view_us, 0.1), view_median,
+                percentile(to_view_us, 0.9), percentile(to_view_us, 0.99));
+    std::printf("move_to_service_board_us p10=%.1f median=%.1f p90=%.1f p99=%.1f\n", percentile(to_answer_us, 0.1),
+                answer_median, percentile(to_answer_us, 0.9), percentile(to_answer_us, 0.99));
+    std::printf("service_board_vs_predicted_view=%.1f\n", view_median > 0 ? answer_median / view_median : 0.0);
+    std::printf("move_to_view_us=%.1f\n", view_median);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,205 @@
+// The game screen at phone size, offscreen, in process: the time from a
+// synthesized tap release on the destination tube to the end of the repaint
+// that shows the predicted board, and how many tube widgets that repaint
+// touched. Beside it, in the same run, the time to repaint the two tubes
+// alone and every tube, which is what every move would cost if the board
+// were redrawn whole. The backdrop animates as it does for a player.
+//
+//   bench_board_screen [--moves N]
+#include "screen/ball_sort_game.h"
+#include "support/app_fixture.h"
+#include "widgets/tube_view.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QJsonArray tubes_json(const BallTubes &tubes) {
+    QJsonArray list;
+    for (const BallTube &tube : tubes) {
+        QJsonArray balls;
+        for (int ball : tube) {
+            balls.append(ball);
+        }
+        list.append(balls);
+    }
+    return list;
+}
+
+// Twelve tubes; a run of two moves between the two empty ones.
+BallTubes board_with_run_in(int tube) {
+    BallTubes tubes{{0, 1, 2, 3}, {3, 2, 1, 0}, {4, 4, 5, 5}, {5, 6, 6, 7}, {7, 8, 8, -1}, {-1, 9, 9, 10},
+                    {10, 11, 11, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, -1}, {}, {}};
+    tubes[tube] = {3, 3};
+    return tubes;
+}
+
+QJsonObject game_reply(const BallTubes &tubes) {
+    const QJsonObject game{{QStringLiteral("tubes"), tubes_json(tubes)},
+                           {QStringLiteral("capacity"), 4},
+                           {QStringLiteral("can_undo"), true},
+                           {QStringLiteral("level"), 30}};
+    return {{QStringLiteral("success"), true}, {QStringLiteral("game"), game}};
+}
+
+void send_mouse(QWidget *widget, QEvent::Type type) {
+    const QPointF at = widget->rect().center();
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+template <typename Done>
+bool pump_until(Done done, int limit_ms = 5000) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > limit_ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+std::vector<int> paint_counts(const QList<TubeView *> &views) {
+    std::vector<int> counts;
+    for (TubeView *view : views) {
+        counts.push_back(view->paint_count());
+    }
+    return counts;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("moves"), QStringLiteral("moves to time"), QStringLiteral("n"),
+                      QStringLiteral("400")});
+    parser.process(app);
+    const int moves = std::max(10, parser.value(QStringLiteral("moves")).toInt());
+
+    AppFixture fixture;
+    if (!fixture.ok()) {
+        std::fprintf(stderr, "could not start the scripted service\n");
+        return 1;
+    }
+    fixture.sign_in();
+    fixture.service.set_handler([](const FakeRequest &request) {
+        if (request.path().endsWith("/board")) {
+            return FakeReply::json(game_reply(board_with_run_in(10)));
+        }
+        return FakeReply::json(game_reply(board_with_run_in(request.json().value(QStringLiteral("to")).toInt())));
+    });
+    fixture.window->show();
+
+    auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
+    fixture.session->present_screen(screen);
+    if (!pump_until([screen] { return screen->tube_views().size() == 12 && !screen->graphicsEffect(); })) {
+        std::fprintf(stderr, "the board did not arrive\n");
+        return 1;
+    }
+    const QList<TubeView *> views = screen->tube_views();
+    pump_until([&views] { return views.last()->paint_count() > 0; });
+
+    std::vector<double> tap_to_paint_ms;
+    std::vector<double> repainted;
+    int failures = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < moves && failures == 0; ++i) {
+        TubeView *source = views.at(i % 2 == 0 ? 10 : 11);
+        TubeView *destination = views.at(i % 2 == 0 ? 11 : 10);
+
+        send_mouse(source, QEvent::MouseButtonPress);
+        send_mouse(source, QEvent::MouseButtonRelease);
+        const int lit = source->paint_count();
+        pump_until([&] { return source->paint_count() > lit; });
+        QCoreApplication::processEvents();
+
+        send_mouse(destination, QEvent::MouseButtonPress);
+        const std::vector<int> before = paint_counts(views);
+        const qint64 start = clock.nsecsElapsed();
+        send_mouse(destination, QEvent::MouseButtonRelease);
+        const bool painted = pump_until([&] {
+            return source->paint_count() > before[std::size_t(source->index())] &&
+                   destination->paint_count() > before[std::size_t(destination->index())];
+        });
+        const qint64 end = clock.nsecsElapsed();
+        if (!painted || destination->balls() != BallTube{3, 3}) {
+            ++failures;
+            break;
+        }
+        tap_to_paint_ms.push_back(double(end - start) / 1.0e6);
+        const std::vector<int> after = paint_counts(views);
+        int count = 0;
+        for (std::size_t t = 0; t < after.size(); ++t) {
+            count += after[t] != before[t] ? 1 : 0;
+        }
+        repainted.push_back(count);
+
+        if (!pump_until([screen] { return !screen->client().sending_moves(); })) {
+            ++failures;
+        }
+    }
+
+    // Repaints through the same path without a tap: the two tubes a move
+    // changes, and every tube, as a full redraw of the board would have it.
+    const auto time_repaint = [&](const QList<TubeView *> &targets) {
+        std::vector<double> ms;
+        for (int i = 0; i < 100 && failures == 0; ++i) {
+            const std::vector<int> before = paint_counts(targets);
+            const qint64 start = clock.nsecsElapsed();
+            for (TubeView *view : targets) {
+                view->update();
+            }
+            const bool painted = pump_until([&] {
+                const std::vector<int> now = paint_counts(targets);
+                for (std::size_t t = 0; t < now.size(); ++t) {
+                    if (now[t] == before[t]) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+            ms.push_back(double(clock.nsecsElapsed() - start) / 1.0e6);
+            failures += painted ? 0 : 1;
+        }
+        return percentile(ms, 0.5);
+    };
+    const double two = time_repaint({views.at(10), views.at(11)});
+    const double all = time_repaint(views);
+
+    const double median = percentile(tap_to_paint_ms, 0.5);
+    const int extra = int(std::count_if(repainted.begin(), repainted.end(), [](double n) { return n > 2; }));
+    std::printf("moves=%zu failures=%d tubes=12 window=%dx%d platform=%s\n", tap_to_paint_ms.size(), failures,
+                fixture.window->width(), fixture.window->height(), qPrintable(QGuiApplication::platformName()));
+    std::printf("tap_to_paint_ms p10=%.3f median=%.3f p90=%.3f p99=%.3f\n", percentile(tap_to_paint_ms, 0.1), median,
+                percentile(tap_to_paint_ms, 0.9), percentile(tap_to_paint_ms, 0.99));
+    std::printf("tubes_repainted median=%.0f max=%.0f moves_with_more_than_two=%d (a backdrop frame in between)\n",
+                percentile(repainted, 0.5), percentile(repainted, 1.0), extra);
+    std::printf("repaint_ms two_tubes=%.3f all_tubes=%.3f all_vs_two=%.2f\n", two, all, two > 0 ? all / two : 0.0);
+    std::printf("tap_to_paint_ms=%.3f tubes_repainted=%.0f\n", median, percentile(repainted, 0.5));
+    return failures == 0 ? 0 : 1;
+}
