@@ -164,7 +164,7 @@ void BallSortGame::_build() {
     backdrop_->lower();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 32);
+    layout->setContentsMargins(16, 20, 16, 28);
     layout->setSpacing(16);
 
     top_bar_ = new QWidget(this);
@@ -172,21 +172,24 @@ void BallSortGame::_build() {
     auto *bar = new QHBoxLayout(top_bar_);
     bar->setContentsMargins(0, 0, 0, 0);
     back_button_ = game_button(QStringLiteral("← BACK"), QStringLiteral("back_button"), top_bar_);
+    back_button_->setMinimumSize(0, 56);
+    back_button_->setFont(pixel_font(back_button_->font(), 20, true));
     connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
     bar->addWidget(back_button_);
     bar->addStretch(1);
     level_label_ = new QLabel(top_bar_);
     level_label_->setObjectName(QStringLiteral("level_label"));
     level_label_->setTextFormat(Qt::PlainText);
-    level_label_->setFont(pixel_font(level_label_->font(), 30, true));
+    level_label_->setFont(pixel_font(level_label_->font(), 24, true));
     level_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
     bar->addWidget(level_label_);
     bar->addStretch(1);
     timer_label_ = new QLabel(time_text(0.0), top_bar_);
     timer_label_->setObjectName(QStringLiteral("timer_label"));
     timer_label_->setTextFormat(Qt::PlainText);
-    timer_label_->setFont(pixel_font(timer_label_->font(), 26, true));
-    timer_label_->setMinimumWidth(190);
+    timer_label_->setFont(pixel_font(timer_label_->font(), 20, true));
+    // Wide enough for a long game, so the bar does not shift as digits come.
+    timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
     timer_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     timer_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_CYAN)));
     bar->addWidget(timer_label_);

@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int PANEL_WIDTH = 520;
+constexpr int MIN_PANEL_WIDTH = 280;
+constexpr int SIDE_ROOM = 16;
 constexpr int TITLE_PIXELS = 30;
 
 QString css(const QColor &colour) { return GlobalTheme::css_color(colour); }
@@ -99,8 +103,12 @@ QStringList BallSortResultDialog::line_texts() const {
 }
 
 void BallSortResultDialog::open_centred() {
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    // A narrow phone gets a narrower panel, never one wider than its screen.
+    panel_->setFixedWidth(host ? std::min(PANEL_WIDTH, std::max(MIN_PANEL_WIDTH, host->width() - 2 * SIDE_ROOM))
+                               : PANEL_WIDTH);
     adjustSize();
-    if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr) {
+    if (host) {
         const QPoint centre = host->mapToGlobal(host->rect().center());
         move(centre - QPoint(width() / 2, height() / 2));
     }

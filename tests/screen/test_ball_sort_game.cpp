@@ -506,6 +506,7 @@ void TestBallSortGame::result_dialog_data() {
 void TestBallSortGame::result_dialog() {
     QFETCH(QJsonObject, reply);
     QFETCH(QStringList, lines);
+    app_->window->resize(450, 800);  // the narrow phone the app opens at
     BallSortGame *screen = open_loaded();
     QVERIFY(screen);
     screen->client().set_status(QStringLiteral("something"));
@@ -520,6 +521,7 @@ void TestBallSortGame::result_dialog() {
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("result_title"))->text(), QStringLiteral("🎉 VICTORY! 🎉"));
     QCOMPARE(dialog->line_texts(), lines);
     QCOMPARE(dialog->continue_button()->text(), QStringLiteral("CONTINUE"));
+    QVERIFY(dialog->width() <= app_->window->width());
     for (QLabel *label : dialog->findChildren<QLabel *>()) {
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
@@ -823,6 +825,14 @@ void TestBallSortGame::pictures() {
     QTRY_VERIFY(dialog->isVisible());
     QVERIFY(composite(app_->window.get(), dialog)
                 .save(QDir(out).filePath(QStringLiteral("ball_sort_game_result.png"))));
+    dialog->reject();
+
+    // The narrow window the desktop build opens at.
+    app_->window->resize(450, 800);
+    dialog->open_centred();
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(composite(app_->window.get(), dialog)
+                .save(QDir(out).filePath(QStringLiteral("ball_sort_game_result_narrow.png"))));
 }
 
 QTEST_MAIN(TestBallSortGame)
