@@ -279,7 +279,7 @@ void BallSortGame::_build_dialogs() {
     connect(quit_dialog_, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         if (button == confirm) {
             _on_quit_confirmed();
-        } else if (!leaving_) {
+        } else if (!leaving_ && !client_->is_completed() && !client_->game_terminated()) {
             client_->set_status(CONTINUE_PLAYING);
         }
     });
@@ -397,13 +397,24 @@ void BallSortGame::_show_ok_button() {
     ok_button_->show();
 }
 
+void BallSortGame::_close_play_dialogs() {
+    // Quitting, or submitting before going back, no longer applies to a
+    // game whose end is known.
+    quit_dialog_->close();
+    if (!submitting_back_) {
+        back_dialog_->close();
+    }
+}
+
 void BallSortGame::_on_finished_on_load() {
+    _close_play_dialogs();
     _clear_selection();
     quit_button_->hide();
     _show_ok_button();
 }
 
 void BallSortGame::_on_game_finished(const QJsonObject &reply) {
+    _close_play_dialogs();
     _clear_selection();
     quit_button_->hide();
     // "waiting" wins over "completed": the outcome is not final until the

@@ -94,6 +94,7 @@ private:
     void _on_finished_on_load();
     void _on_game_finished(const QJsonObject &reply);
     void _show_ok_button();
+    void _close_play_dialogs();
     void _on_back_pressed();
     void _on_quit_pressed();
     void _on_quit_confirmed();

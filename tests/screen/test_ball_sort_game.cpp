@@ -460,15 +460,27 @@ void TestBallSortGame::timer_continues_from_elapsed() {
 void TestBallSortGame::waiting_reply_shows_text_and_ok() {
     BallSortGame *screen = open_loaded();
     QVERIFY(screen);
-    script_->push(MOVE, ok(game(START, {{QStringLiteral("my_time"), 61.237}}), {{QStringLiteral("waiting"), true},
-                                                                              {QStringLiteral("completed"), true}}));
+    script_->push(MOVE, held());
     tap(screen->tube_views().at(0));
     tap(screen->tube_views().at(2));
+    // The quit dialog is open when the answer ends the game: it goes, and
+    // its cancel does not overwrite the result's text.
+    auto *quit_dialog = screen->findChild<QMessageBox *>(QStringLiteral("quit_dialog"));
+    button(screen, "quit_button")->click();
+    QTRY_VERIFY(quit_dialog->isVisible());
+    QVERIFY(app_->service.wait_for_requests(2));
+    app_->service.release(app_->service.log().last().index,
+                          ok(game(START, {{QStringLiteral("my_time"), 61.237}}),
+                             {{QStringLiteral("waiting"), true}, {QStringLiteral("completed"), true}}));
     QTRY_COMPARE(label_text(screen, "status_label"),
                  QStringLiteral("Solved in 61.24 s (timed by the server)!\n") + WAITING_TAIL);
     QVERIFY(button(screen, "ok_button")->isVisible());
     QVERIFY(button(screen, "quit_button")->isHidden());
     QVERIFY(!screen->findChild<BallSortResultDialog *>()->isVisible());
+    QVERIFY(!quit_dialog->isVisible());
+    QCOMPARE(label_text(screen, "status_label"),
+             QStringLiteral("Solved in 61.24 s (timed by the server)!\n") + WAITING_TAIL);
+    QCOMPARE(app_->service.count("POST", QUIT), 0);
     QCOMPARE(app_->tones->last_tone(), QStringLiteral("victory"));
 
     button(screen, "ok_button")->click();
