@@ -2,7 +2,22 @@
 #include "dev_service.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -17,6 +32,15 @@ int main(int argc, char **argv) {
     }
     if (settings.fast_hash)
         std::fprintf(stderr, "warning: --fast-hash makes password hashes weak; test suites only\n");
+
+    // Ctrl-C and SIGTERM end the event loop, so the service is destroyed
+    // normally and writes the boards in play before it goes.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) == 0) {
+        auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+    }
 
     devserver::DevService service(settings);
     QString error;

@@ -181,13 +181,26 @@ void Database::exec_plain(const QString &sql) {
 }
 
 void Database::create_schema() {
-    Transaction transaction(*this);
-    for (const char *statement : SCHEMA)
-        exec_plain(QString::fromUtf8(statement));
-    transaction.commit();
+    exec_plain(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const char *statement : SCHEMA)
+            exec_plain(QString::fromUtf8(statement));
+    } catch (...) {
+        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    exec_plain(QStringLiteral("COMMIT"));
 }
 
 QSqlQuery &Database::run(const char *sql, std::initializer_list<QVariant> values) {
+    if (wanted_ && !active_) {
+        execute("BEGIN IMMEDIATE", {});
+        active_ = true;
+    }
+    return execute(sql, values);
+}
+
+QSqlQuery &Database::execute(const char *sql, std::initializer_list<QVariant> values) {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
         auto query = std::make_shared<QSqlQuery>(db_);
@@ -222,7 +235,7 @@ QVariant Database::scalar(const char *sql, std::initializer_list<QVariant> value
 }
 
 void Database::checkpoint() {
-    if (!file_backed_ || in_transaction_)
+    if (!file_backed_ || wanted_)
         return;
     try {
         run("PRAGMA wal_checkpoint(PASSIVE)").finish();
@@ -234,23 +247,24 @@ void Database::checkpoint() {
 qint64 Database::last_insert_id(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }
 
 void Database::begin() {
-    if (in_transaction_)
+    if (wanted_)
         throw ServiceFault("nested transaction");
-    run("BEGIN IMMEDIATE");
-    in_transaction_ = true;
+    wanted_ = true;
 }
 
 void Database::commit() {
-    run("COMMIT");
-    in_transaction_ = false;
+    if (active_)
+        execute("COMMIT", {});
+    wanted_ = active_ = false;
 }
 
 void Database::rollback() {
-    if (!in_transaction_)
+    const bool active = active_;
+    wanted_ = active_ = false;
+    if (!active)
         return;
-    in_transaction_ = false;
     try {
-        run("ROLLBACK");
+        execute("ROLLBACK", {});
     } catch (const ServiceFault &) {
         // SQLite has already rolled back on its own (a failed COMMIT).
     }

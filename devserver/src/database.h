@@ -35,12 +35,15 @@ public:
     // databases only; outside transactions).
     void checkpoint();
 
+    // A transaction begins for real at its first statement: a request that
+    // is answered from memory never touches the database file.
     void begin();
     void commit();
     void rollback();
-    bool in_transaction() const { return in_transaction_; }
+    bool in_transaction() const { return wanted_; }
 
 private:
+    QSqlQuery &execute(const char *sql, std::initializer_list<QVariant> values);
     void create_schema();
     void exec_plain(const QString &sql);
 
@@ -48,7 +51,8 @@ private:
     QString connection_name_;
     QSqlDatabase db_;
     QHash<const char *, std::shared_ptr<QSqlQuery>> statements_;
-    bool in_transaction_ = false;
+    bool wanted_ = false;
+    bool active_ = false;
     bool file_backed_ = false;
 };
 

@@ -42,11 +42,15 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
     checkpoint_timer_.setInterval(100);
     connect(&checkpoint_timer_, &QTimer::timeout, this, [this] { db_->checkpoint(); });
+    flush_timer_.setInterval(1000);
+    connect(&flush_timer_, &QTimer::timeout, this, [this] { flush_progress(); });
 }
 
 DevService::~DevService() {
     delete front_;
     front_ = nullptr;
+    if (started_)
+        flush_progress();
 }
 
 bool DevService::start(QString *error) {
@@ -97,6 +101,8 @@ bool DevService::start(QString *error) {
     api_->set_public_url(base_url());
     sweep_timer_.start();
     checkpoint_timer_.start();
+    flush_timer_.start();
+    started_ = true;
     return true;
 }
 
@@ -144,6 +150,18 @@ QString DevService::listening_on() const {
                              ? QLatin1Char('[') + host.toString() + QLatin1Char(']')
                              : host.toString();
     return QStringLiteral("%1:%2").arg(text).arg(front_->port());
+}
+
+void DevService::flush_progress() {
+    try {
+        Transaction transaction(*db_);
+        games_->flush_progress();
+        transaction.commit();
+        games_->transaction_committed();
+    } catch (const ServiceFault &fault) {
+        games_->transaction_rolled_back();
+        qWarning("writing boards in play failed: %s", fault.what());
+    }
 }
 
 int DevService::sweep() {

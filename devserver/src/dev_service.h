@@ -38,6 +38,9 @@ public:
 
     // Runs the timers' work now; returns how many games it looked at.
     int sweep();
+    // Writes the progress of boards in play to the database (also done
+    // every second and when the service is destroyed).
+    void flush_progress();
     HttpResponseData handle(const HttpRequestData &request);
 
     const ServiceSettings &settings() const { return settings_; }
@@ -62,6 +65,8 @@ private:
     HttpFront *front_ = nullptr;
     QTimer sweep_timer_;
     QTimer checkpoint_timer_;
+    QTimer flush_timer_;
+    bool started_ = false;
 };
 
 }  // namespace devserver

@@ -138,6 +138,13 @@ std::optional<Games::Seat> Games::load_seat(qint64 game_id, int seat_number) {
         return std::nullopt;
     Seat seat = read_seat(query, read_game(query));
     query.finish();
+    // Progress of a board in play may be newer in memory than on disk.
+    for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
+        if (staged->game.id == game_id && staged->seat.seat == seat_number)
+            return staged->seat;
+    const auto cached = cache_.constFind(qMakePair(game_id, seat.user_id));
+    if (cached != cache_.cend())
+        return cached->seat;
     return seat;
 }
 
@@ -163,42 +170,75 @@ std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_
 }
 
 void Games::save_seat(const Game &game, const Seat &seat) {
-    if (seat.finished())
-        db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, "
-                "started_ms = ?, finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
-                {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
-                 nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
-                 seat.quit ? 1 : 0, seat.game_id, seat.seat});
-    else
-        // A move in progress leaves the indexed columns alone, so its commit
-        // writes one page and no index.
-        db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, "
-                "started_ms = ? WHERE game_id = ? AND seat = ?",
-                {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
-                 nullable(seat.started_ms), seat.game_id, seat.seat});
-    staged_.push_back(Cached{game, seat});
+    db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ?, "
+            "started_ms = ?, finished_ms = ?, time_ms = ?, quit = ? WHERE game_id = ? AND seat = ?",
+            {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
+             nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
+             seat.quit ? 1 : 0, seat.game_id, seat.seat});
+    staged_.push_back(Cached{game, seat, false});
+}
+
+void Games::save_progress(const Game &game, const Seat &seat) {
+    staged_.push_back(Cached{game, seat, true});
+}
+
+void Games::write_progress(const Seat &seat) {
+    db_.run("UPDATE game_players SET board = ?, history = ?, moves = ?, undos = ? "
+            "WHERE game_id = ? AND seat = ?",
+            {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
+             seat.game_id, seat.seat});
 }
 
 void Games::drop_game(const Game &game) {
+    // What is about to leave the cache must be on disk first.
+    for (const Cached &staged : staged_)
+        if (staged.game.id == game.id && staged.dirty)
+            write_progress(staged.seat);
+    for (const qint64 player : {game.player1, game.player2}) {
+        const auto cached = cache_.constFind(qMakePair(game.id, player));
+        if (cached != cache_.cend() && cached->dirty)
+            write_progress(cached->seat);
+    }
     dropped_.insert(game.id);
     cache_.remove(qMakePair(game.id, game.player1));
     cache_.remove(qMakePair(game.id, game.player2));
 }
 
+int Games::flush_progress() {
+    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it) {
+        if (!it->dirty)
+            continue;
+        write_progress(it->seat);
+        flushing_.push_back(it.key());
+    }
+    return static_cast<int>(flushing_.size());
+}
+
 void Games::transaction_committed() {
-    constexpr qsizetype CACHE_LIMIT = 50'000;
-    if (cache_.size() > CACHE_LIMIT)
-        cache_.clear();
-    for (Cached &staged : staged_)
-        if (!dropped_.contains(staged.game.id))
-            cache_.insert(qMakePair(staged.game.id, staged.seat.user_id), std::move(staged));
+    for (Cached &staged : staged_) {
+        if (dropped_.contains(staged.game.id))
+            continue;
+        const auto key = qMakePair(staged.game.id, staged.seat.user_id);
+        cache_.insert(key, std::move(staged));
+    }
+    for (const auto &key : flushing_) {
+        auto cached = cache_.find(key);
+        if (cached != cache_.end())
+            cached->dirty = false;
+    }
     staged_.clear();
     dropped_.clear();
+    flushing_.clear();
+    // Bounded: only entries already on disk may be forgotten.
+    constexpr qsizetype CACHE_LIMIT = 50'000;
+    if (cache_.size() > CACHE_LIMIT)
+        cache_.removeIf([](const auto &item) { return !item.value().dirty; });
 }
 
 void Games::transaction_rolled_back() {
     staged_.clear();
     dropped_.clear();
+    flushing_.clear();
 }
 
 void Games::insert_seat(const Game &game, int seat_number, qint64 user_id, qint64 now,
@@ -385,7 +425,8 @@ GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
         return refusal(QStringLiteral("This game is already over"));
     if (from < 0 || to < 0 || from >= seat.board.tube_count() || to >= seat.board.tube_count())
         throw ApiError{400, QStringLiteral("No such tube")};
-    if (!seat.started_ms)
+    const bool clock_starts = !seat.started_ms;
+    if (clock_starts)
         seat.started_ms = now;
     if (enforce_time_limit(game, seat, now)) {
         GameReply reply = refusal(QStringLiteral("Time is up: counted as the slowest time"));
@@ -398,7 +439,8 @@ GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
     const BallBoard::MoveResult result = seat.board.apply_move(static_cast<int>(from),
                                                                static_cast<int>(to));
     if (result.error != BallBoard::MoveError::None) {
-        save_seat(game, seat);
+        if (clock_starts)
+            save_seat(game, seat);
         return refusal(BallBoard::error_text(result.error));
     }
     seat.history.push_back(Step{static_cast<int>(from), static_cast<int>(to), result.count});
@@ -407,7 +449,10 @@ GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
         seat.history.erase(seat.history.begin());
     ++seat.moves;
     if (!seat.board.solved()) {
-        save_seat(game, seat);
+        if (clock_starts)
+            save_seat(game, seat);
+        else
+            save_progress(game, seat);
         return GameReply{{{"success", true}}, game_json(game, seat, now)};
     }
     QJsonObject members = finish_seat(game, seat, now, false);

@@ -64,6 +64,10 @@ public:
     // seat cache only ever holds committed state.
     void transaction_committed();
     void transaction_rolled_back();
+    // Writes the progress of boards in play (see save_progress) to the
+    // database; run in a transaction of its own, now and then and before
+    // the service stops. Returns how many seats it wrote.
+    int flush_progress();
 
 private:
     struct Step {
@@ -107,6 +111,12 @@ private:
     // others: whether it exists is none of the caller's business).
     std::pair<Game, Seat> own_seat(qint64 user_id, qint64 game_id);
     void save_seat(const Game &game, const Seat &seat);
+    // A move in play changes only the board and the move count. Those live
+    // in the seat cache and reach the database with flush_progress: a
+    // crash can cost a player the last second of moves of an unfinished
+    // board, never money, a time or a result, which are written at once.
+    void save_progress(const Game &game, const Seat &seat);
+    void write_progress(const Seat &seat);
     // Forgets cached seats of a game whose own row changes in this
     // transaction (matched, settled, called off).
     void drop_game(const Game &game);
@@ -137,10 +147,12 @@ private:
     struct Cached {
         Game game;
         Seat seat;
+        bool dirty = false;  // progress not yet in the database
     };
     QHash<QPair<qint64, qint64>, Cached> cache_;
     std::vector<Cached> staged_;
     QSet<qint64> dropped_;
+    std::vector<QPair<qint64, qint64>> flushing_;
 
     Database &db_;
     Ledger &ledger_;

@@ -4,6 +4,7 @@
 #include "games.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private slots:
     void practice_opponent_joins_and_finishes();
     void unmatched_finished_game_is_called_off();
     void moves_on_one_game_apply_one_after_the_other();
+    void boards_in_play_survive_a_join_and_a_restart();
 };
 
 void TestGames::start_refusals_data() {
@@ -453,6 +455,36 @@ void TestGames::moves_on_one_game_apply_one_after_the_other() {
     for (const QJsonValue &tube : start["tubes"].toArray())
         start_balls += static_cast<int>(tube.toArray().size());
     QCOMPARE(balls, start_balls);
+}
+
+void TestGames::boards_in_play_survive_a_join_and_a_restart() {
+    QTemporaryDir dir;
+    ServiceSettings settings;
+    settings.db_path = dir.filePath(QStringLiteral("service.sqlite"));
+    QJsonArray after_moves;
+    qint64 game = 0;
+    {
+        ServiceFixture f(settings);
+        const QString ta = f.player(QStringLiteral("a@tovi.test"), 500);
+        const QString tb = f.player(QStringLiteral("b@tovi.test"), 500);
+        game = start_game(f, ta);
+        const int n = static_cast<int>(f.get(game_path(game, "board"), ta).json["game"].toObject()["tubes"].toArray().size());
+        QVERIFY(f.post(game_path(game, "move"), {{"from", 0}, {"to", n - 1}}, ta).success());
+        after_moves = f.post(game_path(game, "move"), {{"from", n - 1}, {"to", n - 2}}, ta)
+                          .json["game"].toObject()["tubes"].toArray();
+        // The opponent joining rewrites the game: the board in play stays.
+        QCOMPARE(start_game(f, tb), game);
+        QCOMPARE(f.get(game_path(game, "board"), ta).json["game"].toObject()["tubes"].toArray(), after_moves);
+        QVERIFY(f.post(game_path(game, "move"), {{"from", n - 2}, {"to", n - 1}}, ta).success());
+        after_moves = f.get(game_path(game, "board"), ta).json["game"].toObject()["tubes"].toArray();
+    }
+    // A new service on the same file shows the board as it was left.
+    ServiceFixture again(settings);
+    const QString ta = again.post(QStringLiteral("/login"), {{"identifier", "a@tovi.test"}, {"password", "secret-pass"}})
+                           .json["token"].toString();
+    const QJsonObject board = again.get(game_path(game, "board"), ta).json["game"].toObject();
+    QCOMPARE(board["tubes"].toArray(), after_moves);
+    QCOMPARE(board["moves"].toInt(), 3);
 }
 
 QTEST_MAIN(TestGames)

@@ -19,7 +19,8 @@ constexpr int REPLY_WAIT_MS = 20'000;
 ServiceFixture::ServiceFixture(ServiceSettings settings) {
     settings.listen_address = QHostAddress::LocalHost;
     settings.listen_port = 0;
-    settings.db_path = QStringLiteral(":memory:");
+    if (settings.db_path == ServiceSettings{}.db_path)
+        settings.db_path = QStringLiteral(":memory:");
     settings.fast_hash = true;
     service_ = std::make_unique<DevService>(settings, clock_.clock());
     QString error;

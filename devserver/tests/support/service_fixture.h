@@ -31,7 +31,8 @@ struct Reply {
 };
 
 // A started service on 127.0.0.1 (port chosen by the system) with an
-// in-memory database, fast password hashes, and a manual clock.
+// in-memory database (unless the settings name a file), fast password
+// hashes, and a manual clock.
 class ServiceFixture {
 public:
     explicit ServiceFixture(ServiceSettings settings = {});
