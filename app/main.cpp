@@ -11,6 +11,7 @@
 #include "platform/device_info.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
+#include "screen/ball_sort_game.h"
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
 #include "services/tovi_notices.h"
@@ -104,7 +105,10 @@ int main(int argc, char **argv) {
     if (QCoreApplication::arguments().contains(QStringLiteral("--exit-after-first-frame"))) {
         window.installEventFilter(new FirstFrameProbe(&window));
     }
-    session.safe_change_scene(QStringLiteral("screen/startPage"));
+    // A debug build may be asked to open one game directly (the test hook).
+    if (!BallSortGame::open_from_environment(context)) {
+        session.safe_change_scene(QStringLiteral("screen/startPage"));
+    }
     window.show();
     return app.exec();
 }
