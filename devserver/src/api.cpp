@@ -82,7 +82,7 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
         } catch (const ApiError &error) {
             games_.transaction_rolled_back();
             response = json_response(error.status, {{"success", false}, {"message", error.message}});
-        } catch (const ServiceFault &fault) {
+        } catch (const std::exception &fault) {
             games_.transaction_rolled_back();
             qWarning("service fault on %s %s: %s", request.method.constData(),
                      qPrintable(request.path), fault.what());

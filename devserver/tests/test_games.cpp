@@ -29,6 +29,7 @@ qint64 start_game(ServiceFixture &f, const QString &token, int price_id = 2) {
 class TestGames : public QObject {
     Q_OBJECT
 private slots:
+    void stake_list();
     void start_refusals_data();
     void start_refusals();
     void second_player_joins_the_waiting_game();
@@ -45,6 +46,24 @@ private slots:
     void moves_on_one_game_apply_one_after_the_other();
     void boards_in_play_survive_a_join_and_a_restart();
 };
+
+void TestGames::stake_list() {
+    ServiceFixture f;
+    const Reply list = f.get(QStringLiteral("/play-prices?rulo_id=2"));
+    QVERIFY(list.success());
+    const QJsonArray prices = list.json["play_prices"].toArray();
+    QCOMPARE(prices.size(), 5);
+    for (const QJsonValue &price : prices) {
+        const QJsonObject entry = price.toObject();
+        QCOMPARE(entry.keys(), (QStringList{"id", "name", "price"}));
+        QVERIFY(entry["price"].toDouble() > 0);
+    }
+    QCOMPARE(prices[1].toObject()["price"].toDouble(), 5.0);
+    QCOMPARE(f.get(QStringLiteral("/play-prices?rulo_id=3")).status, 404);
+    QCOMPARE(f.get(QStringLiteral("/play-prices?rulo_id=two")).status, 400);
+    QCOMPARE(f.get(QStringLiteral("/play-prices")).status, 400);
+    QCOMPARE(f.get(QStringLiteral("/ball-sort/recent-games")).status, 401);
+}
 
 void TestGames::start_refusals_data() {
     QTest::addColumn<QJsonObject>("body");
@@ -427,9 +446,9 @@ void TestGames::moves_on_one_game_apply_one_after_the_other() {
     const qint64 game = start_game(f, token);
     const QJsonObject start = f.get(game_path(game, "board"), token).json["game"].toObject();
     const int n = static_cast<int>(start["tubes"].toArray().size());
-    // Many identical shuttle moves sent at once over parallel connections:
-    // applied one by one, each answer shows the board after exactly its own
-    // move, so the run lands alternately and every reply is a whole board.
+    // Many shuttle moves sent at once over parallel connections: applied one
+    // after the other, so every accepted move counts once and no ball is
+    // lost or doubled, whatever order they arrive in.
     constexpr int COUNT = 24;
     std::vector<QNetworkReply *> replies;
     for (int i = 0; i < COUNT; ++i)
