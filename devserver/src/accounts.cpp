@@ -128,6 +128,25 @@ QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
 QJsonObject Accounts::login(const JsonBody &body) {
     const QString identifier = body.text("identifier", 320).trimmed();
     const QString password = body.text("password", 1024);
+    const QString key = identifier.contains(QLatin1Char('@')) ? identifier.toLower() : phone_key(identifier);
+    const qint64 now = clock_();
+    const qint64 window = static_cast<qint64>(SIGN_IN_LOCK_MINUTES) * 60 * 1000;
+    auto failures = sign_in_failures_.find(key);
+    if (failures != sign_in_failures_.end() && now - failures->first_ms >= window) {
+        sign_in_failures_.erase(failures);
+        failures = sign_in_failures_.end();
+    }
+    if (failures != sign_in_failures_.end() && failures->count >= SIGN_IN_ATTEMPTS)
+        return refusal(QStringLiteral("Too many failed attempts. Please try again later."));
+    auto failed = [&] {
+        if (sign_in_failures_.size() > 100'000)
+            sign_in_failures_.clear();
+        Failures &entry = sign_in_failures_[key];
+        if (entry.count == 0)
+            entry.first_ms = now;
+        ++entry.count;
+        return refusal(QStringLiteral("Invalid credentials"));
+    };
     QSqlQuery &query =
         identifier.contains(QLatin1Char('@'))
             ? db_.run("SELECT id, password_hash FROM users WHERE email = ? AND kind = 'player'",
@@ -144,14 +163,15 @@ QJsonObject Accounts::login(const JsonBody &body) {
     const bool known = user_id != 0 && !stored.isEmpty();
     if (!known) {
         credentials_.burn_verification(password);
-        return refusal(QStringLiteral("Invalid credentials"));
+        return failed();
     }
     if (!credentials_.verify_password(stored, password))
-        return refusal(QStringLiteral("Invalid credentials"));
+        return failed();
+    sign_in_failures_.remove(key);
     if (credentials_.needs_rehash(stored))
         db_.run("UPDATE users SET password_hash = ? WHERE id = ?",
                 {credentials_.hash_password(password), user_id});
-    db_.run("UPDATE users SET last_login = ? WHERE id = ?", {now_text(clock_()), user_id});
+    db_.run("UPDATE users SET last_login = ? WHERE id = ?", {now_text(now), user_id});
     return QJsonObject{{"success", true}, {"token", issue_token(user_id)}, {"user", user_json(user_id)}};
 }
 

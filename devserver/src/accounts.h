@@ -27,6 +27,9 @@ public:
     static constexpr int MAX_PASSWORD = 128;
     static constexpr int RESET_MINUTES = 30;
     static constexpr int RESETS_PER_HOUR = 5;
+    // Failed sign-ins allowed per identifier before it is locked for a while.
+    static constexpr int SIGN_IN_ATTEMPTS = 5;
+    static constexpr int SIGN_IN_LOCK_MINUTES = 15;
 
     Accounts(Database &db, Ledger &ledger, const ServiceSettings &settings, Clock clock);
 
@@ -70,6 +73,14 @@ private:
         qint64 expires_ms;
     };
     QHash<QString, CachedToken> token_cache_;
+
+    // Recent failed sign-ins by identifier, so that a password cannot be
+    // guessed at the speed of the service. Memory only: a restart forgets.
+    struct Failures {
+        int count = 0;
+        qint64 first_ms = 0;
+    };
+    QHash<QString, Failures> sign_in_failures_;
 
     Database &db_;
     Ledger &ledger_;

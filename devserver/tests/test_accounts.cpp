@@ -35,6 +35,7 @@ private slots:
     void token_checks_data();
     void token_checks();
     void tokens_expire();
+    void repeated_failed_sign_ins_lock_the_identifier();
     void profile_has_every_member();
     void change_password();
     void password_reset();
@@ -182,6 +183,20 @@ void TestAccounts::tokens_expire() {
     const Reply expired = f.get(QStringLiteral("/auth/verify"), token);
     QCOMPARE(expired.status, 401);
     QCOMPARE(expired.message(), QStringLiteral("Invalid or expired token"));
+}
+
+void TestAccounts::repeated_failed_sign_ins_lock_the_identifier() {
+    ServiceFixture f;
+    f.player(QStringLiteral("a@tovi.test"), 0);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(f.post(QStringLiteral("/login"), {{"identifier", "a@tovi.test"}, {"password", "guess"}}).message(),
+                 QStringLiteral("Invalid credentials"));
+    // Locked now, even with the right password, and whatever the spelling.
+    const Reply locked = f.post(QStringLiteral("/login"), {{"identifier", "A@tovi.test"}, {"password", "secret-pass"}});
+    QCOMPARE(locked.success(), false);
+    QCOMPARE(locked.message(), QStringLiteral("Too many failed attempts. Please try again later."));
+    f.clock().advance_seconds(15 * 60);
+    QVERIFY(f.post(QStringLiteral("/login"), {{"identifier", "a@tovi.test"}, {"password", "secret-pass"}}).success());
 }
 
 void TestAccounts::profile_has_every_member() {
