@@ -2,12 +2,12 @@
 
 #include "core/console.h"
 #include "core/global_language.h"
+#include "core/ini_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -15,37 +15,6 @@ namespace {
 
 const QString PREFERENCES_SECTION = QStringLiteral("preferences");
 const QString LANGUAGE_KEY = QStringLiteral("language");
-
-// Reads one value of an INI-style file: "[section]" headers, "key=value"
-// lines, ';' or '#' comments, values optionally in double quotes. Kept
-// tiny and explicit rather than going through QSettings, whose per-process
-// cache can hand back a stale value after the file was rewritten.
-QString read_ini_value(const QByteArray &data, const QString &section, const QString &key) {
-    QString current_section;
-    const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            current_section = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || current_section != section || line.left(eq).trimmed() != key) {
-            continue;
-        }
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
-            value = value.mid(1, value.size() - 2);
-            value.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-            value.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        }
-        return value;
-    }
-    return QString();
-}
 
 }  // namespace
 
@@ -197,15 +166,7 @@ bool GlobalTranslations::save_language_preference(const QString &lang) const {
     if (data_dir_.isEmpty()) {
         return false;
     }
-    QDir().mkpath(data_dir_);
-    QString escaped = lang;
-    escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    escaped.replace(QStringLiteral("\""), QStringLiteral("\\\""));
-    const QByteArray content = (QLatin1Char('[') + PREFERENCES_SECTION + QStringLiteral("]\n") +
-                                LANGUAGE_KEY + QStringLiteral("=\"") + escaped + QStringLiteral("\"\n"))
-                                   .toUtf8();
-    QSaveFile file(preference_path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    if (!ini_file::write_value(preference_path(), PREFERENCES_SECTION, LANGUAGE_KEY, lang)) {
         console::warn(QStringLiteral("⚠ Could not save the language choice to ") + preference_path());
         return false;
     }
@@ -216,11 +177,7 @@ QString GlobalTranslations::load_language_preference() const {
     if (data_dir_.isEmpty()) {
         return QString();
     }
-    QFile file(preference_path());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
-    }
-    return read_ini_value(file.readAll(), PREFERENCES_SECTION, LANGUAGE_KEY);
+    return ini_file::read_value(preference_path(), PREFERENCES_SECTION, LANGUAGE_KEY).value_or(QString());
 }
 
 QObject *GlobalTranslations::object_tree_root() const {

@@ -7,6 +7,7 @@
 #include "core/game_screen_info.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "core/ini_file.h"
 #include "core/json_util.h"
 #include "core/screen_host.h"
 #include "platform/push_addon.h"
@@ -97,71 +98,6 @@ QString fill_placeholders(QStringView text, const QHash<QString, QString> &value
         ++i;
     }
     return out;
-}
-
-// The value of `key` in `[section]` of an INI-style file; nullopt when the
-// file cannot be read, "" when it reads but lacks the key. Kept small and
-// explicit rather than going through QSettings, whose per-process cache can
-// hand back a stale value after the file was rewritten.
-std::optional<QString> read_ini_value(const QString &path, const QString &section, const QString &key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QString current_section;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
-            continue;
-        }
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            current_section = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || current_section != section || line.left(eq).trimmed() != key) {
-            continue;
-        }
-        QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) {
-            value = value.mid(1, value.size() - 2);
-        }
-        return value;
-    }
-    return QString();
-}
-
-// Writes a whole one-value INI file; a crash leaves the old file or the new
-// one, never half of either.
-bool write_ini_value(const QString &path, const QString &section, const QString &key, const QString &value,
-                     bool private_file) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QString escaped;
-    for (const QChar c : value) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
-            escaped += QLatin1Char('\\');
-            escaped += c;
-        } else if (c == QLatin1Char('\n')) {
-            escaped += QStringLiteral("\\n");
-        } else if (c == QLatin1Char('\r')) {
-            escaped += QStringLiteral("\\r");
-        } else {
-            escaped += c;
-        }
-    }
-    const QByteArray content =
-        (QLatin1Char('[') + section + QStringLiteral("]\n") + key + QStringLiteral("=\"") + escaped +
-         QStringLiteral("\"\n"))
-            .toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (private_file) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    return file.write(content) == content.size() && file.commit();
 }
 
 bool is_true(const QJsonValue &value) { return value.isBool() && value.toBool(); }
@@ -342,7 +278,7 @@ void ToviNotices::_on_update_reply(const QJsonObject &reply) {
 }
 
 std::optional<qint64> ToviNotices::_dismissed_build() const {
-    const std::optional<QString> value = read_ini_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY);
+    const std::optional<QString> value = ini_file::read_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY);
     if (!value) {
         return std::nullopt;
     }
@@ -392,7 +328,7 @@ void ToviNotices::_remove_update_card() {
 }
 
 void ToviNotices::_on_later(qint64 build) {
-    if (!write_ini_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY, QString::number(build), false)) {
+    if (!ini_file::write_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY, QString::number(build), false)) {
         console::warn(QStringLiteral("⚠ Could not save ") + QString::fromLatin1(DISMISS_FILE));
     }
     _remove_update_card();
@@ -561,7 +497,7 @@ void ToviNotices::_on_push_token(const QString &token) {
 
 void ToviNotices::_write_push_file(const QString &token) {
     // The token lets anyone push to this device: readable by the app only.
-    if (!write_ini_value(push_file_path(), PUSH_SECTION, TOKEN_KEY, token, true)) {
+    if (!ini_file::write_value(push_file_path(), PUSH_SECTION, TOKEN_KEY, token, true)) {
         console::warn(QStringLiteral("⚠ Could not save ") + QString::fromLatin1(PUSH_FILE));
     }
 }
