@@ -5,6 +5,7 @@
 // cost of the prediction rule alone on the same board.
 //
 //   bench_ballsort_client [--moves N]
+#include "support/board_json.h"
 #include "ballsort/ball_sort_board.h"
 #include "ballsort/ball_sort_client.h"
 #include "support/app_fixture.h"
@@ -21,17 +22,6 @@
 
 namespace {
 
-QJsonArray tubes_json(const BallTubes &tubes) {
-    QJsonArray list;
-    for (const BallTube &tube : tubes) {
-        QJsonArray balls;
-        for (int ball : tube) {
-            balls.append(ball);
-        }
-        list.append(balls);
-    }
-    return list;
-}
 
 QJsonObject game_reply(const BallTubes &tubes) {
     const QJsonObject game{{QStringLiteral("tubes"), tubes_json(tubes)},

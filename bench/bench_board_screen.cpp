@@ -6,6 +6,7 @@
 // were redrawn whole. The backdrop animates as it does for a player.
 //
 //   bench_board_screen [--moves N]
+#include "support/board_json.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "widgets/tube_view.h"
@@ -22,17 +23,6 @@
 
 namespace {
 
-QJsonArray tubes_json(const BallTubes &tubes) {
-    QJsonArray list;
-    for (const BallTube &tube : tubes) {
-        QJsonArray balls;
-        for (int ball : tube) {
-            balls.append(ball);
-        }
-        list.append(balls);
-    }
-    return list;
-}
 
 // Twelve tubes; a run of two moves between the two empty ones.
 BallTubes board_with_run_in(int tube) {

@@ -1,3 +1,4 @@
+#include "support/board_json.h"
 #include "ballsort/ball_sort_client.h"
 #include "core/net_client.h"
 #include "support/app_fixture.h"
@@ -19,17 +20,6 @@ const QByteArray MOVE = "/api/v1/ball-sort/game/77/move";
 const QByteArray UNDO = "/api/v1/ball-sort/game/77/undo";
 const QByteArray QUIT = "/api/v1/ball-sort/game/77/quit";
 
-QJsonArray tubes_json(const BallTubes &tubes) {
-    QJsonArray list;
-    for (const BallTube &tube : tubes) {
-        QJsonArray balls;
-        for (int ball : tube) {
-            balls.append(ball);
-        }
-        list.append(balls);
-    }
-    return list;
-}
 
 QJsonObject game(const BallTubes &tubes, bool can_undo = false, const QJsonObject &extra = {}) {
     QJsonObject g{{QStringLiteral("tubes"), tubes_json(tubes)},

@@ -1,3 +1,4 @@
+#include "support/board_json.h"
 #include "ballsort/ball_sort_client.h"
 #include "ballsort/ball_sort_result.h"
 #include "core/net_client.h"
@@ -38,17 +39,6 @@ const QString WAITING_TAIL = QStringLiteral("Waiting for opponent...\nCheck Rece
 // ball, and room to move into.
 const BallTubes START{{1, 1, 2, 2}, {0, 2}, {}, {-1, 3, 3}, {4, 4, 4, -1}, {0, 5, 5}, {5}, {}};
 
-QJsonArray tubes_json(const BallTubes &tubes) {
-    QJsonArray list;
-    for (const BallTube &tube : tubes) {
-        QJsonArray balls;
-        for (int ball : tube) {
-            balls.append(ball);
-        }
-        list.append(balls);
-    }
-    return list;
-}
 
 QJsonObject game(const BallTubes &tubes, const QJsonObject &extra = {}) {
     QJsonObject g{{QStringLiteral("tubes"), tubes_json(tubes)},
