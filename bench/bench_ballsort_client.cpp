@@ -5,10 +5,10 @@
 // cost of the prediction rule alone on the same board.
 //
 //   bench_ballsort_client [--moves N]
-#include "support/board_json.h"
 #include "ballsort/ball_sort_board.h"
 #include "ballsort/ball_sort_client.h"
 #include "support/app_fixture.h"
+#include "support/board_json.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -6,10 +6,10 @@
 // were redrawn whole. The backdrop animates as it does for a player.
 //
 //   bench_board_screen [--moves N]
-#include "support/board_json.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "widgets/tube_view.h"
+#include "support/board_json.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

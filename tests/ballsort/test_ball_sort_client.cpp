@@ -1,7 +1,7 @@
-#include "support/board_json.h"
 #include "ballsort/ball_sort_client.h"
 #include "core/net_client.h"
 #include "support/app_fixture.h"
+#include "support/board_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,3 @@
-#include "support/board_json.h"
 #include "ballsort/ball_sort_client.h"
 #include "ballsort/ball_sort_result.h"
 #include "core/net_client.h"
@@ -8,6 +7,7 @@
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
+#include "support/board_json.h"
 
 #include <QDir>
 #include <QImage>
