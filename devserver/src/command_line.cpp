@@ -162,48 +162,49 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
     settings->demo = parser.isSet(demo);
     settings->fast_hash = parser.isSet(fast_hash);
     settings->verbose = parser.isSet(verbose);
+    // An option left out keeps its default; one given must be a whole number in range.
+    auto read_int = [&](const QCommandLineOption &option, int minimum, int maximum, int *out) {
+        return !parser.isSet(option) || parse_int(parser.value(option), minimum, maximum, out);
+    };
     const int day = 24 * 3600;
-    if (parser.isSet(practice) &&
-        !parse_int(parser.value(practice), 0, day, &settings->practice_opponent_seconds))
+    if (!read_int(practice, 0, day, &settings->practice_opponent_seconds))
         return fail(QStringLiteral("--practice-opponent wants whole seconds (0 to 86400)"));
-    if (parser.isSet(match_timeout) &&
-        !parse_int(parser.value(match_timeout), 1, 7 * day, &settings->match_timeout_seconds))
+    if (!read_int(match_timeout, 1, 7 * day, &settings->match_timeout_seconds))
         return fail(QStringLiteral("--match-timeout wants whole seconds"));
-    if (parser.isSet(time_limit) &&
-        !parse_int(parser.value(time_limit), 10, day, &settings->time_limit_seconds))
+    if (!read_int(time_limit, 10, day, &settings->time_limit_seconds))
         return fail(QStringLiteral("--time-limit wants whole seconds (10 to 86400)"));
-    if (parser.isSet(fee) && !parse_int(parser.value(fee), 0, 50, &settings->fee_percent))
+    if (!read_int(fee, 0, 50, &settings->fee_percent))
         return fail(QStringLiteral("--fee-percent wants a whole percentage from 0 to 50"));
-    if (parser.isSet(starting)) {
-        int coins = 0;
-        if (!parse_int(parser.value(starting), 0, 1'000'000, &coins))
-            return fail(QStringLiteral("--starting-balance wants whole coins"));
+    int coins = 0;
+    if (!read_int(starting, 0, 1'000'000, &coins))
+        return fail(QStringLiteral("--starting-balance wants whole coins"));
+    if (parser.isSet(starting))
         settings->starting_balance_cents = static_cast<qint64>(coins) * 100;
-    }
-    if (parser.isSet(latest_build) &&
-        !parse_int(parser.value(latest_build), 0, 1'000'000, &settings->latest_build))
+    if (!read_int(latest_build, 0, 1'000'000, &settings->latest_build))
         return fail(QStringLiteral("--latest-build wants a whole number"));
-    if (parser.isSet(min_build) &&
-        !parse_int(parser.value(min_build), 0, 1'000'000, &settings->min_build))
+    if (!read_int(min_build, 0, 1'000'000, &settings->min_build))
         return fail(QStringLiteral("--min-build wants a whole number"));
     if (parser.isSet(latest_version))
         settings->latest_version = parser.value(latest_version);
-    if (parser.isSet(download_url)) {
-        if (!http_address(parser.value(download_url)))
-            return fail(QStringLiteral("--download-url must be an http or https address"));
-        settings->download_url = parser.value(download_url);
-    }
+    // Addresses handed to clients must be ones a browser may open.
+    auto read_address = [&](const QCommandLineOption &option, QString *out) {
+        if (!parser.isSet(option))
+            return true;
+        if (!http_address(parser.value(option)))
+            return false;
+        *out = parser.value(option);
+        return true;
+    };
+    if (!read_address(download_url, &settings->download_url))
+        return fail(QStringLiteral("--download-url must be an http or https address"));
     settings->update_notes = parser.value(notes);
     if (parser.isSet(content_version))
         settings->content_version = parser.value(content_version);
     settings->patch_file = parser.value(patch_file);
-    if (parser.isSet(public_url)) {
-        if (!http_address(parser.value(public_url)))
-            return fail(QStringLiteral("--public-url must be an http or https address"));
-        settings->public_url = parser.value(public_url);
-        while (settings->public_url.endsWith(QLatin1Char('/')))
-            settings->public_url.chop(1);
-    }
+    if (!read_address(public_url, &settings->public_url))
+        return fail(QStringLiteral("--public-url must be an http or https address"));
+    while (settings->public_url.endsWith(QLatin1Char('/')))
+        settings->public_url.chop(1);
     settings->outbox_dir = parser.value(outbox);
 
     // Known passwords and free coins are fixtures of a developer's own
