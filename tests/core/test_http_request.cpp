@@ -1,15 +1,13 @@
 #include "core/http_connection.h"
 #include "core/http_request.h"
 #include "support/fake_service.h"
-#include "support/test_ca.h"
+#include "support/tls_fixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
 #include <zlib.h>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -70,15 +68,6 @@ private:
     QSignalSpy spy_;
 };
 
-// A port on which nobody listens.
-quint16 closed_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 // One turn of the loop through a real exchange, so that anything queued
 // before it has been delivered.
 void drain_events(FakeService &service) {
@@ -124,25 +113,12 @@ private slots:
     void host_header();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestCa> ca_;
-    std::unique_ptr<TestCa> other_ca_;
-    TestCa::Leaf leaf_;
-    TestCa::Leaf other_leaf_;
+    TlsFixture tls_;
 };
 
 void TestHttpRequest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    ca_ = std::make_unique<TestCa>(dir_->path(), "Tovi Test CA");
-    QVERIFY2(ca_->ok(), qPrintable(ca_->error()));
-    leaf_ = ca_->issue_leaf();
-    QVERIFY2(leaf_.ok(), qPrintable(ca_->error()));
-    other_ca_ = std::make_unique<TestCa>(dir_->path(), "Some Other CA");
-    QVERIFY2(other_ca_->ok(), qPrintable(other_ca_->error()));
-    other_leaf_ = other_ca_->issue_leaf();
-    QVERIFY2(other_leaf_.ok(), qPrintable(other_ca_->error()));
+    QVERIFY2(tls_.make(), qPrintable(tls_.error()));
 }
 
 void TestHttpRequest::sends_what_was_asked_data() {
@@ -636,12 +612,12 @@ void TestHttpRequest::tls() {
     QFETCH(QString, host);
     QFETCH(int, result);
     FakeService service;
-    const TestCa::Leaf &leaf = served_by_our_ca ? leaf_ : other_leaf_;
+    const TestCa::Leaf &leaf = tls_.leaf(served_by_our_ca);
     service.enable_tls(leaf.certificate, leaf.key);
     QVERIFY(service.listen());
     service.route("GET", "/api/v1/auth/verify", FakeReply::json(QJsonObject{{"success", true}}));
     HttpRequest request;
-    request.set_tls_options(trust_our_ca ? TlsClientOptions{{ca_->certificate()}} : TlsClientOptions{});
+    request.set_tls_options(trust_our_ca ? TlsClientOptions{{tls_.ca().certificate()}} : TlsClientOptions{});
     Runner run(request);
     QCOMPARE(request.request(QStringLiteral("https://%1:%2/api/v1/auth/verify").arg(host).arg(service.port()),
                              {"Authorization: Bearer secret"}),

@@ -2,11 +2,10 @@
 #include "core/global_session.h"
 #include "core/net_client.h"
 #include "support/fake_service.h"
-#include "support/test_ca.h"
+#include "support/tls_fixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,14 +70,6 @@ struct Channel {
     }
 };
 
-quint16 closed_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 // Replies in turn: the first attempt gets `first`, any later one `again`.
 FakeService::Handler in_turn(const FakeReply &first, const FakeReply &again) {
     auto seen = std::make_shared<int>(0);
@@ -115,25 +106,12 @@ private slots:
     void tls();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestCa> ca_;
-    std::unique_ptr<TestCa> other_ca_;
-    TestCa::Leaf leaf_;
-    TestCa::Leaf other_leaf_;
+    TlsFixture tls_;
 };
 
 void TestNetClient::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    ca_ = std::make_unique<TestCa>(dir_->path(), "Tovi Test CA");
-    QVERIFY2(ca_->ok(), qPrintable(ca_->error()));
-    leaf_ = ca_->issue_leaf();
-    QVERIFY2(leaf_.ok(), qPrintable(ca_->error()));
-    other_ca_ = std::make_unique<TestCa>(dir_->path(), "Some Other CA");
-    QVERIFY2(other_ca_->ok(), qPrintable(other_ca_->error()));
-    other_leaf_ = other_ca_->issue_leaf();
-    QVERIFY2(other_leaf_.ok(), qPrintable(other_ca_->error()));
+    QVERIFY2(tls_.make(), qPrintable(tls_.error()));
 }
 
 void TestNetClient::parse_base_url_data() {
@@ -532,11 +510,11 @@ void TestNetClient::tls() {
     QFETCH(bool, pin_our_ca);
     QFETCH(bool, succeeds);
     FakeService service;
-    const TestCa::Leaf &leaf = served_by_our_ca ? leaf_ : other_leaf_;
+    const TestCa::Leaf &leaf = tls_.leaf(served_by_our_ca);
     service.enable_tls(leaf.certificate, leaf.key);
     QVERIFY(service.listen());
     service.set_handler([](const FakeRequest &) { return FakeReply::json(BOARD); });
-    Channel ch(service.base_url(), pin_our_ca ? ca_->certificate_path() : dir_->filePath("absent.crt"));
+    Channel ch(service.base_url(), pin_our_ca ? tls_.ca().certificate_path() : tls_.file_path("absent.crt"));
     if (!succeeds) {
         QCOMPARE(ch.call("GET", "/b", {}, true), NetClient::network_failure());
         QVERIFY(service.log().isEmpty());  // no request, token included, went out

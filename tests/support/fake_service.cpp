@@ -510,3 +510,11 @@ void FakeService::drop_connection(Connection *c) {
     c->socket->disconnect(c);
     c->deleteLater();
 }
+
+quint16 closed_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}

@@ -140,3 +140,7 @@ private:
     QSslCertificate certificate_;
     QSslKey key_;
 };
+
+// A loopback port on which nobody listens, for tests of a service that
+// cannot be reached.
+quint16 closed_port();
