@@ -2,13 +2,13 @@
 #include "core/net_client.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
+#include "support/reply_script.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <deque>
 #include <memory>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -20,24 +20,12 @@ const QByteArray MOVE = "/api/v1/ball-sort/game/77/move";
 const QByteArray UNDO = "/api/v1/ball-sort/game/77/undo";
 const QByteArray QUIT = "/api/v1/ball-sort/game/77/quit";
 
-
 QJsonObject game(const BallTubes &tubes, bool can_undo = false, const QJsonObject &extra = {}) {
-    QJsonObject g{{QStringLiteral("tubes"), tubes_json(tubes)},
-                  {QStringLiteral("capacity"), 4},
-                  {QStringLiteral("can_undo"), can_undo},
-                  {QStringLiteral("level"), 3}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        g.insert(it.key(), it.value());
-    }
-    return g;
+    return game_json(tubes, can_undo, 3, extra);
 }
 
 FakeReply ok(const QJsonObject &game_object, const QJsonObject &extra = {}) {
-    QJsonObject body{{QStringLiteral("success"), true}, {QStringLiteral("game"), game_object}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        body.insert(it.key(), it.value());
-    }
-    return FakeReply::json(body);
+    return FakeReply::json(game_reply_json(game_object, extra));
 }
 
 FakeReply refused(const QString &message, const std::optional<QJsonObject> &game_object = std::nullopt) {
@@ -50,33 +38,6 @@ FakeReply refused(const QString &message, const std::optional<QJsonObject> &game
     }
     return FakeReply::json(body);
 }
-
-FakeReply held() {
-    FakeReply reply;
-    reply.hold = true;
-    return reply;
-}
-
-// Replies scripted per path, taken in order; a path with nothing scripted
-// fails loudly so a test sees a request it did not expect.
-class Script {
-public:
-    explicit Script(FakeService &service) {
-        service.set_handler([this](const FakeRequest &request) {
-            std::deque<FakeReply> &queue = replies_[request.path()];
-            if (queue.empty()) {
-                return refused(QStringLiteral("unscripted ") + QString::fromLatin1(request.path()));
-            }
-            FakeReply reply = queue.front();
-            queue.pop_front();
-            return reply;
-        });
-    }
-    void push(const QByteArray &path, const FakeReply &reply) { replies_[path].push_back(reply); }
-
-private:
-    QHash<QByteArray, std::deque<FakeReply>> replies_;
-};
 
 QList<FakeRequest> requests_to(const FakeService &service, const QByteArray &path) {
     QList<FakeRequest> found;
@@ -129,7 +90,7 @@ private:
     bool load(const BallTubes &tubes, bool can_undo = false, const QJsonObject &extra = {});
 
     std::unique_ptr<AppFixture> fixture_;
-    std::unique_ptr<Script> script_;
+    std::unique_ptr<ReplyScript> script_;
     std::unique_ptr<BallSortClient> client_;
 };
 
@@ -137,7 +98,7 @@ void TestBallSortClient::init() {
     fixture_ = std::make_unique<AppFixture>();
     QVERIFY(fixture_->ok());
     fixture_->sign_in({}, QStringLiteral("tok-77"));
-    script_ = std::make_unique<Script>(fixture_->service);
+    script_ = std::make_unique<ReplyScript>(fixture_->service);
     client_ = std::make_unique<BallSortClient>(*fixture_->config, *fixture_->session, GAME, 1);
 }
 
@@ -284,7 +245,7 @@ void TestBallSortClient::local_refusal_sends_nothing() {
 
 void TestBallSortClient::unpredicted_move_blocks_later_moves() {
     QVERIFY(load({{-1, 2, 2}, {}, {3}, {}}));
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     QSignalSpy sounds(client_.get(), &BallSortClient::match_sound_due);
     QSignalSpy views(client_.get(), &BallSortClient::view_changed);
 
@@ -326,7 +287,7 @@ void TestBallSortClient::refusal_drops_later_moves() {
     const BallTubes after_first{{}, {2}, {3}, {1}, {}, {}};
     const BallTubes service_board{{}, {2}, {3}, {1}, {}, {9}};
 
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 3);
     client_->move_ball(1, 4);
     client_->move_ball(2, 5);
@@ -373,7 +334,7 @@ void TestBallSortClient::transport_failure_is_not_resent() {
 
 void TestBallSortClient::only_the_last_answer_redraws() {
     QVERIFY(load({{1}, {2}, {}, {}}));
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 2);
     client_->move_ball(1, 3);
     const BallTubes predicted{{}, {}, {1}, {2}};
@@ -382,7 +343,7 @@ void TestBallSortClient::only_the_last_answer_redraws() {
     QVERIFY(fixture_->service.wait_for_requests(2));
 
     // The service's board after the first move lags behind the screen.
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{}, {2}, {1}, {}})));
     QVERIFY(fixture_->service.wait_for_requests(3));
     QCOMPARE(client_->pending_moves().size(), std::size_t(1));
@@ -399,7 +360,7 @@ void TestBallSortClient::only_the_last_answer_redraws() {
 
 void TestBallSortClient::waiting_ends_play_and_drops_the_queue() {
     QVERIFY(load({{1}, {2}, {}, {}}, true));
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 2);
     client_->move_ball(1, 3);
     QVERIFY(fixture_->service.wait_for_requests(2));
@@ -449,7 +410,7 @@ void TestBallSortClient::undo_disabled_while_anything_is_queued() {
     QVERIFY(client_->undo_enabled());
     QSignalSpy enabled(client_.get(), &BallSortClient::undo_enabled_changed);
 
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 2);
     client_->move_ball(1, 3);
     QVERIFY(!client_->undo_enabled());
@@ -459,7 +420,7 @@ void TestBallSortClient::undo_disabled_while_anything_is_queued() {
 
     // The service still says "can_undo" after the first move; the second
     // is still queued, so undo stays off.
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     fixture_->service.release(index_of_last(fixture_->service, MOVE), ok(game({{}, {2}, {1}, {}}, true)));
     QVERIFY(fixture_->service.wait_for_requests(3));
     QVERIFY(client_->can_undo());
@@ -510,7 +471,7 @@ void TestBallSortClient::undo_answer() {
 
 void TestBallSortClient::moves_ignored_while_undo_in_flight() {
     QVERIFY(load({{1}, {}}, true));
-    script_->push(UNDO, held());
+    script_->push(UNDO, FakeReply::held());
     client_->_on_undo_pressed();
     client_->_on_undo_pressed();
     client_->move_ball(0, 1);
@@ -560,7 +521,7 @@ void TestBallSortClient::quit_accepted_or_refused() {
 
 void TestBallSortClient::quit_stops_unsent_moves_and_refetches_on_failure() {
     QVERIFY(load({{1}, {2}, {}, {}}));
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 2);
     client_->move_ball(1, 3);
     QVERIFY(fixture_->service.wait_for_requests(2));
@@ -582,7 +543,7 @@ void TestBallSortClient::quit_stops_unsent_moves_and_refetches_on_failure() {
 
 void TestBallSortClient::close_ignores_late_answers() {
     QVERIFY(load({{1}, {2}, {}, {}}));
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     client_->move_ball(0, 2);
     client_->move_ball(1, 3);
     QVERIFY(fixture_->service.wait_for_requests(2));

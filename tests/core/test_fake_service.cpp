@@ -149,8 +149,7 @@ void TestFakeService::default_reply_is_404_json() {
 void TestFakeService::hold_and_release() {
     FakeService service;
     QVERIFY(service.listen());
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     service.route("GET", "/slow", held);
     Wire wire(service.port());
     wire.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -183,8 +182,7 @@ void TestFakeService::close_idle_spares_busy_connections() {
     FakeService service;
     QVERIFY(service.listen());
     service.route("GET", "/", FakeReply::text("x"));
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     service.route("GET", "/held", held);
     Wire idle(service.port());
     idle.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");

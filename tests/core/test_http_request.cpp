@@ -252,8 +252,7 @@ void TestHttpRequest::timeout_bounds_the_whole_request_data() {
     FakeReply late = FakeReply::text("late");
     late.header_delay_ms = 3000;
     QTest::newRow("headers after the deadline") << late;
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     QTest::newRow("no answer at all") << held;
 }
 
@@ -310,8 +309,7 @@ void TestHttpRequest::cannot_be_sent() {
 void TestHttpRequest::busy_request_is_refused() {
     FakeService service;
     QVERIFY(service.listen());
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     service.route("GET", "/a", held);
     HttpRequest request;
     Runner run(request);
@@ -545,8 +543,7 @@ void TestHttpRequest::download_file_cant_open() {
 void TestHttpRequest::destroyed_mid_flight_emits_nothing() {
     FakeService service;
     QVERIFY(service.listen());
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     service.route("GET", "/held", held);
     int completions = 0;
     auto *request = new HttpRequest;
@@ -563,8 +560,7 @@ void TestHttpRequest::destroyed_mid_flight_emits_nothing() {
 void TestHttpRequest::cancel_emits_nothing() {
     FakeService service;
     QVERIFY(service.listen());
-    FakeReply held;
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     service.route("GET", "/held", held);
     HttpRequest request;
     Runner run(request);

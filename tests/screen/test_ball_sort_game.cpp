@@ -3,11 +3,12 @@
 #include "core/net_client.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
+#include "support/board_json.h"
 #include "support/console_capture.h"
+#include "support/reply_script.h"
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
-#include "support/board_json.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,7 +22,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <deque>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<QPoint>)
@@ -39,57 +39,17 @@ const QString WAITING_TAIL = QStringLiteral("Waiting for opponent...\nCheck Rece
 // ball, and room to move into.
 const BallTubes START{{1, 1, 2, 2}, {0, 2}, {}, {-1, 3, 3}, {4, 4, 4, -1}, {0, 5, 5}, {5}, {}};
 
-
 QJsonObject game(const BallTubes &tubes, const QJsonObject &extra = {}) {
-    QJsonObject g{{QStringLiteral("tubes"), tubes_json(tubes)},
-                  {QStringLiteral("capacity"), 4},
-                  {QStringLiteral("can_undo"), true},
-                  {QStringLiteral("level"), 12}};
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        g.insert(it.key(), it.value());
-    }
-    return g;
-}
-
-QJsonObject merged(QJsonObject base, const QJsonObject &extra) {
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        base.insert(it.key(), it.value());
-    }
-    return base;
+    return game_json(tubes, true, 12, extra);
 }
 
 FakeReply ok(const QJsonObject &game_object, const QJsonObject &extra = {}) {
-    return FakeReply::json(merged({{QStringLiteral("success"), true}, {QStringLiteral("game"), game_object}}, extra));
+    return FakeReply::json(game_reply_json(game_object, extra));
 }
 
 FakeReply failure(const QString &message) {
     return FakeReply::json(QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}});
 }
-
-FakeReply held() {
-    FakeReply reply;
-    reply.hold = true;
-    return reply;
-}
-
-class Script {
-public:
-    explicit Script(FakeService &service) {
-        service.set_handler([this](const FakeRequest &request) {
-            std::deque<FakeReply> &queue = replies_[request.path()];
-            if (queue.empty()) {
-                return failure(QStringLiteral("unscripted"));
-            }
-            FakeReply reply = queue.front();
-            queue.pop_front();
-            return reply;
-        });
-    }
-    void push(const QByteArray &path, const FakeReply &reply) { replies_[path].push_back(reply); }
-
-private:
-    QHash<QByteArray, std::deque<FakeReply>> replies_;
-};
 
 void send_mouse(QWidget *widget, QEvent::Type type, const QPoint &at) {
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -209,14 +169,14 @@ private:
     BallSortGame *open_loaded(const BallTubes &tubes = START);
 
     std::unique_ptr<AppFixture> app_;
-    std::unique_ptr<Script> script_;
+    std::unique_ptr<ReplyScript> script_;
 };
 
 void TestBallSortGame::init() {
     app_ = std::make_unique<AppFixture>();
     QVERIFY(app_->ok());
     app_->sign_in();
-    script_ = std::make_unique<Script>(app_->service);
+    script_ = std::make_unique<ReplyScript>(app_->service);
     app_->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(app_->window.get()));
 }
@@ -424,7 +384,7 @@ void TestBallSortGame::timer_continues_from_elapsed() {
 
     // A failed quit stops the clock while it is out, and it runs on from
     // the same start afterwards.
-    script_->push(QUIT, held());
+    script_->push(QUIT, FakeReply::held());
     screen->findChild<QMessageBox *>(QStringLiteral("quit_dialog"))->open();
     dialog_button(screen->findChild<QMessageBox *>(QStringLiteral("quit_dialog")), QStringLiteral("Quit"))->click();
     clock.now += 10.0;
@@ -450,7 +410,7 @@ void TestBallSortGame::timer_continues_from_elapsed() {
 void TestBallSortGame::waiting_reply_shows_text_and_ok() {
     BallSortGame *screen = open_loaded();
     QVERIFY(screen);
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     tap(screen->tube_views().at(0));
     tap(screen->tube_views().at(2));
     // The quit dialog is open when the answer ends the game: it goes, and
@@ -631,7 +591,7 @@ void TestBallSortGame::back_flow() {
     QCOMPARE(app_->service.count("POST", QUIT), 0);
     QCOMPARE(app_->window->current_screen(), screen);
 
-    script_->push(QUIT, held());
+    script_->push(QUIT, FakeReply::held());
     button(screen, "back_button")->click();
     QTRY_VERIFY(dialog->isVisible());
     dialog_button(dialog, QStringLiteral("Submit & Go Back"))->click();
@@ -658,7 +618,7 @@ void TestBallSortGame::undo_button() {
     QPushButton *undo = button(screen, "undo_button");
     QVERIFY(undo->isEnabled());
 
-    script_->push(MOVE, held());
+    script_->push(MOVE, FakeReply::held());
     tap(screen->tube_views().at(0));
     tap(screen->tube_views().at(2));
     QVERIFY(!undo->isEnabled());

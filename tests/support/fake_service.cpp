@@ -103,6 +103,12 @@ FakeReply FakeReply::text(const QByteArray &body, int status) {
     return reply;
 }
 
+FakeReply FakeReply::held() {
+    FakeReply reply;
+    reply.hold = true;
+    return reply;
+}
+
 // ------------------------------------------------------------- connections
 
 struct FakeService::Connection : QObject {

@@ -51,6 +51,8 @@ struct FakeReply {
 
     static FakeReply json(const QJsonValue &value, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200);
+    // No answer until the test gives one through FakeService::release.
+    static FakeReply held();
 };
 
 // A scripted HTTP/1.1 service on 127.0.0.1 for tests: keep-alive, per-test
