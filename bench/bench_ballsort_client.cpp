@@ -7,49 +7,17 @@
 //   bench_ballsort_client [--moves N]
 #include "ballsort/ball_sort_board.h"
 #include "ballsort/ball_sort_client.h"
+#include "bench_support.h"
 #include "support/app_fixture.h"
-#include "support/board_json.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-
-QJsonObject game_reply(const BallTubes &tubes) {
-    const QJsonObject game{{QStringLiteral("tubes"), tubes_json(tubes)},
-                           {QStringLiteral("capacity"), 4},
-                           {QStringLiteral("can_undo"), true},
-                           {QStringLiteral("level"), 30}};
-    return {{QStringLiteral("success"), true}, {QStringLiteral("game"), game}};
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-// A mid-game board of twelve tubes; tube 10 holds a run of two that moves
-// into the empty tube 11 and back, so every move is predicted.
-BallTubes board_with_run_in(int tube) {
-    BallTubes tubes{{0, 1, 2, 3}, {3, 2, 1, 0}, {4, 4, 5, 5}, {5, 6, 6, 7}, {7, 8, 8, -1}, {-1, 9, 9, 10},
-                    {10, 11, 11, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, -1}, {}, {}};
-    tubes[tube] = {3, 3};
-    return tubes;
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -67,14 +35,7 @@ int main(int argc, char **argv) {
     fixture.sign_in();
     // The service answers every move with the board after it.
     int replies = 0;
-    fixture.service.set_handler([&replies](const FakeRequest &request) {
-        if (request.path().endsWith("/board")) {
-            return FakeReply::json(game_reply(board_with_run_in(10)));
-        }
-        const int to = request.json().value(QStringLiteral("to")).toInt();
-        ++replies;
-        return FakeReply::json(game_reply(board_with_run_in(to)));
-    });
+    fixture.service.set_handler(run_mover_service(&replies));
 
     BallSortClient client(*fixture.config, *fixture.session, 1, 1);
     QElapsedTimer clock;

@@ -6,15 +6,14 @@
 // were redrawn whole. The backdrop animates as it does for a player.
 //
 //   bench_board_screen [--moves N]
+#include "bench_support.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "widgets/tube_view.h"
-#include "support/board_json.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -22,23 +21,6 @@
 #include <vector>
 
 namespace {
-
-
-// Twelve tubes; a run of two moves between the two empty ones.
-BallTubes board_with_run_in(int tube) {
-    BallTubes tubes{{0, 1, 2, 3}, {3, 2, 1, 0}, {4, 4, 5, 5}, {5, 6, 6, 7}, {7, 8, 8, -1}, {-1, 9, 9, 10},
-                    {10, 11, 11, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, -1}, {}, {}};
-    tubes[tube] = {3, 3};
-    return tubes;
-}
-
-QJsonObject game_reply(const BallTubes &tubes) {
-    const QJsonObject game{{QStringLiteral("tubes"), tubes_json(tubes)},
-                           {QStringLiteral("capacity"), 4},
-                           {QStringLiteral("can_undo"), true},
-                           {QStringLiteral("level"), 30}};
-    return {{QStringLiteral("success"), true}, {QStringLiteral("game"), game}};
-}
 
 void send_mouse(QWidget *widget, QEvent::Type type) {
     const QPointF at = widget->rect().center();
@@ -58,15 +40,6 @@ bool pump_until(Done done, int limit_ms = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 std::vector<int> paint_counts(const QList<TubeView *> &views) {
@@ -96,12 +69,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     fixture.sign_in();
-    fixture.service.set_handler([](const FakeRequest &request) {
-        if (request.path().endsWith("/board")) {
-            return FakeReply::json(game_reply(board_with_run_in(10)));
-        }
-        return FakeReply::json(game_reply(board_with_run_in(request.json().value(QStringLiteral("to")).toInt())));
-    });
+    fixture.service.set_handler(run_mover_service());
     fixture.window->show();
 
     auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ballsort/ball_sort_board.h"
+#include "support/board_json.h"
+#include "support/fake_service.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+// A mid-game board of twelve tubes; a run of two stands in `tube` (10 or
+// 11, the two otherwise empty tubes), so moving it between them is always
+// predicted and the board never changes size.
+inline BallTubes board_with_run_in(int tube) {
+    BallTubes tubes{{0, 1, 2, 3}, {3, 2, 1, 0}, {4, 4, 5, 5}, {5, 6, 6, 7}, {7, 8, 8, -1}, {-1, 9, 9, 10},
+                    {10, 11, 11, 0}, {1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, -1}, {}, {}};
+    tubes[tube] = {3, 3};
+    return tubes;
+}
+
+// The service's answer carrying `tubes` as the board in play.
+inline QJsonObject game_reply(const BallTubes &tubes) {
+    return game_reply_json(game_json(tubes, true, 30));
+}
+
+// A service that starts the game on board_with_run_in(10) and answers every
+// move with the board after it, counting the moves in `moves_answered`.
+inline FakeService::Handler run_mover_service(int *moves_answered = nullptr) {
+    return [moves_answered](const FakeRequest &request) {
+        if (request.path().endsWith("/board")) {
+            return FakeReply::json(game_reply(board_with_run_in(10)));
+        }
+        if (moves_answered) {
+            ++*moves_answered;
+        }
+        return FakeReply::json(game_reply(board_with_run_in(request.json().value(QStringLiteral("to")).toInt())));
+    };
+}
+
+// The value below which a share `p` (0 to 1) of `values` falls, nearest rank.
+inline double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
