@@ -1,5 +1,7 @@
 #include "widgets/space_backdrop.h"
 
+#include "widgets/sprite_canvas.h"
+
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -36,23 +38,26 @@ const DiscLook DISC_LOOKS[] = {
     {0.80, 0.88, 0.34, 19.0, QColor::fromRgbF(0.10f, 0.70f, 0.90f, 0.18f)},
 };
 
-QPixmap soft_disc(int diameter, const QColor &colour) {
+// A round sprite shaded from its centre out through `stops`.
+QPixmap radial_sprite(int diameter, const QGradientStops &stops) {
     QPixmap sprite(diameter, diameter);
     sprite.fill(Qt::transparent);
     QPainter painter(&sprite);
     painter.setRenderHint(QPainter::Antialiasing);
     QRadialGradient gradient(diameter / 2.0, diameter / 2.0, diameter / 2.0);
-    QColor edge = colour;
-    edge.setAlphaF(0.0f);
-    QColor middle = colour;
-    middle.setAlphaF(colour.alphaF() * 0.55f);
-    gradient.setColorAt(0.0, colour);
-    gradient.setColorAt(0.55, middle);
-    gradient.setColorAt(1.0, edge);
+    gradient.setStops(stops);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(0, 0, diameter, diameter);
     return sprite;
+}
+
+QPixmap soft_disc(int diameter, const QColor &colour) {
+    QColor edge = colour;
+    edge.setAlphaF(0.0f);
+    QColor middle = colour;
+    middle.setAlphaF(colour.alphaF() * 0.55f);
+    return radial_sprite(diameter, {{0.0, colour}, {0.55, middle}, {1.0, edge}});
 }
 
 double wave(double t, double period_s, double phase) {
@@ -79,33 +84,12 @@ SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
         particles_.append(Particle{{unit(), unit()}, 20.0 + unit() * 40.0, unit() * 6.28, 0.15 + unit() * 0.25});
     }
 
-    glow_ = QPixmap(GLOW_SIZE, GLOW_SIZE);
-    glow_.fill(Qt::transparent);
-    {
-        QPainter painter(&glow_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient gradient(GLOW_SIZE / 2.0, GLOW_SIZE / 2.0, GLOW_SIZE / 2.0);
-        gradient.setColorAt(0.0, QColor::fromRgbF(0.85f, 0.8f, 1.0f, 0.9f));
-        gradient.setColorAt(0.35, QColor::fromRgbF(0.7f, 0.55f, 1.0f, 0.45f));
-        gradient.setColorAt(1.0, QColor::fromRgbF(0.6f, 0.4f, 1.0f, 0.0f));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawEllipse(0, 0, GLOW_SIZE, GLOW_SIZE);
-    }
-
-    star_ = QPixmap(STAR_SPRITE, STAR_SPRITE);
-    star_.fill(Qt::transparent);
-    {
-        QPainter painter(&star_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient gradient(STAR_SPRITE / 2.0, STAR_SPRITE / 2.0, STAR_SPRITE / 2.0);
-        gradient.setColorAt(0.0, Qt::white);
-        gradient.setColorAt(double(STAR_DOT) / STAR_SPRITE, Qt::white);
-        gradient.setColorAt(1.0, QColor(255, 255, 255, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawEllipse(0, 0, STAR_SPRITE, STAR_SPRITE);
-    }
+    glow_ = radial_sprite(GLOW_SIZE, {{0.0, QColor::fromRgbF(0.85f, 0.8f, 1.0f, 0.9f)},
+                                      {0.35, QColor::fromRgbF(0.7f, 0.55f, 1.0f, 0.45f)},
+                                      {1.0, QColor::fromRgbF(0.6f, 0.4f, 1.0f, 0.0f)}});
+    star_ = radial_sprite(STAR_SPRITE, {{0.0, Qt::white},
+                                        {double(STAR_DOT) / STAR_SPRITE, Qt::white},
+                                        {1.0, QColor(255, 255, 255, 0)}});
 
     frame_timer_.setInterval(FRAME_MS);
     connect(&frame_timer_, &QTimer::timeout, this, &SpaceBackdrop::advance);
@@ -148,7 +132,7 @@ void SpaceBackdrop::rebuild_gradient() {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    gradient_ = QPixmap(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    gradient_ = QPixmap(sprite_canvas::device_pixels(size(), ratio));
     gradient_.setDevicePixelRatio(ratio);
     QPainter painter(&gradient_);
     QLinearGradient sky(0, 0, width(), height());
@@ -173,7 +157,7 @@ void SpaceBackdrop::render_frame() {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    const QSize pixels = sprite_canvas::device_pixels(size(), ratio);
     if (gradient_.isNull() || gradient_.deviceIndependentSize() != QSizeF(size())) {
         rebuild_gradient();
     }

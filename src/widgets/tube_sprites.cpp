@@ -2,6 +2,7 @@
 
 #include "ballsort/ball_palette.h"
 #include "ballsort/ball_sort_board.h"
+#include "widgets/sprite_canvas.h"
 
 #include <QFont>
 #include <QPainter>
@@ -29,13 +30,6 @@ QColor shown(const QColor &colour, bool highlighted) {
     return highlighted ? ball_palette::modulated(colour, HIGHLIGHT_RED, HIGHLIGHT_GREEN, HIGHLIGHT_BLUE) : colour;
 }
 
-QPixmap blank(QSize size, qreal pixel_ratio) {
-    QPixmap pixmap(QSize(int(std::ceil(size.width() * pixel_ratio)), int(std::ceil(size.height() * pixel_ratio))));
-    pixmap.setDevicePixelRatio(pixel_ratio);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
 int percent(qreal ratio) { return int(std::lround(ratio * 100.0)); }
 }  // namespace
 
@@ -45,7 +39,7 @@ const QPixmap &TubeSprites::body(QSize size, double scale, bool highlighted, qre
     if (found != sprites_.constEnd()) {
         return *found;
     }
-    QPixmap pixmap = blank(size, pixel_ratio);
+    QPixmap pixmap = sprite_canvas::blank(size, pixel_ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -79,7 +73,7 @@ const QPixmap &TubeSprites::ball(int ball, int diameter, double scale, bool high
     }
     const double margin = BALL_MARGIN * scale;
     const int side = int(std::ceil(diameter + 2 * margin));
-    QPixmap pixmap = blank(QSize(side, side), pixel_ratio);
+    QPixmap pixmap = sprite_canvas::blank(QSize(side, side), pixel_ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
 
