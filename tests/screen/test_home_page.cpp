@@ -6,6 +6,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_push_addon.h"
+#include "support/find_child.h"
 #include "widgets/floating_signs.h"
 
 #include <QFile>
@@ -17,15 +18,6 @@
 namespace {
 
 const QByteArray PROFILE_PATH = "/api/v1/users/profile";
-
-template <typename T>
-T *child(QWidget *screen, const char *name) {
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found) {
-        qWarning("no child %s", name);
-    }
-    return found;
-}
 
 QJsonObject player(double played, double real) {
     return QJsonObject{{QStringLiteral("id"), QStringLiteral("7")},
@@ -123,8 +115,7 @@ void TestHomePage::top_bar_from_the_session_record() {
 
     AppFixture f;
     QVERIFY(f.ok());
-    FakeReply never = FakeReply::json(QJsonObject{});
-    never.hold = true;
+    const FakeReply never = FakeReply::held();
     f.service.route("GET", PROFILE_PATH, never);
     f.sign_in(record);
     QWidget *page = f.open(QStringLiteral("screen/homePage"));
@@ -252,8 +243,7 @@ void TestHomePage::one_refresh_at_opening_then_one_per_tick() {
 void TestHomePage::slow_replies_apply_in_arrival_order() {
     AppFixture f;
     QVERIFY(f.ok());
-    FakeReply held = FakeReply::json(QJsonObject{});
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     f.service.route("GET", PROFILE_PATH, held);
     f.sign_in(player(25, 4.5));
     auto *page = qobject_cast<HomePage *>(f.open(QStringLiteral("screen/homePage")));
@@ -288,8 +278,7 @@ void TestHomePage::menu_buttons_lead_to_their_screens() {
 
     AppFixture f;
     QVERIFY(f.ok());
-    FakeReply never = FakeReply::json(QJsonObject{});
-    never.hold = true;
+    const FakeReply never = FakeReply::held();
     f.service.set_handler([never](const FakeRequest &) { return never; });
     f.sign_in();
     QWidget *page = f.open(QStringLiteral("screen/homePage"));
@@ -411,8 +400,7 @@ void TestHomePage::logout_withdraws_push_token_first() {
     f.service.route("POST", "/api/v1/notifications/push-token",
                     FakeReply::json(QJsonObject{{QStringLiteral("success"), true}}));
     f.service.route("GET", PROFILE_PATH, FakeReply::json(QJsonObject{}));
-    FakeReply held = FakeReply::json(QJsonObject{{QStringLiteral("success"), true}});
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     f.service.route("POST", "/api/v1/notifications/push-token/remove", held);
 
     f.sign_in({}, QStringLiteral("tok-session"));

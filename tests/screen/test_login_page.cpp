@@ -3,6 +3,7 @@
 #include "screen/login_page.h"
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
+#include "support/find_child.h"
 #include "widgets/floating_signs.h"
 
 #include <QDirIterator>
@@ -19,15 +20,6 @@ namespace {
 const QByteArray LOGIN_PATH = "/api/v1/login";
 const QByteArray RESET_PATH = "/api/v1/reset_password";
 const QString PASSWORD = QStringLiteral("Zq7!secret-pass");
-
-template <typename T>
-T *child(QWidget *screen, const char *name) {
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found) {
-        qWarning("no child %s", name);
-    }
-    return found;
-}
 
 QJsonObject account(const QString &country) {
     return QJsonObject{
@@ -472,8 +464,7 @@ void TestLoginPage::reset_needs_a_contact() {
 void TestLoginPage::reset_sends_phone_under_email() {
     AppFixture f;
     QVERIFY(f.ok());
-    FakeReply held = FakeReply::json(QJsonObject{});
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     f.service.route("POST", RESET_PATH, held);
     f.sign_in();  // even with a session about, the reset carries no token
     auto *page = qobject_cast<LoginPage *>(f.open(QStringLiteral("screen/loginPage")));

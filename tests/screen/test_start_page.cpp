@@ -196,8 +196,7 @@ void TestStartPage::start_button() {
 
     AppFixture f;
     QVERIFY(f.ok());
-    FakeReply held = FakeReply::json(QJsonObject{{QStringLiteral("success"), true}});
-    held.hold = true;
+    const FakeReply held = FakeReply::held();
     f.service.route("GET", VERIFY_PATH, held);
     auto *page = qobject_cast<StartPage *>(f.open(QStringLiteral("screen/startPage")));
     QVERIFY(page && page->menu_shown());
