@@ -1,5 +1,6 @@
 #include "core/config.h"
 #include "core/sound_setting.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,13 +11,6 @@
 
 class TestSoundSetting : public QObject {
     Q_OBJECT
-
-private:
-    static void write_file(const QString &path, const QByteArray &content) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }

@@ -1,5 +1,6 @@
 #include "core/global_language.h"
 #include "core/global_translations.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,6 @@
 
 class TestTranslations : public QObject {
     Q_OBJECT
-
-private:
-    static void write_file(const QString &path, const QByteArray &content) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }

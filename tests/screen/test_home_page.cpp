@@ -7,6 +7,7 @@
 #include "support/console_capture.h"
 #include "support/fake_push_addon.h"
 #include "support/find_child.h"
+#include "support/test_files.h"
 #include "widgets/floating_signs.h"
 
 #include <QFile>
@@ -32,12 +33,6 @@ QString real_text(QWidget *page) { return child<QLabel>(page, "real_balance_labe
 
 // True once no profile request of the screen is still waiting for its reply.
 bool refreshes_done(QWidget *page) { return page->findChildren<HttpRequest *>().isEmpty(); }
-
-void write_file(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QJsonObject read_json(const QString &path) {
     QFile file(path);

@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/find_child.h"
+#include "support/test_files.h"
 #include "widgets/floating_signs.h"
 
 #include <QDirIterator>
@@ -40,9 +41,7 @@ FakeReply login_ok(const QString &country = QStringLiteral("Haiti"), const QStri
 }
 
 void write_saved_login(const QString &path, const QStringList &lines) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+    write_file(path, lines.join(QLatin1Char('\n')).toUtf8() + "\n");
 }
 
 // Every byte of every file under `dir` that holds `needle`, by file name.

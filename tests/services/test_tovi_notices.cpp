@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_push_addon.h"
+#include "support/test_files.h"
 #include "widgets/notice_banner.h"
 #include "widgets/overlay_layer.h"
 #include "widgets/update_card.h"
@@ -216,9 +217,7 @@ UpdateCard *TestToviNotices::show_card(const QJsonObject &reply) {
 }
 
 void TestToviNotices::write_dismissed(const QByteArray &content) {
-    QFile file(notices_->dismiss_file_path());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    write_file(notices_->dismiss_file_path(), content);
 }
 
 std::optional<QString> TestToviNotices::dismissed_build() const {
