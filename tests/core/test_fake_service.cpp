@@ -182,8 +182,7 @@ void TestFakeService::close_idle_spares_busy_connections() {
     FakeService service;
     QVERIFY(service.listen());
     service.route("GET", "/", FakeReply::text("x"));
-    const FakeReply held = FakeReply::held();
-    service.route("GET", "/held", held);
+    service.route("GET", "/held", FakeReply::held());
     Wire idle(service.port());
     idle.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     QTRY_VERIFY(idle.received.endsWith("x"));

@@ -252,8 +252,7 @@ void TestHttpRequest::timeout_bounds_the_whole_request_data() {
     FakeReply late = FakeReply::text("late");
     late.header_delay_ms = 3000;
     QTest::newRow("headers after the deadline") << late;
-    const FakeReply held = FakeReply::held();
-    QTest::newRow("no answer at all") << held;
+    QTest::newRow("no answer at all") << FakeReply::held();
 }
 
 void TestHttpRequest::timeout_bounds_the_whole_request() {
@@ -309,8 +308,7 @@ void TestHttpRequest::cannot_be_sent() {
 void TestHttpRequest::busy_request_is_refused() {
     FakeService service;
     QVERIFY(service.listen());
-    const FakeReply held = FakeReply::held();
-    service.route("GET", "/a", held);
+    service.route("GET", "/a", FakeReply::held());
     HttpRequest request;
     Runner run(request);
     QCOMPARE(request.request(service.base_url() + "/a"), HttpRequest::OK);
@@ -543,8 +541,7 @@ void TestHttpRequest::download_file_cant_open() {
 void TestHttpRequest::destroyed_mid_flight_emits_nothing() {
     FakeService service;
     QVERIFY(service.listen());
-    const FakeReply held = FakeReply::held();
-    service.route("GET", "/held", held);
+    service.route("GET", "/held", FakeReply::held());
     int completions = 0;
     auto *request = new HttpRequest;
     connect(request, &HttpRequest::request_completed, this, [&] { ++completions; });
@@ -560,8 +557,7 @@ void TestHttpRequest::destroyed_mid_flight_emits_nothing() {
 void TestHttpRequest::cancel_emits_nothing() {
     FakeService service;
     QVERIFY(service.listen());
-    const FakeReply held = FakeReply::held();
-    service.route("GET", "/held", held);
+    service.route("GET", "/held", FakeReply::held());
     HttpRequest request;
     Runner run(request);
     QCOMPARE(request.request(service.base_url() + "/held"), HttpRequest::OK);

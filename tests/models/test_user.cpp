@@ -227,8 +227,7 @@ void TestUser::login_cannot_be_sent() {
 void TestUser::login_owner_gone() {
     FakeService service;
     QVERIFY(service.listen());
-    const FakeReply held = FakeReply::held();
-    service.route("POST", "/api/v1/login", held);
+    service.route("POST", "/api/v1/login", FakeReply::held());
     Config config(local_settings(service.port()));
     bool called = false;
     {

@@ -217,8 +217,7 @@ void TestBallSortBeforePlay::signed_out_player_goes_to_login() {
 void TestBallSortBeforePlay::confirmation_then_start_request() {
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    f.service.route("POST", START_PATH, held);
+    f.service.route("POST", START_PATH, FakeReply::held());
     BallSortBeforePlay *screen = open_with_stakes(f, 10, THREE_STAKES, QStringLiteral("secret-token"));
     QVERIFY(screen);
 
@@ -270,8 +269,7 @@ void TestBallSortBeforePlay::cancelled_confirmation_starts_nothing() {
 void TestBallSortBeforePlay::no_second_start_while_one_is_on_its_way() {
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    f.service.route("POST", START_PATH, held);
+    f.service.route("POST", START_PATH, FakeReply::held());
     BallSortBeforePlay *screen = open_with_stakes(f, 10, THREE_STAKES);
     QVERIFY(screen);
     QVERIFY(confirm_stake(screen, 0));

@@ -110,8 +110,7 @@ void TestHomePage::top_bar_from_the_session_record() {
 
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply never = FakeReply::held();
-    f.service.route("GET", PROFILE_PATH, never);
+    f.service.route("GET", PROFILE_PATH, FakeReply::held());
     f.sign_in(record);
     QWidget *page = f.open(QStringLiteral("screen/homePage"));
     QVERIFY(page);
@@ -238,8 +237,7 @@ void TestHomePage::one_refresh_at_opening_then_one_per_tick() {
 void TestHomePage::slow_replies_apply_in_arrival_order() {
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    f.service.route("GET", PROFILE_PATH, held);
+    f.service.route("GET", PROFILE_PATH, FakeReply::held());
     f.sign_in(player(25, 4.5));
     auto *page = qobject_cast<HomePage *>(f.open(QStringLiteral("screen/homePage")));
     QVERIFY(f.service.wait_for_requests(1));
@@ -395,8 +393,7 @@ void TestHomePage::logout_withdraws_push_token_first() {
     f.service.route("POST", "/api/v1/notifications/push-token",
                     FakeReply::json(QJsonObject{{QStringLiteral("success"), true}}));
     f.service.route("GET", PROFILE_PATH, FakeReply::json(QJsonObject{}));
-    const FakeReply held = FakeReply::held();
-    f.service.route("POST", "/api/v1/notifications/push-token/remove", held);
+    f.service.route("POST", "/api/v1/notifications/push-token/remove", FakeReply::held());
 
     f.sign_in({}, QStringLiteral("tok-session"));
     notices.poll_notices();  // registers the device's push token for this sign-in

@@ -463,8 +463,7 @@ void TestLoginPage::reset_needs_a_contact() {
 void TestLoginPage::reset_sends_phone_under_email() {
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    f.service.route("POST", RESET_PATH, held);
+    f.service.route("POST", RESET_PATH, FakeReply::held());
     f.sign_in();  // even with a session about, the reset carries no token
     auto *page = qobject_cast<LoginPage *>(f.open(QStringLiteral("screen/loginPage")));
     QTest::mouseClick(child<QPushButton>(page, "forgot_button"), Qt::LeftButton);

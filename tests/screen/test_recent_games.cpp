@@ -339,8 +339,7 @@ void TestRecentGames::request_that_cannot_be_sent() {
 void TestRecentGames::refresh_drops_the_older_answer() {
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    auto *screen = qobject_cast<RecentGames *>(open_with_games(f, held));
+    auto *screen = qobject_cast<RecentGames *>(open_with_games(f, FakeReply::held()));
     QVERIFY(screen);
     QTRY_COMPARE(f.service.held_count(), 1);
     const int first = f.service.log().first().index;

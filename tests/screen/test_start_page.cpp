@@ -196,8 +196,7 @@ void TestStartPage::start_button() {
 
     AppFixture f;
     QVERIFY(f.ok());
-    const FakeReply held = FakeReply::held();
-    f.service.route("GET", VERIFY_PATH, held);
+    f.service.route("GET", VERIFY_PATH, FakeReply::held());
     auto *page = qobject_cast<StartPage *>(f.open(QStringLiteral("screen/startPage")));
     QVERIFY(page && page->menu_shown());
     // The player signs in elsewhere while the menu is up (the menu only
