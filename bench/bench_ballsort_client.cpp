@@ -11,7 +11,6 @@
 #include "support/app_fixture.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 
@@ -21,21 +20,14 @@
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("moves"), QStringLiteral("moves to time"), QStringLiteral("n"),
-                      QStringLiteral("2000")});
-    parser.process(app);
-    const int moves = std::max(10, parser.value(QStringLiteral("moves")).toInt());
+    const int moves = moves_option(app, 2000);
 
+    // The service answers every move with the board after it.
     AppFixture fixture;
-    if (!fixture.ok()) {
-        std::fprintf(stderr, "could not start the scripted service\n");
+    int replies = 0;
+    if (!start_run_mover(fixture, &replies)) {
         return 1;
     }
-    fixture.sign_in();
-    // The service answers every move with the board after it.
-    int replies = 0;
-    fixture.service.set_handler(run_mover_service(&replies));
 
     BallSortClient client(*fixture.config, *fixture.session, 1, 1);
     QElapsedTimer clock;

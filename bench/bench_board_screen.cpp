@@ -12,7 +12,6 @@
 #include "widgets/tube_view.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
@@ -57,19 +56,12 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("moves"), QStringLiteral("moves to time"), QStringLiteral("n"),
-                      QStringLiteral("400")});
-    parser.process(app);
-    const int moves = std::max(10, parser.value(QStringLiteral("moves")).toInt());
+    const int moves = moves_option(app, 400);
 
     AppFixture fixture;
-    if (!fixture.ok()) {
-        std::fprintf(stderr, "could not start the scripted service\n");
+    if (!start_run_mover(fixture)) {
         return 1;
     }
-    fixture.sign_in();
-    fixture.service.set_handler(run_mover_service());
     fixture.window->show();
 
     auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);

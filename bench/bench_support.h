@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ballsort/ball_sort_board.h"
+#include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "support/fake_service.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 // A mid-game board of twelve tubes; a run of two stands in `tube` (10 or
@@ -47,4 +51,25 @@ inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const std::size_t index = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
     return values[index];
+}
+
+// The number of moves to time: --moves N, at least 10.
+inline int moves_option(const QCoreApplication &app, int default_moves) {
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("moves"), QStringLiteral("moves to time"), QStringLiteral("n"),
+                      QString::number(default_moves)});
+    parser.process(app);
+    return std::max(10, parser.value(QStringLiteral("moves")).toInt());
+}
+
+// Signs the fixture's player in against the run mover service; says why not
+// when the scripted service could not start.
+inline bool start_run_mover(AppFixture &fixture, int *moves_answered = nullptr) {
+    if (!fixture.ok()) {
+        std::fprintf(stderr, "could not start the scripted service\n");
+        return false;
+    }
+    fixture.sign_in();
+    fixture.service.set_handler(run_mover_service(moves_answered));
+    return true;
 }
