@@ -8,6 +8,7 @@
 #include "core/global_translations.h"
 #include "core/http_request.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/page_animator.h"
 #include "models/user.h"
 #include "widgets/floating_signs.h"
@@ -36,15 +37,7 @@ const QString SECTION_PASSWORD = QStringLiteral("credentials/password");
 const QString RESET_SEND_CAPTION = QStringLiteral("📤 Send Reset Link");
 const QString RESET_FAILED = QStringLiteral("Failed to send reset link");
 
-struct OwnText {
-    const char16_t *key;
-    const char16_t *en;
-    const char16_t *fr;
-    const char16_t *ht;
-    const char16_t *es;
-};
-
-constexpr OwnText OWN_TEXTS[] = {
+constexpr LocalText OWN_TEXTS[] = {
     {u"error_empty_email", u"Please enter your email or phone number",
      u"Veuillez entrer votre email ou téléphone", u"Tanpri mete imèl oswa nimewo telefòn ou",
      u"Introduce tu correo o teléfono"},
@@ -136,21 +129,8 @@ LoginPage::LoginPage(AppContext &context, QWidget *parent) : QWidget(parent), co
 }
 
 QString LoginPage::own_text(const QString &key, const QString &language) {
-    for (const OwnText &row : OWN_TEXTS) {
-        if (key != QStringView(row.key)) {
-            continue;
-        }
-        const char16_t *text = row.en;
-        if (language == u"fr") {
-            text = row.fr;
-        } else if (language == u"ht") {
-            text = row.ht;
-        } else if (language == u"es") {
-            text = row.es;
-        }
-        return QString::fromUtf16(text);
-    }
-    return key;
+    const LocalText *row = LocalText::find(OWN_TEXTS, key);
+    return row ? row->in(language).toString() : key;
 }
 
 QString LoginPage::saved_login_path() const {

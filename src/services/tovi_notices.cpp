@@ -9,6 +9,7 @@
 #include "core/global_translations.h"
 #include "core/ini_file.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/screen_host.h"
 #include "platform/push_addon.h"
 #include "platform/url_opener.h"
@@ -36,15 +37,7 @@ const QString DISMISSED_KEY = QStringLiteral("dismissed_build");
 const QString PUSH_SECTION = QStringLiteral("push");
 const QString TOKEN_KEY = QStringLiteral("token");
 
-struct TextRow {
-    QStringView key;
-    QStringView en;
-    QStringView fr;
-    QStringView ht;
-    QStringView es;
-};
-
-constexpr std::array<TextRow, 7> TEXT{{
+constexpr std::array<LocalText, 7> TEXT{{
     {u"channel", u"Game results", u"Résultats des parties", u"Rezilta pati yo", u"Resultados de partidas"},
     {u"req_title", u"Update required", u"Mise à jour obligatoire", u"Ou dwe mete ajou",
      u"Actualización obligatoria"},
@@ -62,19 +55,6 @@ constexpr std::array<TextRow, 7> TEXT{{
     {u"update", u"Update", u"Mettre à jour", u"Mete ajou", u"Actualizar"},
     {u"later", u"Later", u"Plus tard", u"Pita", u"Más tarde"},
 }};
-
-QStringView text_in(const TextRow &row, const QString &language) {
-    if (language == QLatin1String("fr")) {
-        return row.fr;
-    }
-    if (language == QLatin1String("ht")) {
-        return row.ht;
-    }
-    if (language == QLatin1String("es")) {
-        return row.es;
-    }
-    return row.en;
-}
 
 // One pass over the text: "{name}" becomes the value given for name; any
 // other brace stays as it is.
@@ -182,13 +162,8 @@ QString ToviNotices::display_name() {
 
 QString ToviNotices::lookup_text(const QString &language, const QString &key,
                                  const QHash<QString, QString> &values) {
-    for (const TextRow &row : TEXT) {
-        if (row.key == key) {
-            QStringView text = text_in(row, language);
-            return fill_placeholders(text.isEmpty() ? row.en : text, values);
-        }
-    }
-    return fill_placeholders(key, values);
+    const LocalText *row = LocalText::find(TEXT, key);
+    return fill_placeholders(row ? row->in(language) : QStringView(key), values);
 }
 
 QString ToviNotices::_language() const { return context_.translations.get_current_language(); }
