@@ -8,6 +8,7 @@
 #include "core/global_theme.h"
 #include "core/page_animator.h"
 #include "platform/tone_output.h"
+#include "screen/screen_style.h"
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
@@ -51,13 +52,6 @@ QString time_text(double seconds) {
 
 QString level_text(int level) { return QStringLiteral("Level ") + QString::number(level); }
 
-QFont pixel_font(const QFont &base, int pixels, bool bold) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QColor half_bright(const QColor &colour) {
     return QColor::fromRgbF(colour.redF() * 0.5f, colour.greenF() * 0.5f, colour.blueF() * 0.5f, colour.alphaF());
 }
@@ -77,7 +71,7 @@ QPushButton *game_button(const QString &caption, const QString &name, QWidget *p
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setMinimumSize(150, 64);
-    button->setFont(pixel_font(button->font(), 24, true));
+    button->setFont(screen_style::pixel_font(24, true, button->font()));
     button->setFocusPolicy(Qt::NoFocus);
     GlobalTheme::apply_button_style(button);
     button->setStyleSheet(button->styleSheet() + disabled_rule());
@@ -173,21 +167,21 @@ void BallSortGame::_build() {
     bar->setContentsMargins(0, 0, 0, 0);
     back_button_ = game_button(QStringLiteral("← BACK"), QStringLiteral("back_button"), top_bar_);
     back_button_->setMinimumSize(0, 56);
-    back_button_->setFont(pixel_font(back_button_->font(), 20, true));
+    back_button_->setFont(screen_style::pixel_font(20, true, back_button_->font()));
     connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
     bar->addWidget(back_button_);
     bar->addStretch(1);
     level_label_ = new QLabel(top_bar_);
     level_label_->setObjectName(QStringLiteral("level_label"));
     level_label_->setTextFormat(Qt::PlainText);
-    level_label_->setFont(pixel_font(level_label_->font(), 24, true));
+    level_label_->setFont(screen_style::pixel_font(24, true, level_label_->font()));
     level_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
     bar->addWidget(level_label_);
     bar->addStretch(1);
     timer_label_ = new QLabel(time_text(0.0), top_bar_);
     timer_label_->setObjectName(QStringLiteral("timer_label"));
     timer_label_->setTextFormat(Qt::PlainText);
-    timer_label_->setFont(pixel_font(timer_label_->font(), 20, true));
+    timer_label_->setFont(screen_style::pixel_font(20, true, timer_label_->font()));
     // Wide enough for a long game, so the bar does not shift as digits come.
     timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
     timer_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -219,7 +213,7 @@ void BallSortGame::_build() {
     status_label_->setAlignment(Qt::AlignCenter);
     // A fixed height: a status of three lines must not move the tubes.
     status_label_->setFixedHeight(STATUS_HEIGHT);
-    status_label_->setFont(pixel_font(status_label_->font(), 24, false));
+    status_label_->setFont(screen_style::pixel_font(24, false, status_label_->font()));
     status_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_LIGHT)));
     main->addWidget(status_label_);
     main->addStretch(1);

@@ -8,6 +8,7 @@
 #include "core/json_util.h"
 #include "core/page_animator.h"
 #include "core/sound_setting.h"
+#include "screen/screen_style.h"
 #include "services/tovi_notices.h"
 #include "widgets/floating_signs.h"
 #include "widgets/glow_panel.h"
@@ -25,6 +26,8 @@
 
 namespace {
 
+using screen_style::pixel_font;
+
 constexpr int STAR_COUNT = 30;
 constexpr int BALL_COUNT = 15;
 constexpr double BALL_SIZE = 40.0;
@@ -34,13 +37,6 @@ const QString SOUND_OFF_TEXT = QStringLiteral("🔇 Son: DÉSACTIVÉ");
 const QColor SOUND_ON_FILL(46, 160, 67);
 const QColor SOUND_OFF_FILL(120, 16, 24);
 const QColor LOGOUT_FILL(211, 47, 47);
-
-QFont pixel_font(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QString rgb(const QColor &c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());

@@ -11,6 +11,7 @@
 #include "core/local_text.h"
 #include "core/page_animator.h"
 #include "models/user.h"
+#include "screen/screen_style.h"
 #include "widgets/floating_signs.h"
 #include "widgets/glow_panel.h"
 
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using screen_style::pixel_font;
 
 constexpr int SIGN_COUNT = 15;
 
@@ -48,13 +51,6 @@ constexpr LocalText OWN_TEXTS[] = {
      u"Koneksyon an pa mache. Tcheke enfòmasyon ou yo.", u"No se pudo iniciar sesión. Revisa tus datos."},
     {u"login", u"LOGIN", u"CONNEXION", u"KONEKTE", u"ENTRAR"},
 };
-
-QFont pixel_font(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *plain_label(const QString &name, int pixels, bool bold, QWidget *parent) {
     auto *label = new QLabel(parent);

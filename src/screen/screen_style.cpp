@@ -10,6 +10,13 @@
 
 namespace screen_style {
 
+QFont pixel_font(int pixels, bool bold, const QFont &base) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
 void apply_button(QAbstractButton *button, int font_px) {
     if (!button) {
         return;

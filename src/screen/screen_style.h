@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QMessageBox>
 #include <QString>
 
@@ -8,9 +9,14 @@ class QPainter;
 class QRect;
 class QScrollArea;
 
-// The look the stake and recent games screens share on top of the theme:
-// their backdrop, caption sizes, scroll bars and message dialogs.
+// The look the screens share on top of the theme: fonts at pixel sizes
+// (phone layouts are laid out in pixels), and for the stake and recent
+// games screens their backdrop, caption sizes, scroll bars and message
+// dialogs.
 namespace screen_style {
+
+// `base` (the application font when left out) at `pixels`, bold or not.
+QFont pixel_font(int pixels, bool bold = false, const QFont &base = QFont());
 
 // The shared button style with a caption of this size. The theme sets the
 // whole style sheet, so the size goes on after it.

@@ -9,6 +9,7 @@
 #include "core/http_request.h"
 #include "core/json_util.h"
 #include "core/page_animator.h"
+#include "screen/screen_style.h"
 #include "widgets/floating_signs.h"
 
 #include <QComboBox>
@@ -21,16 +22,11 @@
 
 namespace {
 
+using screen_style::pixel_font;
+
 constexpr int SIGN_COUNT = 25;
 constexpr double FADE_SECONDS = 0.5;
 constexpr int BUTTON_HEIGHT = 84;
-
-QFont pixel_font(int pixels, bool bold) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *centred_label(const QString &name, int pixels, bool bold, QWidget *parent) {
     auto *label = new QLabel(parent);
