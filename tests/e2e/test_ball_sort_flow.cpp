@@ -20,6 +20,7 @@
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
 #include "services/tovi_notices.h"
+#include "support/app_fixture.h"
 #include "widgets/notice_banner.h"
 #include "widgets/overlay_layer.h"
 
@@ -37,21 +38,11 @@ namespace {
 
 constexpr int WAIT_MS = 20'000;
 
-ConfigSettings local_settings(quint16 port) {
-    ConfigSettings settings;
-    settings.use_network_ip = false;
-    settings.network_ip = QStringLiteral("game.tovi.invalid");
-    settings.use_ssl = false;
-    settings.port = QString::number(port);
-    settings.debug_build = true;
-    return settings;
-}
-
 // One player's phone: the global services the app builds, in their own
 // data directory, pointed at the service.
 struct Phone {
     explicit Phone(quint16 port)
-        : config(local_settings(port), [](const char *) { return QString(); }),
+        : config(AppFixture::local_settings(port), [](const char *) { return QString(); }),
           session(data.path(), GlobalSession::session_pass_phrase(device.unique_id(), device.app_name(),
                                                                   QStringLiteral("rulotov"))),
           translations(data.path(), device.locale_name()),

@@ -50,6 +50,8 @@ public:
     QString current_screen_id() const { return window->current_screen_id(); }
     QString data_file(const QString &name) const { return data.filePath(name); }
 
+    // A debug build's settings for plain http to a service on loopback `port`;
+    // the end-to-end tests point them at the reference service.
     static ConfigSettings local_settings(quint16 port);
 
 private:
