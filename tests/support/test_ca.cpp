@@ -35,8 +35,7 @@ TestCa::TestCa(const QString &dir, const QString &common_name) : dir_(dir) {
                            "basicConstraints = critical,CA:TRUE\n"
                            "keyUsage = critical,keyCertSign,cRLSign\n"
                            "subjectKeyIdentifier = hash\n";
-    if (!write_text(config, cnf)) {
-        error_ = QStringLiteral("cannot write ") + config;
+    if (!write_config(config, cnf)) {
         return;
     }
     if (!run_openssl({"req", "-x509", "-config", config, "-extensions", "v3_ca", "-newkey", "ec",
@@ -68,8 +67,7 @@ TestCa::Leaf TestCa::issue_leaf(const QString &name) {
                            "extendedKeyUsage = serverAuth\n"
                            "subjectAltName = IP:127.0.0.1,DNS:localhost\n"
                            "authorityKeyIdentifier = keyid\n";
-    if (!write_text(config, cnf)) {
-        error_ = QStringLiteral("cannot write ") + config;
+    if (!write_config(config, cnf)) {
         return leaf;
     }
     leaf.key_path = base + QStringLiteral(".key");
@@ -92,6 +90,14 @@ TestCa::Leaf TestCa::issue_leaf(const QString &name) {
         error_ = QStringLiteral("openssl made no readable server certificate or key");
     }
     return leaf;
+}
+
+bool TestCa::write_config(const QString &path, const QByteArray &text) {
+    if (!write_text(path, text)) {
+        error_ = QStringLiteral("cannot write ") + path;
+        return false;
+    }
+    return true;
 }
 
 bool TestCa::run_openssl(const QStringList &arguments) {

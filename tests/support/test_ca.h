@@ -32,6 +32,7 @@ public:
     Leaf issue_leaf(const QString &name = QStringLiteral("leaf"));
 
 private:
+    bool write_config(const QString &path, const QByteArray &text);
     bool run_openssl(const QStringList &arguments);
     QString file(const QString &leaf_name) const { return dir_ + QLatin1Char('/') + leaf_name; }
 
