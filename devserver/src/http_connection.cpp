@@ -173,6 +173,15 @@ void HttpConnection::store_pending_header() {
     in_header_value_ = false;
 }
 
+bool HttpConnection::count_header_bytes(size_t length) {
+    header_bytes_ += static_cast<int>(length);
+    if (header_bytes_ > limits_.max_header_bytes) {
+        refusal_ = 431;
+        return false;
+    }
+    return true;
+}
+
 int HttpConnection::on_message_begin(http_parser *parser) {
     HttpConnection *self = owner(parser);
     self->current_ = HttpRequestData{};
@@ -186,22 +195,16 @@ int HttpConnection::on_message_begin(http_parser *parser) {
 
 int HttpConnection::on_url(http_parser *parser, const char *at, size_t length) {
     HttpConnection *self = owner(parser);
-    self->header_bytes_ += static_cast<int>(length);
-    if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        self->refusal_ = 431;
+    if (!self->count_header_bytes(length))
         return 1;
-    }
     self->current_.target.append(at, static_cast<qsizetype>(length));
     return 0;
 }
 
 int HttpConnection::on_header_field(http_parser *parser, const char *at, size_t length) {
     HttpConnection *self = owner(parser);
-    self->header_bytes_ += static_cast<int>(length);
-    if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        self->refusal_ = 431;
+    if (!self->count_header_bytes(length))
         return 1;
-    }
     if (self->in_header_value_)
         self->store_pending_header();
     self->header_field_.append(at, static_cast<qsizetype>(length));
@@ -210,11 +213,8 @@ int HttpConnection::on_header_field(http_parser *parser, const char *at, size_t 
 
 int HttpConnection::on_header_value(http_parser *parser, const char *at, size_t length) {
     HttpConnection *self = owner(parser);
-    self->header_bytes_ += static_cast<int>(length);
-    if (self->header_bytes_ > self->limits_.max_header_bytes) {
-        self->refusal_ = 431;
+    if (!self->count_header_bytes(length))
         return 1;
-    }
     self->in_header_value_ = true;
     self->header_value_.append(at, static_cast<qsizetype>(length));
     return 0;

@@ -58,6 +58,9 @@ private:
     void fail(int status, const QByteArray &message);
     void close_after_write();
     void store_pending_header();
+    // Adds to the bytes of the request line and headers read so far; false
+    // (and a 431 refusal) once they pass the limit.
+    bool count_header_bytes(size_t length);
     void touch() { last_activity_.restart(); }
 
     QTcpSocket *socket_;
