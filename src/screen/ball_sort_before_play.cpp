@@ -70,10 +70,7 @@ void BallSortBeforePlay::_build() {
     layout->setContentsMargins(40, 60, 40, 40);
     layout->setSpacing(20);
 
-    title_ = new QLabel(QStringLiteral("🧩 SELECT STAKE"), this);
-    title_->setObjectName(QStringLiteral("title"));
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: #ffe9a8; font-size: 40px; font-weight: bold;"));
+    title_ = screen_style::screen_title(QStringLiteral("🧩 SELECT STAKE"), this);
     layout->addWidget(title_);
 
     balance_label_ = new QLabel(this);

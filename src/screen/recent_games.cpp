@@ -91,11 +91,7 @@ void RecentGames::_build() {
     layout->setContentsMargins(30, 60, 30, 40);
     layout->setSpacing(18);
 
-    auto *title = new QLabel(QStringLiteral("🎮 RECENT GAMES"), this);
-    title->setObjectName(QStringLiteral("title"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #ffe9a8; font-size: 40px; font-weight: bold;"));
-    layout->addWidget(title);
+    layout->addWidget(screen_style::screen_title(QStringLiteral("🎮 RECENT GAMES"), this));
 
     loading_label_ = new QLabel(this);
     loading_label_->setObjectName(QStringLiteral("loading_label"));

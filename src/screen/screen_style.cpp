@@ -3,6 +3,7 @@
 #include "core/global_theme.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +16,14 @@ QFont pixel_font(int pixels, bool bold, const QFont &base) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+QLabel *screen_title(const QString &text, QWidget *parent) {
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: #ffe9a8; font-size: 40px; font-weight: bold;"));
+    return title;
 }
 
 void apply_button(QAbstractButton *button, int font_px) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QPainter;
 class QRect;
 class QScrollArea;
@@ -17,6 +18,10 @@ namespace screen_style {
 
 // `base` (the application font when left out) at `pixels`, bold or not.
 QFont pixel_font(int pixels, bool bold = false, const QFont &base = QFont());
+
+// The screen's title, centred in the pale gold of the stake and recent
+// games screens.
+QLabel *screen_title(const QString &text, QWidget *parent);
 
 // The shared button style with a caption of this size. The theme sets the
 // whole style sheet, so the size goes on after it.
