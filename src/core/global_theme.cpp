@@ -1,8 +1,9 @@
 #include "core/global_theme.h"
 
+#include "widgets/cached_shadow_effect.h"
+
 #include <QAbstractButton>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
@@ -15,7 +16,9 @@ const QString SHADOW_EFFECT_NAME = QStringLiteral("tovi_button_shadow_effect");
 // Keeps a button's drop shadow in step with its hover and pressed state.
 // A widget carries one graphics effect at a time, so while an entrance
 // animation has put its own effect on the button the shadow waits, and it
-// comes back on the first paint after that effect is gone.
+// comes back on the first paint after that effect is gone. The shadow keeps
+// its blurred picture: the decorations behind the buttons repaint every
+// frame, and a plain drop shadow would blur the whole button each time.
 class ButtonShadow : public QObject {
 public:
     explicit ButtonShadow(QAbstractButton *button) : QObject(button), button_(button) {
@@ -31,15 +34,12 @@ public:
             return;
         }
         QGraphicsEffect *current = button_->graphicsEffect();
-        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(current);
-        if (shadow && shadow->objectName() != SHADOW_EFFECT_NAME) {
-            return;  // someone else's shadow: leave it alone
-        }
-        if (current && !shadow) {
-            return;
+        auto *shadow = qobject_cast<CachedShadowEffect *>(current);
+        if (current && (!shadow || shadow->objectName() != SHADOW_EFFECT_NAME)) {
+            return;  // an entrance's effect, or someone else's: leave it alone
         }
         if (!shadow) {
-            shadow = new QGraphicsDropShadowEffect(button_);
+            shadow = new CachedShadowEffect(button_);
             shadow->setObjectName(SHADOW_EFFECT_NAME);
             shadow->setOffset(0, 0);
             button_->setGraphicsEffect(shadow);

@@ -57,7 +57,8 @@ public:
     // Normal, hover and pressed (= hover) looks with white text, drawn by a
     // style sheet that replaces the button's own (append rules of your own
     // afterwards, e.g. a `QAbstractButton:disabled { ... }`); the shadow is
-    // a drop-shadow effect on the button that follows hover and press.
+    // a drop-shadow effect on the button (a CachedShadowEffect) that follows
+    // hover and press.
     // A null button is skipped.
     static void apply_button_style(QAbstractButton *button);
     // Normal and focus looks through a style sheet that replaces the

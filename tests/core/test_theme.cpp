@@ -1,11 +1,17 @@
 #include "core/global_theme.h"
 
 #include "support/console_capture.h"
+#include "widgets/cached_shadow_effect.h"
+#include "widgets/scale_fade_effect.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -22,6 +28,127 @@ QColor left_border_pixel(QWidget *widget) {
 
 QColor opaque(const QColor &c) {
     return QColor(c.red(), c.green(), c.blue());
+}
+
+// A plain light backdrop under the button, so the dark shadow shows, that
+// counts how often it is painted.
+class Backdrop : public QWidget {
+public:
+    static constexpr QColor COLOR = QColor(200, 210, 220);
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), COLOR);
+    }
+};
+
+// Counts the paint events a widget receives and keeps the last one's area.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    QRect last_area;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            last_area = static_cast<QPaintEvent *>(event)->rect();
+        }
+        return false;
+    }
+};
+
+// A themed button at (40, 40), 200x60, over a full-window backdrop;
+// optionally inside a layer that is in the middle of an entrance.
+struct ShadowStage {
+    QWidget window;
+    Backdrop *backdrop = new Backdrop(&window);
+    QWidget *layer = new QWidget(&window);
+    QPushButton *button = new QPushButton(QStringLiteral("PLAY"), layer);
+
+    explicit ShadowStage(bool mid_entrance = false) {
+        // Away from wherever an earlier test left the pointer: a window
+        // shown under it may take the button for hovered.
+        window.setGeometry(480, 420, 280, 140);
+        backdrop->setGeometry(window.rect());
+        layer->setGeometry(window.rect());
+        button->setGeometry(40, 40, 200, 60);
+        GlobalTheme::apply_button_style(button);
+        if (mid_entrance) {
+            auto *entrance = new ScaleFadeEffect(layer);
+            entrance->set_scale(0.9);
+            entrance->set_opacity(0.8);
+            layer->setGraphicsEffect(entrance);
+        }
+    }
+
+    void move_pointer_off_the_button() {
+        QTest::mouseMove(&window, QPoint(270, 130));
+        QTRY_VERIFY(!button->underMouse());
+        QTRY_COMPARE(effect()->blurRadius(), 10.0);
+    }
+    void move_pointer_onto_the_button() {
+        QTest::mouseMove(&window, QPoint(140, 70));
+        QTRY_VERIFY(button->underMouse());
+        QTRY_COMPARE(effect()->blurRadius(), 16.0);
+    }
+
+    CachedShadowEffect *effect() const { return qobject_cast<CachedShadowEffect *>(button->graphicsEffect()); }
+
+    // The same shadow drawn by Qt's plain effect, which blurs on every draw.
+    void use_plain_drop_shadow() {
+        const QColor color = effect()->color();
+        const qreal radius = effect()->blurRadius();
+        const QPointF offset = effect()->offset();
+        delete button->findChild<QObject *>(QStringLiteral("tovi_button_shadow"));
+        auto *plain = new QGraphicsDropShadowEffect;
+        plain->setColor(color);
+        plain->setBlurRadius(radius);
+        plain->setOffset(offset);
+        button->setGraphicsEffect(plain);
+    }
+
+    // The window's picture: as on screen, from grab(), or from render()
+    // into an image with the given pixel ratio.
+    enum class Picture { Screen, Grab, Render };
+    QImage picture(Picture kind, qreal ratio = 1.0) {
+        switch (kind) {
+        case Picture::Screen:
+            window.repaint();
+            return window.screen()->grabWindow(window.winId()).toImage();
+        case Picture::Grab:
+            return window.grab().toImage();
+        case Picture::Render:
+            break;
+        }
+        QImage image((QSizeF(window.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        return image;
+    }
+
+    // Left of the button's middle, `distance` pixels out.
+    QColor left_of_button(const QImage &image, int distance) const {
+        return image.pixelColor(button->x() - distance, button->y() + button->height() / 2);
+    }
+};
+
+int largest_channel_difference(const QImage &a, const QImage &b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -160,6 +287,7 @@ private slots:
 
         auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(button->graphicsEffect());
         QVERIFY(shadow);
+        QVERIFY(qobject_cast<CachedShadowEffect *>(shadow));
         QCOMPARE(shadow->offset(), QPointF(0, 0));
         QCOMPARE(shadow->blurRadius(), 10.0);
         QCOMPARE(shadow->color().alpha(), qRound(0.3 * 255));
@@ -178,6 +306,145 @@ private slots:
         // Styling twice leaves one shadow keeper, not two.
         GlobalTheme::apply_button_style(button);
         QCOMPARE(button->findChildren<QObject *>("tovi_button_shadow").size(), 1);
+    }
+
+    // The shadow and the button look as under Qt's own drop shadow, in both
+    // looks: on screen, in pictures taken of the window (with a pixel ratio
+    // of 2 as well), and inside a screen in the middle of its entrance.
+    void shadow_matches_the_plain_drop_shadow_data() {
+        QTest::addColumn<int>("picture");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("mid_entrance");
+        QTest::addColumn<bool>("pressed");
+        using P = ShadowStage::Picture;
+        for (bool pressed : {false, true}) {
+            const char *look = pressed ? "pressed" : "normal";
+            QTest::addRow("%s, on screen", look) << int(P::Screen) << 1.0 << false << pressed;
+            QTest::addRow("%s, on screen, mid-entrance", look) << int(P::Screen) << 1.0 << true << pressed;
+            QTest::addRow("%s, grab", look) << int(P::Grab) << 1.0 << false << pressed;
+            QTest::addRow("%s, render", look) << int(P::Render) << 1.0 << false << pressed;
+            QTest::addRow("%s, render, ratio 2", look) << int(P::Render) << 2.0 << false << pressed;
+            QTest::addRow("%s, render, ratio 2, mid-entrance", look) << int(P::Render) << 2.0 << true << pressed;
+        }
+    }
+
+    void shadow_matches_the_plain_drop_shadow() {
+        QFETCH(int, picture);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, mid_entrance);
+        QFETCH(bool, pressed);
+        const auto kind = ShadowStage::Picture(picture);
+        ShadowStage stage(mid_entrance);
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.button->setDown(pressed);
+        // What the shadow keeper sets on a press.
+        const GlobalTheme::BoxStyle style = GlobalTheme::create_button_style(pressed);
+        stage.effect()->setColor(style.shadow_color);
+        stage.effect()->setBlurRadius(GlobalTheme::shadow_blur_radius(style));
+        const QImage cached = stage.picture(kind, ratio);
+        QVERIFY(stage.effect()->blur_count() > 0);
+        stage.use_plain_drop_shadow();
+        const QImage plain = stage.picture(kind, ratio);
+
+        // Not a blank picture: the orange button and, beside it, its shadow.
+        const qreal scale = qreal(cached.width()) / stage.window.width();
+        const auto at = [scale](int x, int y) { return (QPointF(x, y) * scale).toPoint(); };
+        const QColor inside = cached.pixelColor(at(60, 70));
+        QVERIFY(inside.red() > inside.blue() + 100);
+        if (!mid_entrance) {
+            QCOMPARE(opaque(cached.pixelColor(at(140, 41))),
+                     opaque(pressed ? GlobalTheme::COLOR_ORANGE_BORDER_HOVER : GlobalTheme::COLOR_ORANGE_BORDER));
+            QVERIFY(cached.pixelColor(at(39, 70)).lightness() < cached.pixelColor(at(20, 70)).lightness());
+        }
+        const int difference = largest_channel_difference(cached, plain);
+        QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
+    }
+
+    // Darker than the backdrop around the button; the hover shadow is
+    // darker near the button and reaches further out.
+    void shadow_is_drawn_and_grows_on_hover() {
+        ShadowStage stage;
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
+        stage.move_pointer_off_the_button();
+        const QImage normal = stage.window.grab().toImage();
+        stage.move_pointer_onto_the_button();
+        const QImage hovered = stage.window.grab().toImage();
+
+        const QColor far_out = stage.left_of_button(normal, 30);
+        QCOMPARE(far_out, Backdrop::COLOR);
+        for (int distance : {1, 2, 3}) {
+            const int normal_light = stage.left_of_button(normal, distance).lightness();
+            const int hover_light = stage.left_of_button(hovered, distance).lightness();
+            QVERIFY2(normal_light < Backdrop::COLOR.lightness() - 4, qPrintable(QString::number(distance)));
+            QVERIFY2(hover_light < normal_light, qPrintable(QString::number(distance)));
+        }
+        // Beyond the normal shadow's reach the hover shadow still darkens.
+        QCOMPARE(stage.left_of_button(normal, 9), Backdrop::COLOR);
+        QVERIFY(stage.left_of_button(hovered, 9).lightness() < Backdrop::COLOR.lightness());
+    }
+
+    // Repainting what lies behind the button draws the button again but
+    // does not blur its shadow again; a new look of the button does, once,
+    // and going back to a kept look does not.
+    void repaint_behind_does_not_blur_again() {
+        ShadowStage stage;
+        auto *button_paints = new PaintCounter(stage.button);
+        stage.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QPointer<CachedShadowEffect> effect = stage.effect();
+        QVERIFY(effect);
+        const auto repainted = [&] {
+            const int paints = button_paints->paints;
+            stage.button->update();
+            QTRY_VERIFY(button_paints->paints > paints);
+        };
+        repainted();
+        const int blurs = effect->blur_count();
+        QVERIFY(blurs > 0);
+
+        // Small repaints behind the button, as a decoration's moving signs
+        // make: the button paints that small part of itself, no more.
+        for (int frame = 0; frame < 5; ++frame) {
+            const int backdrop_paints = stage.backdrop->paints;
+            const int paints = button_paints->paints;
+            const QRect touched(60 + 10 * frame, 50, 20, 20);
+            stage.backdrop->update(touched);
+            QTRY_VERIFY(stage.backdrop->paints > backdrop_paints);
+            QVERIFY(button_paints->paints > paints);
+            QVERIFY(touched.translated(-stage.button->pos()).contains(button_paints->last_area));
+        }
+        stage.backdrop->update();
+        QTRY_VERIFY(button_paints->last_area == stage.button->rect());
+        QCOMPARE(effect->blur_count(), blurs);
+
+        // A press shows new looks, each blurred once; the next press finds
+        // them all kept.
+        const auto press_and_release = [&] {
+            QTest::keyPress(stage.button, Qt::Key_Space);
+            repainted();
+            QTest::keyRelease(stage.button, Qt::Key_Space);
+            repainted();
+        };
+        press_and_release();
+        const int pressed_blurs = effect->blur_count();
+        QVERIFY(pressed_blurs > blurs);
+        QVERIFY(pressed_blurs - blurs < CachedShadowEffect::LOOKS_KEPT);
+        press_and_release();
+        QCOMPARE(effect->blur_count(), pressed_blurs);
+
+        // The button's own picture changes: a new caption, a new size.
+        stage.button->setText(QStringLiteral("PLAY AGAIN"));
+        repainted();
+        QCOMPARE(effect->blur_count(), pressed_blurs + 1);
+        stage.button->resize(220, 60);
+        repainted();
+        QCOMPARE(effect->blur_count(), pressed_blurs + 2);
+        stage.backdrop->update();
+        repainted();
+        QCOMPARE(effect->blur_count(), pressed_blurs + 2);
+        QCOMPARE(effect, stage.effect());
     }
 
     void input_looks() {
