@@ -3,6 +3,7 @@
 
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
+#include "support/screen_pictures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -425,8 +426,7 @@ void TestBallSortBeforePlay::back_goes_home() {
     QCOMPARE(f.requested_screens.last(), QStringLiteral("screen/homePage"));
 }
 
-// The screen as a player sees it at phone size. With TOVI_SCREENS_DIR set
-// the pictures are kept there (docs/screens).
+// The screen as a player sees it at phone size.
 void TestBallSortBeforePlay::picture() {
     AppFixture f;
     QVERIFY(f.ok());
@@ -458,11 +458,8 @@ void TestBallSortBeforePlay::picture() {
         const QImage box = confirm->grab().toImage();
         painter.drawImage(QPoint((720 - box.width()) / 2, (1280 - box.height()) / 2), box);
     }
-    const QString dir = qEnvironmentVariable("TOVI_SCREENS_DIR");
-    if (!dir.isEmpty()) {
-        QVERIFY(image.save(dir + QStringLiteral("/ball_sort_before_play.png")));
-        QVERIFY(with_dialog.save(dir + QStringLiteral("/stake_confirm.png")));
-    }
+    keep_screen_picture(image, QStringLiteral("ball_sort_before_play.png"));
+    keep_screen_picture(with_dialog, QStringLiteral("stake_confirm.png"));
 }
 
 QTEST_MAIN(TestBallSortBeforePlay)

@@ -6,6 +6,7 @@
 #include "support/board_json.h"
 #include "support/console_capture.h"
 #include "support/reply_script.h"
+#include "support/screen_pictures.h"
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
@@ -79,13 +80,6 @@ QAbstractButton *dialog_button(QMessageBox *box, const QString &caption) {
         }
     }
     return nullptr;
-}
-
-QString screens_out(QTemporaryDir &scratch) {
-    const QString out = qEnvironmentVariableIsSet("TOVI_SCREENS_OUT") ? qEnvironmentVariable("TOVI_SCREENS_OUT")
-                                                                      : scratch.path();
-    QDir().mkpath(out);
-    return out;
 }
 
 // The window as the player sees it, with an open dialog drawn where it is.
@@ -747,8 +741,7 @@ void TestBallSortGame::test_hook_takes_the_picture() {
     const QPoint ball = first->mapTo(app_->window.get(), QPoint(35, first->height() - 10 - 8 - 20));
     const QColor seen = picture.pixelColor(ball);
     QVERIFY2(seen.red() < 80 && seen.blue() > 200, qPrintable(seen.name()));
-    QTemporaryDir scratch;
-    QFile::copy(path, QDir(screens_out(scratch)).filePath(QStringLiteral("ball_sort_game_test_hook.png")));
+    keep_screen_picture(picture, QStringLiteral("ball_sort_game_test_hook.png"));
 }
 
 void TestBallSortGame::test_hook_only_in_debug_builds() {
@@ -767,15 +760,12 @@ void TestBallSortGame::test_hook_only_in_debug_builds() {
 }
 
 void TestBallSortGame::pictures() {
-    QTemporaryDir scratch;
-    const QString out = screens_out(scratch);
-
     BallSortGame *screen = open_loaded({{1, 1, 2, 2}, {0, 2}, {}, {-1, 3, 3}, {4, 4, 4, -1}, {0, 5, 5}, {5}, {},
                                         {6, 7, 8, 9}, {-1, -1, 10}, {11}, {3}});
     QVERIFY(screen);
     tap(screen->tube_views().at(0));
     QTRY_VERIFY(!screen->graphicsEffect());
-    QVERIFY(composite(app_->window.get(), nullptr).save(QDir(out).filePath(QStringLiteral("ball_sort_game.png"))));
+    keep_screen_picture(composite(app_->window.get(), nullptr), QStringLiteral("ball_sort_game.png"));
 
     script_->push(MOVE, ok(game(START), {{QStringLiteral("completed"), true},
                                          {QStringLiteral("result"), QStringLiteral("win")},
@@ -785,16 +775,14 @@ void TestBallSortGame::pictures() {
     tap(screen->tube_views().at(2));
     auto *dialog = screen->findChild<BallSortResultDialog *>();
     QTRY_VERIFY(dialog->isVisible());
-    QVERIFY(composite(app_->window.get(), dialog)
-                .save(QDir(out).filePath(QStringLiteral("ball_sort_game_result.png"))));
+    keep_screen_picture(composite(app_->window.get(), dialog), QStringLiteral("ball_sort_game_result.png"));
     dialog->reject();
 
     // The narrow window the desktop build opens at.
     app_->window->resize(450, 800);
     dialog->open_centred();
     QTRY_VERIFY(dialog->isVisible());
-    QVERIFY(composite(app_->window.get(), dialog)
-                .save(QDir(out).filePath(QStringLiteral("ball_sort_game_result_narrow.png"))));
+    keep_screen_picture(composite(app_->window.get(), dialog), QStringLiteral("ball_sort_game_result_narrow.png"));
 }
 
 QTEST_MAIN(TestBallSortGame)

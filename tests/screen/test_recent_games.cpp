@@ -4,6 +4,7 @@
 #include "screen/recent_games.h"
 
 #include "support/app_fixture.h"
+#include "support/screen_pictures.h"
 
 #include <QFrame>
 #include <QJsonArray>
@@ -419,8 +420,7 @@ void TestRecentGames::back_goes_home() {
     QCOMPARE(f.requested_screens.last(), QStringLiteral("screen/homePage"));
 }
 
-// The screen as a player sees it at phone size. With TOVI_SCREENS_DIR set
-// the picture is kept there (docs/screens).
+// The screen as a player sees it at phone size.
 void TestRecentGames::picture() {
     AppFixture f;
     QVERIFY(f.ok());
@@ -450,10 +450,7 @@ void TestRecentGames::picture() {
 
     const QImage image = f.window->grab().toImage();
     QCOMPARE(image.size(), QSize(720, 1280));
-    const QString dir = qEnvironmentVariable("TOVI_SCREENS_DIR");
-    if (!dir.isEmpty()) {
-        QVERIFY(image.save(dir + QStringLiteral("/recent_games.png")));
-    }
+    keep_screen_picture(image, QStringLiteral("recent_games.png"));
 }
 
 QTEST_MAIN(TestRecentGames)

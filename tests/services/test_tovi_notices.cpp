@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_push_addon.h"
+#include "support/screen_pictures.h"
 #include "support/test_files.h"
 #include "widgets/notice_banner.h"
 #include "widgets/overlay_layer.h"
@@ -887,14 +888,8 @@ void TestToviNotices::no_push_registration_without_the_add_on() {
 
 // --- Pictures -----------------------------------------------------------------
 
-// Renders the banners and both cards over a real screen. The pictures go to
-// TOVI_SCREENS_OUT when it is set (docs/screens), else to a scratch folder.
+// Renders the banners and both cards over a real screen.
 void TestToviNotices::screens() {
-    QTemporaryDir scratch;
-    const QString out = qEnvironmentVariableIsSet("TOVI_SCREENS_OUT") ? qEnvironmentVariable("TOVI_SCREENS_OUT")
-                                                                      : scratch.path();
-    QDir().mkpath(out);
-
     if (!app_->open(QStringLiteral("screen/startPage"))) {
         show_screen(new BackdropScreen);
     }
@@ -921,7 +916,7 @@ void TestToviNotices::screens() {
                QStringLiteral("The prize pool is open: play before Sunday night to climb the ranking and share 5,000 HTG with the best players."))};
     run_poll();
     settle();
-    QVERIFY(app_->window->grab().save(QDir(out).filePath(QStringLiteral("notice_banner.png"))));
+    keep_screen_picture(app_->window->grab().toImage(), QStringLiteral("notice_banner.png"));
 
     show_card({{QStringLiteral("success"), true},
                {QStringLiteral("available"), true},
@@ -930,14 +925,14 @@ void TestToviNotices::screens() {
                {QStringLiteral("notes"), QStringLiteral("• Faster boards\n• New sounds for hidden balls")},
                {QStringLiteral("download_url"), QStringLiteral("https://get.tovi.test/app.apk")}});
     QVERIFY(notices_->update_card());
-    QVERIFY(app_->window->grab().save(QDir(out).filePath(QStringLiteral("update_optional.png"))));
+    keep_screen_picture(app_->window->grab().toImage(), QStringLiteral("update_optional.png"));
 
     show_card({{QStringLiteral("success"), true},
                {QStringLiteral("required"), true},
                {QStringLiteral("latest_version"), QStringLiteral("2.0.0")},
                {QStringLiteral("download_url"), QStringLiteral("https://get.tovi.test/app.apk")}});
     QVERIFY(notices_->update_card() && notices_->update_card()->is_required());
-    QVERIFY(app_->window->grab().save(QDir(out).filePath(QStringLiteral("update_required.png"))));
+    keep_screen_picture(app_->window->grab().toImage(), QStringLiteral("update_required.png"));
 }
 
 QTEST_MAIN(TestToviNotices)
