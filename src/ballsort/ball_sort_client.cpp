@@ -335,17 +335,25 @@ void BallSortClient::quit(QuitKind kind) {
         return;
     }
     game_terminated_ = true;
-    ++quits_in_flight_;
     refresh_undo();
+    // Going back while the quit button's call is on its way: that call is
+    // the score going in, and its answer is the one to leave on. A second
+    // quit would tell the service twice, and a refusal of the first would
+    // reopen play on a screen that is about to go.
+    if (kind == QuitKind::SubmitAndLeave && quits_in_flight_ > 0) {
+        leave_on_quit_answer_ = true;
+        return;
+    }
+    ++quits_in_flight_;
     call(POST, "quit", QJsonObject(), [this, kind](const QJsonObject &reply) { on_quit_answered(kind, reply); });
 }
 
 void BallSortClient::on_quit_answered(QuitKind kind, const QJsonObject &reply) {
     --quits_in_flight_;
     const bool accepted = succeeded(reply);
-    if (kind == QuitKind::SubmitAndLeave) {
+    if (kind == QuitKind::SubmitAndLeave || leave_on_quit_answer_) {
         // The screen leaves whatever the answer; play never resumes.
-        emit quit_answered(kind, accepted);
+        emit quit_answered(QuitKind::SubmitAndLeave, accepted);
         return;
     }
     // A move answered before the quit may already have ended the game; its

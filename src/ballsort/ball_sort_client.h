@@ -156,6 +156,8 @@ private:
     // should the quit fail, the board must come from the service again.
     bool dropped_unsent_ = false;
     int quits_in_flight_ = 0;
+    // The back flow is waiting on the quit already on its way.
+    bool leave_on_quit_answer_ = false;
     bool quit_accepted_ = false;
     bool closed_ = false;
     bool undo_enabled_shown_ = false;

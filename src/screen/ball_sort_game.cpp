@@ -459,6 +459,9 @@ void BallSortGame::_on_quit_answered(BallSortClient::QuitKind kind, bool accepte
         return;
     }
     if (accepted) {
+        // Going back now leaves at once; a back dialog still asking would
+        // send the service a second quit.
+        _close_play_dialogs();
         client_->set_status(QUIT_ACCEPTED);
         _show_ok_button();
         return;

@@ -149,6 +149,8 @@ private slots:
     void quit_flow_data();
     void quit_flow();
     void back_flow();
+    void back_while_quitting_data();
+    void back_while_quitting();
     void back_after_the_end_leaves_at_once();
     void undo_button();
     void tones_follow_the_sound_setting_data();
@@ -595,6 +597,55 @@ void TestBallSortGame::back_flow() {
     QVERIFY(!app_->requested_screens.contains(STAKE_SCREEN));
     app_->service.release(app_->service.log().last().index, failure(QStringLiteral("refused")));
     QTRY_VERIFY(app_->requested_screens.contains(STAKE_SCREEN));
+    QCOMPARE(app_->service.count("POST", QUIT), 1);
+}
+
+void TestBallSortGame::back_while_quitting_data() {
+    QTest::addColumn<bool>("submit_before_answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("submitted, quit refused") << true << false;
+    QTest::newRow("submitted, quit accepted") << true << true;
+    QTest::newRow("still asking, quit accepted") << false << true;
+}
+
+void TestBallSortGame::back_while_quitting() {
+    QFETCH(bool, submit_before_answer);
+    QFETCH(bool, accepted);
+    BallSortGame *screen = open_loaded();
+    QVERIFY(screen);
+    auto *quit_dialog = screen->findChild<QMessageBox *>(QStringLiteral("quit_dialog"));
+    auto *back_dialog = screen->findChild<QMessageBox *>(QStringLiteral("back_dialog"));
+    QVERIFY(quit_dialog && back_dialog);
+
+    script_->push(QUIT, FakeReply::held());
+    button(screen, "quit_button")->click();
+    QTRY_VERIFY(quit_dialog->isVisible());
+    dialog_button(quit_dialog, QStringLiteral("Quit"))->click();
+    QVERIFY(app_->service.wait_for_requests(2));
+    const int quit_index = app_->service.log().last().index;
+
+    button(screen, "back_button")->click();
+    QTRY_VERIFY(back_dialog->isVisible());
+    if (submit_before_answer) {
+        dialog_button(back_dialog, QStringLiteral("Submit & Go Back"))->click();
+        QCOMPARE(label_text(screen, "status_label"), QStringLiteral("Submitting score..."));
+    }
+    QSignalSpy answered(&screen->client(), &BallSortClient::quit_answered);
+    QSignalSpy statuses(&screen->client(), &BallSortClient::status_changed);
+    app_->service.release(quit_index, accepted ? FakeReply::json(QJsonObject{{QStringLiteral("success"), true}})
+                                               : failure(QStringLiteral("Not now")));
+    QVERIFY(answered.wait(5000));
+    if (submit_before_answer) {
+        QTRY_VERIFY(app_->requested_screens.contains(STAKE_SCREEN));
+        // Play never reopened on the way out.
+        for (const QList<QVariant> &status : std::as_const(statuses)) {
+            QVERIFY(status.first().toString() != QStringLiteral("Failed to submit quit. Please try again."));
+        }
+    } else {
+        QVERIFY(!back_dialog->isVisible());
+        button(screen, "back_button")->click();
+        QTRY_VERIFY(app_->requested_screens.contains(STAKE_SCREEN));
+    }
     QCOMPARE(app_->service.count("POST", QUIT), 1);
 }
 
