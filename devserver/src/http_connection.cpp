@@ -107,13 +107,14 @@ void HttpConnection::answer_ready_requests() {
         HttpRequestData request = std::move(ready_.front());
         ready_.pop_front();
         const bool keep_alive = request.keep_alive && !request.upgrade;
-        write_response(handler_(request), keep_alive);
+        write_response(handler_(request), keep_alive, request.method == "HEAD");
         if (!keep_alive)
             close_after_write();
     }
 }
 
-void HttpConnection::write_response(const HttpResponseData &response, bool keep_alive) {
+void HttpConnection::write_response(const HttpResponseData &response, bool keep_alive,
+                                    bool headers_only) {
     QByteArray out;
     out.reserve(160 + response.body.size());
     out += "HTTP/1.1 ";
@@ -127,7 +128,10 @@ void HttpConnection::write_response(const HttpResponseData &response, bool keep_
     out += "\r\nCache-Control: no-store\r\nConnection: ";
     out += keep_alive ? "keep-alive" : "close";
     out += "\r\n\r\n";
-    out += response.body;
+    // The answer to a HEAD ends with its headers: a peer reads no body
+    // after it, so one sent anyway would pass for the next answer.
+    if (!headers_only)
+        out += response.body;
     socket_->write(out);
 }
 
@@ -137,7 +141,7 @@ void HttpConnection::fail(int status, const QByteArray &message) {
     HttpResponseData response;
     response.status = status;
     response.body = "{\"success\":false,\"message\":\"" + message + "\"}";
-    write_response(response, false);
+    write_response(response, false, false);
     close_after_write();
 }
 

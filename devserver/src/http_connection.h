@@ -54,7 +54,7 @@ private:
 
     void read_available();
     void answer_ready_requests();
-    void write_response(const HttpResponseData &response, bool keep_alive);
+    void write_response(const HttpResponseData &response, bool keep_alive, bool headers_only);
     void fail(int status, const QByteArray &message);
     void close_after_write();
     void store_pending_header();

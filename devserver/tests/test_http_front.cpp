@@ -87,6 +87,7 @@ private slots:
     void bad_requests_are_refused_data();
     void bad_requests_are_refused();
     void unknown_routes_and_methods();
+    void head_answers_with_headers_only();
     void tls_with_a_test_ca();
 };
 
@@ -189,6 +190,26 @@ void TestHttpFront::unknown_routes_and_methods() {
     QCOMPARE(f.call("DELETE", QStringLiteral("/users/profile")).status, 405);
     const Reply not_json = f.call("POST", QStringLiteral("/login"), {});
     QCOMPARE(not_json.status, 400);
+}
+
+void TestHttpFront::head_answers_with_headers_only() {
+    ServiceFixture f;
+    RawClient client(f.service().port());
+    QByteArray received;
+    QObject::connect(&client.socket(), &QTcpSocket::readyRead, &client.socket(),
+                     [&] { received += client.socket().readAll(); });
+    // A body after a HEAD answer would be read as the start of the next
+    // answer on the same connection.
+    client.write("HEAD /api/v1/version HTTP/1.1\r\nHost: x\r\n\r\n" +
+                 get("/api/v1/version", "Connection: close\r\n"));
+    QVERIFY(client.closed_by_peer());
+    received += client.socket().readAll();
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    QVERIFY(end > 0);
+    QVERIFY(received.startsWith("HTTP/1.1 "));
+    const QByteArray rest = received.mid(end + 4);
+    QVERIFY2(rest.startsWith("HTTP/1.1 200 "), rest.left(80).constData());
+    QVERIFY(rest.contains("current_version"));
 }
 
 void TestHttpFront::tls_with_a_test_ca() {
