@@ -294,10 +294,14 @@ QJsonObject Accounts::request_password_reset(const JsonBody &body) {
     const QString contact = body.text("email", 320).trimmed();
     if (contact.isEmpty())
         return refusal(QStringLiteral("Please enter your email or phone"));
+    // The limit is per contact, not per spelling of it: a phone counts by
+    // its digits, the way sign-in finds the account.
+    const bool is_phone = !contact.contains(QLatin1Char('@')) && !phone_key(contact).isEmpty();
+    const QString contact_key = is_phone ? phone_key(contact) : contact.toLower();
     const qint64 now = clock_();
     const qint64 recent = db_.scalar("SELECT COUNT(*) FROM password_resets WHERE contact = ? AND "
                                      "created_ms > ?",
-                                     {contact.toLower(), now - 3600 * 1000})
+                                     {contact_key, now - 3600 * 1000})
                               .toLongLong();
     if (recent >= RESETS_PER_HOUR)
         return refusal(QStringLiteral("Too many reset requests. Please try again later."));
@@ -316,7 +320,7 @@ QJsonObject Accounts::request_password_reset(const JsonBody &body) {
     db_.run("INSERT INTO password_resets (user_id, contact, token_hash, created_ms, expires_ms) "
             "VALUES (?, ?, ?, ?, ?)",
             {user_id > 0 ? QVariant(user_id) : QVariant(QMetaType(QMetaType::LongLong)),
-             contact.toLower(), Credentials::token_hash(token), now,
+             contact_key, Credentials::token_hash(token), now,
              now + RESET_MINUTES * 60 * 1000});
     if (user_id > 0) {
         const QString email = db_.scalar("SELECT email FROM users WHERE id = ?", {user_id}).toString();

@@ -39,6 +39,7 @@ private slots:
     void profile_has_every_member();
     void change_password();
     void password_reset();
+    void reset_limit_holds_for_every_spelling_of_a_phone();
     void demo_accounts();
 };
 
@@ -272,6 +273,29 @@ void TestAccounts::password_reset() {
         f.post(QStringLiteral("/reset_password"), {{"email", "spam@tovi.test"}});
     QCOMPARE(f.post(QStringLiteral("/reset_password"), {{"email", "spam@tovi.test"}}).message(),
              QStringLiteral("Too many reset requests. Please try again later."));
+}
+
+void TestAccounts::reset_limit_holds_for_every_spelling_of_a_phone() {
+    QTemporaryDir outbox;
+    ServiceSettings settings;
+    settings.outbox_dir = outbox.path();
+    ServiceFixture f(settings);
+    qint64 id = 0;
+    f.player(QStringLiteral("a@tovi.test"), 0, &id);
+    const QString phone = f.service().database().scalar("SELECT phone FROM users WHERE id = ?", {id}).toString();
+    const QString digits = phone.mid(1);
+    // Separators and the plus sign do not make another contact.
+    const QStringList spellings = {phone,
+                                   digits.left(3) + " " + digits.mid(3),
+                                   digits.left(3) + "-" + digits.mid(3),
+                                   "(" + digits.left(3) + ") " + digits.mid(3),
+                                   digits.left(3) + "." + digits.mid(3)};
+    for (const QString &spelling : spellings)
+        QVERIFY2(f.post(QStringLiteral("/reset_password"), {{"email", spelling}}).success(), qPrintable(spelling));
+    const Reply sixth = f.post(QStringLiteral("/reset_password"), {{"email", "+" + digits.left(3) + " " + digits.mid(3)}});
+    QCOMPARE(sixth.success(), false);
+    QCOMPARE(sixth.message(), QStringLiteral("Too many reset requests. Please try again later."));
+    QCOMPARE(QDir(outbox.path()).entryList(QDir::Files).size(), 5);
 }
 
 void TestAccounts::demo_accounts() {
