@@ -7,7 +7,6 @@
 #include "core/global_theme.h"
 #include "core/global_translations.h"
 #include "core/http_request.h"
-#include "core/json_util.h"
 #include "core/page_animator.h"
 #include "screen/screen_style.h"
 #include "widgets/floating_signs.h"
@@ -15,6 +14,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -203,13 +205,18 @@ void StartPage::_on_verify_completed(int result, int status, const QByteArray &b
     }
     console::print(QStringLiteral("Verification response body: ") + shown);
 
-    const std::optional<QJsonObject> reply =
-        result == HttpRequest::RESULT_SUCCESS ? json_util::parse_object(body) : std::nullopt;
-    if (!reply) {
+    // A body that is JSON but not an object (an array, say) did parse: it is
+    // a refusal like any other reply without "success" true.
+    QJsonParseError parse_error{};
+    const QJsonDocument document = result == HttpRequest::RESULT_SUCCESS
+                                       ? QJsonDocument::fromJson(body, &parse_error)
+                                       : QJsonDocument();
+    if (document.isNull() || parse_error.error != QJsonParseError::NoError) {
         _reject_session(QStringLiteral("Failed to parse verification response"));
         return;
     }
-    if (status == 200 && reply->value(QStringLiteral("success")) == QJsonValue(true)) {
+    const QJsonObject reply = document.object();
+    if (status == 200 && reply.value(QStringLiteral("success")) == QJsonValue(true)) {
         console::print(QStringLiteral("Token valid, navigating to home page"));
         _go_to(QStringLiteral("screen/homePage"));
         return;

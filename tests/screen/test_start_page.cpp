@@ -103,6 +103,8 @@ void TestStartPage::token_check_outcomes_data() {
     QTest::newRow("401") << 401 << QByteArray(R"({"success":false,"message":"expired"})") << false << login
                          << invalid;
     QTest::newRow("500 with success true") << 500 << QByteArray(R"({"success":true})") << false << login << invalid;
+    // Valid JSON without a "success" member, just not an object.
+    QTest::newRow("200 json array") << 200 << QByteArray("[]") << false << login << invalid;
     QTest::newRow("not json") << 200 << QByteArray("<html>gateway</html>") << false << login << unparsed;
     QTest::newRow("empty body") << 502 << QByteArray() << false << login << unparsed;
     QTest::newRow("no network") << 0 << QByteArray() << true << login << unparsed;
