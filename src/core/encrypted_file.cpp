@@ -89,6 +89,14 @@ bool write(const QString &path, const QString &pass_phrase, const QByteArray &pl
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
+    // The pass phrase is made of values any local account can find out, so
+    // the seal alone does not keep the contents from other users of the
+    // machine: only the owner may read the file. Set before the first byte
+    // is written, and over whatever an older copy allowed.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(sealed) != sealed.size()) {
         file.cancelWriting();
         return false;

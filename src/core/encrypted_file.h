@@ -9,7 +9,8 @@
 // pass phrase, a damaged or truncated file, or any other file.
 namespace encrypted_file {
 
-// Writes the whole file atomically; false when it could not be written.
+// Writes the whole file atomically, readable and writable by its owner
+// only; false when it could not be written so.
 bool write(const QString &path, const QString &pass_phrase, const QByteArray &plain);
 
 std::optional<QByteArray> read(const QString &path, const QString &pass_phrase);

@@ -42,6 +42,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void pass_phrase_shape();
     void save_then_load_round_trip();
+    void session_file_is_owner_only();
     void refused_files_change_nothing_data();
     void refused_files_change_nothing();
     void clear_deletes_file_and_keeps_meta();
@@ -84,6 +85,30 @@ void TestGlobalSession::save_then_load_round_trip() {
     QVERIFY(restored.is_user_logged_in());
     QCOMPARE(restored.get_token(), QStringLiteral("tok-1"));
     QCOMPARE(*restored.get_user(), sample_user());
+}
+
+// The pass phrase comes from values other local accounts can read, so the
+// file itself must be closed to them, also when an older copy was not.
+void TestGlobalSession::session_file_is_owner_only() {
+    QTemporaryDir dir;
+    GlobalSession session(dir.path(), PHRASE);
+    const QString path = session.session_file_path();
+    const QFileDevice::Permissions owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+    session.save_session(sample_user(), QStringLiteral("tok-1"));
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+
+    QVERIFY(QFile::setPermissions(path, owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    session.save_session(sample_user(), QStringLiteral("tok-2"));
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+
+    GlobalSession restored(dir.path(), PHRASE);
+    QVERIFY(restored.load_session());
+    QCOMPARE(restored.get_token(), QStringLiteral("tok-2"));
 }
 
 void TestGlobalSession::refused_files_change_nothing_data() {
