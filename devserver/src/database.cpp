@@ -71,7 +71,8 @@ const char *const SCHEMA[] = {
         fee_cents INTEGER NOT NULL DEFAULT 0,
         created_ms INTEGER NOT NULL,
         matched_ms INTEGER,
-        completed_ms INTEGER))",
+        completed_ms INTEGER,
+        board_seed INTEGER NOT NULL DEFAULT 0))",
     R"(CREATE INDEX IF NOT EXISTS games_waiting ON games(status, play_price_id, created_ms))",
     R"(CREATE TABLE IF NOT EXISTS game_players (
         game_id INTEGER NOT NULL REFERENCES games(id),
@@ -125,6 +126,17 @@ const char *const SCHEMA[] = {
     R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
 };
 
+// Columns that came after the first files were written: a file from before
+// gets them on opening, with the value its old rows mean.
+struct AddedColumn {
+    const char *table;
+    const char *column;
+    const char *definition;
+};
+const AddedColumn ADDED_COLUMNS[] = {
+    {"games", "board_seed", "INTEGER NOT NULL DEFAULT 0"},
+};
+
 }  // namespace
 
 Database::Database(const QString &path)
@@ -174,6 +186,16 @@ bool Database::open(QString *error) {
     return true;
 }
 
+bool Database::has_column(const QString &table, const QString &column) {
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        throw ServiceFault(("SQL failed: " + query.lastError().text()).toStdString());
+    while (query.next())
+        if (query.value(1).toString() == column)
+            return true;
+    return false;
+}
+
 void Database::exec_plain(const QString &sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql))
@@ -185,6 +207,11 @@ void Database::create_schema() {
     try {
         for (const char *statement : SCHEMA)
             exec_plain(QString::fromUtf8(statement));
+        for (const AddedColumn &added : ADDED_COLUMNS)
+            if (!has_column(QLatin1String(added.table), QLatin1String(added.column)))
+                exec_plain(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                               .arg(QLatin1String(added.table), QLatin1String(added.column),
+                                    QLatin1String(added.definition)));
     } catch (...) {
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         throw;

@@ -45,6 +45,8 @@ public:
 private:
     QSqlQuery &execute(const char *sql, std::initializer_list<QVariant> values);
     void create_schema();
+    // Only for the fixed names of the schema code: they go into the text.
+    bool has_column(const QString &table, const QString &column);
     void exec_plain(const QString &sql);
 
     QString path_;

@@ -80,7 +80,7 @@ QJsonObject Games::play_prices(qint64 rulo_id) {
 // that one reader serves them all.
 #define GAME_COLUMNS                                                                             \
     "g.id, g.level, g.play_price_id, g.stake_cents, g.status, g.player1_id, g.player2_id, "      \
-    "g.winner_id, g.created_ms"
+    "g.winner_id, g.created_ms, g.board_seed"
 #define SEAT_COLUMNS                                                                             \
     "p.seat, p.user_id, p.board, p.history, p.moves, p.undos, p.joined_ms, p.started_ms, "      \
     "p.finished_ms, p.time_ms, p.quit, p.planned_time_ms"
@@ -96,12 +96,13 @@ Games::Game Games::read_game(const QSqlQuery &query) {
     game.player2 = query.value(6).toLongLong();
     game.winner = query.value(7).toLongLong();
     game.created_ms = query.value(8).toLongLong();
+    game.board_seed = query.value(9).toULongLong();
     return game;
 }
 
 // Reads the seat columns that follow the game columns.
 Games::Seat Games::read_seat(const QSqlQuery &query, const Game &game) {
-    constexpr int at = 9;
+    constexpr int at = 10;
     Seat seat;
     seat.game_id = game.id;
     seat.seat = query.value(at).toInt();
@@ -247,7 +248,7 @@ void Games::insert_seat(const Game &game, int seat_number, qint64 user_id, qint6
     const QVariant started = planned_time_ms ? QVariant(now) : QVariant(QMetaType(QMetaType::LongLong));
     db_.run("INSERT INTO game_players (game_id, seat, user_id, board, joined_ms, started_ms, "
             "planned_time_ms) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {game.id, seat_number, user_id, levels_.board(game.level).serialize(), now, started,
+            {game.id, seat_number, user_id, levels_.board(game.level, game.board_seed).serialize(), now, started,
              nullable(planned_time_ms)});
 }
 
@@ -303,9 +304,12 @@ QJsonObject Games::start(qint64 user_id, const JsonBody &body) {
         game.status = QStringLiteral("pending_match");
         game.player1 = user_id;
         game.created_ms = now;
+        game.board_seed = LevelBook::new_seed();
         QSqlQuery &insert = db_.run("INSERT INTO games (level, play_price_id, stake_cents, status, "
-                                    "player1_id, created_ms) VALUES (?, ?, ?, 'pending_match', ?, ?)",
-                                    {game.level, price_id, stake, user_id, now});
+                                    "player1_id, created_ms, board_seed) VALUES (?, ?, ?, "
+                                    "'pending_match', ?, ?, ?)",
+                                    {game.level, price_id, stake, user_id, now,
+                                     static_cast<qint64>(game.board_seed)});
         game.id = db_.last_insert_id(insert);
         if (!ledger_.move(Pocket::played(user_id), Pocket::escrow(game.id), stake,
                           QStringLiteral("stake"), game.id,

@@ -85,6 +85,7 @@ private:
         qint64 player2 = 0;
         qint64 winner = 0;
         qint64 created_ms = 0;
+        quint64 board_seed = 0;  // 0: the level's fixed board
     };
     struct Seat {
         qint64 game_id = 0;

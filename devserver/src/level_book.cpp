@@ -3,6 +3,8 @@
 #include "api_error.h"
 #include "ball_sort_solver.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 
 namespace devserver {
@@ -53,14 +55,35 @@ const BallBoard &LevelBook::board(int level) {
         throw ServiceFault("level out of range");
     std::optional<BallBoard> &slot = boards_[static_cast<size_t>(level - 1)];
     if (!slot)
-        slot = generate(level);
+        slot = generate(level, 0);
     return *slot;
 }
 
-BallBoard LevelBook::generate(int level) {
+BallBoard LevelBook::board(int level, quint64 seed) {
+    if (seed == 0)
+        return board(level);
+    if (level < 1 || level > LEVEL_COUNT)
+        throw ServiceFault("level out of range");
+    return generate(level, seed);
+}
+
+quint64 LevelBook::new_seed() {
+    quint64 seed = 0;
+    // SQLite keeps integers signed: stay below 2^63 so the stored value
+    // reads back as it was written.
+    while (seed == 0) {
+        randombytes_buf(&seed, sizeof seed);
+        seed >>= 1;
+    }
+    return seed;
+}
+
+BallBoard LevelBook::generate(int level, quint64 seed) {
     const Spec s = spec(level);
+    // Seed 0 leaves the fixed boards' generator exactly as it was.
+    const quint64 game_part = seed * 0x9e3779b97f4a7c15ULL;
     for (quint64 attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-        LevelRandom random(LEVEL_SALT ^ (static_cast<quint64>(level) << 32) ^ attempt);
+        LevelRandom random(LEVEL_SALT ^ (static_cast<quint64>(level) << 32) ^ attempt ^ game_part);
         std::vector<int> palette(PALETTE);
         for (int i = 0; i < PALETTE; ++i)
             palette[static_cast<size_t>(i)] = i;

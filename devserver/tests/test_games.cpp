@@ -4,6 +4,11 @@
 #include "games.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +50,8 @@ private slots:
     void unmatched_finished_game_is_called_off();
     void moves_on_one_game_apply_one_after_the_other();
     void boards_in_play_survive_a_join_and_a_restart();
+    void each_game_draws_its_own_board();
+    void a_file_from_before_board_seeds_keeps_its_games();
 };
 
 void TestGames::stake_list() {
@@ -151,7 +158,7 @@ void TestGames::clock_runs_from_the_first_board_fetch() {
 
 void TestGames::illegal_moves_are_refused_with_the_board() {
     ServiceFixture f;
-    const QString token = f.player(QStringLiteral("a@tovi.test"), 1000);
+    const QString token = f.player(QStringLiteral("a@tovi.test"), 5000);
     const qint64 game = start_game(f, token);
     const QJsonArray tubes = f.get(game_path(game, "board"), token).json["game"].toObject()["tubes"].toArray();
     const int empty = static_cast<int>(tubes.size()) - 1;
@@ -167,17 +174,26 @@ void TestGames::illegal_moves_are_refused_with_the_board() {
     QCOMPARE(reply.message(), QStringLiteral("Tube is full"));
     QCOMPARE(reply.json["game"].toObject()["tubes"].toArray(), tubes);
 
-    // Make room in tube 0, then try a top of another colour on it.
-    reply = f.post(game_path(game, "move"), {{"from", 0}, {"to", empty}}, token);
-    QVERIFY(reply.success());
-    const QJsonArray now = reply.json["game"].toObject()["tubes"].toArray();
-    for (int t = 1; t < empty; ++t) {
-        if (now[t].toArray().last() == now[0].toArray().last())
-            continue;
-        reply = f.post(game_path(game, "move"), {{"from", t}, {"to", 0}}, token);
-        QCOMPARE(reply.message(), QStringLiteral("Colors must match"));
-        QCOMPARE(reply.json["game"].toObject()["tubes"].toArray(), now);
-        break;
+    // Make room in tube 0, then put a top of another colour on tube 0 or
+    // on the ball just moved. Every game draws its own board, and on a rare
+    // one every top is the same colour: play on in a fresh game then.
+    bool mismatch_tried = false;
+    for (qint64 g = game; !mismatch_tried; g = start_game(f, token)) {
+        QVERIFY(g != 0);
+        reply = f.post(game_path(g, "move"), {{"from", 0}, {"to", empty}}, token);
+        QVERIFY(reply.success());
+        const QJsonArray now = reply.json["game"].toObject()["tubes"].toArray();
+        for (int to : {0, empty}) {
+            for (int from = 0; from < empty && !mismatch_tried; ++from) {
+                const QJsonArray source = now[from].toArray();
+                if (from == to || source.isEmpty() || source.last() == now[to].toArray().last())
+                    continue;
+                reply = f.post(game_path(g, "move"), {{"from", from}, {"to", to}}, token);
+                QCOMPARE(reply.message(), QStringLiteral("Colors must match"));
+                QCOMPARE(reply.json["game"].toObject()["tubes"].toArray(), now);
+                mismatch_tried = true;
+            }
+        }
     }
 
     reply = f.post(game_path(game, "move"), {{"from", 0}, {"to", 99}}, token);
@@ -504,6 +520,57 @@ void TestGames::boards_in_play_survive_a_join_and_a_restart() {
     const QJsonObject board = again.get(game_path(game, "board"), ta).json["game"].toObject();
     QCOMPARE(board["tubes"].toArray(), after_moves);
     QCOMPARE(board["moves"].toInt(), 3);
+}
+
+// A board seen in one game, or kept by quitting it, says nothing about the
+// next game at the same level.
+void TestGames::each_game_draws_its_own_board() {
+    ServiceFixture f;
+    const QString ta = f.player(QStringLiteral("a@tovi.test"), 5000);
+    QSet<QString> boards;
+    for (int i = 0; i < 4; ++i) {
+        const qint64 game = start_game(f, ta);
+        const QJsonObject board = f.get(game_path(game, "board"), ta).json["game"].toObject();
+        boards.insert(QString::fromUtf8(QJsonDocument(board["tubes"].toArray()).toJson(QJsonDocument::Compact)));
+    }
+    QVERIFY2(boards.size() > 1, "four games at one level all had the same board");
+}
+
+// A database written before games carried their own board: its game plays
+// on with the board it had, and new games draw theirs.
+void TestGames::a_file_from_before_board_seeds_keeps_its_games() {
+    QTemporaryDir dir;
+    ServiceSettings settings;
+    settings.db_path = dir.filePath(QStringLiteral("service.sqlite"));
+    qint64 game = 0;
+    QJsonArray tubes;
+    {
+        ServiceFixture f(settings);
+        const QString ta = f.player(QStringLiteral("a@tovi.test"), 1000);
+        game = start_game(f, ta);
+        tubes = f.get(game_path(game, "board"), ta).json["game"].toObject()["tubes"].toArray();
+    }
+    {
+        // The old layout: the same tables without the seed column.
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        old.setDatabaseName(settings.db_path);
+        QVERIFY(old.open());
+        QSqlQuery drop(old);
+        QVERIFY2(drop.exec(QStringLiteral("ALTER TABLE games DROP COLUMN board_seed")),
+                 qPrintable(drop.lastError().text()));
+        drop.finish();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    ServiceFixture again(settings);
+    const QString ta = again.post(QStringLiteral("/login"), {{"identifier", "a@tovi.test"}, {"password", "secret-pass"}})
+                           .json["token"].toString();
+    QCOMPARE(again.get(game_path(game, "board"), ta).json["game"].toObject()["tubes"].toArray(), tubes);
+    const qint64 next = start_game(again, ta);
+    QVERIFY(next > game);
+    QVERIFY(again.service().database().scalar("SELECT board_seed FROM games WHERE id = ?", {next}).toLongLong() > 0);
+    QCOMPARE(again.service().database().scalar("SELECT board_seed FROM games WHERE id = ?", {game}).toLongLong(), 0);
 }
 
 QTEST_MAIN(TestGames)

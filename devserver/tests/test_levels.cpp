@@ -2,6 +2,7 @@
 #include "ball_sort_solver.h"
 #include "level_book.h"
 
+#include <QSet>
 #include <QTest>
 #include <map>
 
@@ -28,6 +29,7 @@ private slots:
     void undo_keeps_revealed_balls();
     void view_masks_hidden_balls();
     void every_level_is_solvable_and_deterministic();
+    void game_boards_follow_their_seed();
     void difficulty_grows();
     void damaged_board_text_is_refused_data();
     void damaged_board_text_is_refused();
@@ -109,6 +111,27 @@ void TestLevels::every_level_is_solvable_and_deterministic() {
         QVERIFY2(!board.solved(), qPrintable(QStringLiteral("level %1 starts solved").arg(level)));
         QVERIFY2(BallSortSolver::solve(colours, spec.capacity).has_value(),
                  qPrintable(QStringLiteral("level %1 has no solution").arg(level)));
+    }
+}
+
+// A game's board comes back the same from its stored seed, differs from
+// game to game, keeps its level's shape, and seed 0 is the fixed board.
+void TestLevels::game_boards_follow_their_seed() {
+    LevelBook book;
+    for (int level : {1, 11, 30, 46, 60}) {
+        const LevelBook::Spec spec = LevelBook::spec(level);
+        QCOMPARE(book.board(level, 0).serialize(), book.board(level).serialize());
+        QSet<QString> seen;
+        for (int i = 0; i < 3; ++i) {
+            const quint64 seed = LevelBook::new_seed();
+            QVERIFY(seed > 0 && seed < (quint64(1) << 63));
+            const BallBoard board = book.board(level, seed);
+            QCOMPARE(board.serialize(), LevelBook().board(level, seed).serialize());
+            QCOMPARE(board.tube_count(), spec.colours + spec.empty_tubes);
+            QCOMPARE(board.hidden_count(), spec.hidden);
+            seen.insert(board.serialize());
+        }
+        QVERIFY2(seen.size() > 1, qPrintable(QStringLiteral("level %1 gave one board for three seeds").arg(level)));
     }
 }
 
