@@ -425,8 +425,17 @@ GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {
         return GameReply{{{"success", false}, {"message", message}}, game_json(game, seat, now)};
     };
     if (seat.finished() || game.status == QLatin1String("completed") ||
-        game.status == QLatin1String("cancelled"))
-        return refusal(QStringLiteral("This game is already over"));
+        game.status == QLatin1String("cancelled")) {
+        GameReply reply = refusal(QStringLiteral("This game is already over"));
+        // A seat the clock ended between two moves: the outcome is all the
+        // client can still learn, and it ends play on it.
+        if (seat.finished() && game.status != QLatin1String("cancelled")) {
+            const QJsonObject outcome = outcome_for(game, user_id);
+            for (auto it = outcome.begin(); it != outcome.end(); ++it)
+                reply.members.insert(it.key(), it.value());
+        }
+        return reply;
+    }
     if (from < 0 || to < 0 || from >= seat.board.tube_count() || to >= seat.board.tube_count())
         throw ApiError{400, QStringLiteral("No such tube")};
     const bool clock_starts = !seat.started_ms;

@@ -376,6 +376,12 @@ void TestGames::time_limit_counts_as_quit() {
     QCOMPARE(f.service().database().scalar("SELECT status FROM games WHERE id = ?", {second}).toString(),
              QStringLiteral("completed"));
     QCOMPARE(f.real_cents(a), 900 + 180);
+    // b's next move is refused with the outcome, so b's screen can end.
+    const Reply after_sweep = f.post(game_path(second, "move"), {{"from", 0}, {"to", 1}}, tb);
+    QCOMPARE(after_sweep.success(), false);
+    QCOMPARE(after_sweep.message(), QStringLiteral("This game is already over"));
+    QCOMPARE(after_sweep.json.value("completed").toBool(), true);
+    QCOMPARE(after_sweep.json.value("result").toString(), QStringLiteral("loss"));
     QCOMPARE(f.ledger_problems(), QString());
 }
 

@@ -248,6 +248,15 @@ void BallSortClient::on_move_answered(const PendingMove &move, const QJsonObject
         return;
     }
 
+    const bool decided = flag(reply, "waiting") || flag(reply, "completed");
+    if (!succeeded(reply) && decided) {
+        // Refused because the game is over for this player (the time limit
+        // ran out): nothing else will end it, so end it here, without the
+        // sound of a solved board.
+        set_status(message_of(reply, QString()));
+        end_play(reply, false);
+        return;
+    }
     if (!succeeded(reply)) {
         // Every later move was played on a board the service did not accept.
         drop_queue();
@@ -265,16 +274,8 @@ void BallSortClient::on_move_answered(const PendingMove &move, const QJsonObject
         emit match_sound_due();
     }
 
-    if (flag(reply, "waiting") || flag(reply, "completed")) {
-        drop_queue();
-        const QJsonObject game = game_of(reply).value_or(QJsonObject());
-        _apply_view(game);
-        is_completed_ = true;
-        game_terminated_ = true;
-        completion_time_ = json_util::real(game.value(QStringLiteral("my_time")), 0.0);
-        finish_sending();
-        emit victory_sound_due();
-        emit game_finished(reply);
+    if (decided) {
+        end_play(reply, true);
         return;
     }
 
@@ -286,6 +287,20 @@ void BallSortClient::on_move_answered(const PendingMove &move, const QJsonObject
         }
     }
     send_next_move();
+}
+
+void BallSortClient::end_play(const QJsonObject &reply, bool solved) {
+    drop_queue();
+    const QJsonObject game = game_of(reply).value_or(QJsonObject());
+    _apply_view(game);
+    is_completed_ = true;
+    game_terminated_ = true;
+    completion_time_ = json_util::real(game.value(QStringLiteral("my_time")), 0.0);
+    finish_sending();
+    if (solved) {
+        emit victory_sound_due();
+    }
+    emit game_finished(reply);
 }
 
 void BallSortClient::finish_sending() {

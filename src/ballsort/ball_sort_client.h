@@ -117,6 +117,9 @@ private:
     void _send_moves();
     void send_next_move();
     void on_move_answered(const PendingMove &move, const QJsonObject &reply);
+    // The service has decided this player's game: the board solved
+    // (`solved`), or the clock ran out.
+    void end_play(const QJsonObject &reply, bool solved);
     void finish_sending();
     void on_board_loaded(const QJsonObject &reply);
     void on_undo_answered(const QJsonObject &reply);

@@ -75,6 +75,7 @@ private slots:
     void only_the_last_answer_redraws();
     void waiting_ends_play_and_drops_the_queue();
     void completed_reply_reaches_the_result();
+    void refusal_that_decides_the_game_ends_play();
     void undo_disabled_while_anything_is_queued();
     void undo_answer_data();
     void undo_answer();
@@ -403,6 +404,35 @@ void TestBallSortClient::completed_reply_reaches_the_result() {
     QCOMPARE(reply.value(QStringLiteral("result")).toString(), QStringLiteral("draw"));
     // A game object without "my_time" gives no time of its own.
     QCOMPARE(client_->completion_time(), 0.0);
+}
+
+// The clock ran out: the service refuses the move and tells the outcome.
+// Play ends there, without the sound of a solved board, and nothing queued
+// behind the move goes out.
+void TestBallSortClient::refusal_that_decides_the_game_ends_play() {
+    QVERIFY(load({{1}, {2}, {}, {}}));
+    QJsonObject body = game_reply_json(game({{1}, {2}, {}, {}}, false, {{QStringLiteral("my_time"), 1800.0}}),
+                                       {{QStringLiteral("completed"), true},
+                                        {QStringLiteral("result"), QStringLiteral("loss")},
+                                        {QStringLiteral("your_time"), 1800.0},
+                                        {QStringLiteral("opponent_time"), 95.5}});
+    body.insert(QStringLiteral("success"), false);
+    body.insert(QStringLiteral("message"), QStringLiteral("Time is up: counted as the slowest time"));
+    script_->push(MOVE, FakeReply::json(body));
+    QSignalSpy finished(client_.get(), &BallSortClient::game_finished);
+    QSignalSpy victory(client_.get(), &BallSortClient::victory_sound_due);
+    client_->move_ball(0, 2);
+    client_->move_ball(1, 3);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().toJsonObject().value(QStringLiteral("result")).toString(),
+             QStringLiteral("loss"));
+    QCOMPARE(victory.size(), 0);
+    QVERIFY(client_->is_completed());
+    QVERIFY(client_->game_terminated());
+    QCOMPARE(client_->completion_time(), 1800.0);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{1}, {2}, {}, {}}));
+    QTRY_VERIFY(!client_->sending_moves());
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
 }
 
 void TestBallSortClient::undo_disabled_while_anything_is_queued() {
