@@ -273,10 +273,12 @@ QJsonObject Games::start(qint64 user_id, const JsonBody &body) {
                            {"message", QStringLiteral("Finish your open games first")}};
 
     const qint64 now = clock_();
+    // Only a game staked at today's price: the joining player pays that
+    // price, and the pot must hold two equal stakes.
     QSqlQuery &waiting = db_.run("SELECT id FROM games WHERE status = 'pending_match' AND "
-                                 "play_price_id = ? AND player1_id <> ? ORDER BY created_ms, id "
-                                 "LIMIT 1",
-                                 {price_id, user_id});
+                                 "play_price_id = ? AND stake_cents = ? AND player1_id <> ? "
+                                 "ORDER BY created_ms, id LIMIT 1",
+                                 {price_id, stake, user_id});
     const qint64 waiting_id = waiting.next() ? waiting.value(0).toLongLong() : 0;
     waiting.finish();
 

@@ -134,6 +134,15 @@ void TestGames::second_player_joins_the_waiting_game() {
     QCOMPARE(joined.json.value("level").toInt(), first.json.value("level").toInt());
     QCOMPARE(f.played_cents(b), 2000 - 100 - 500);
 
+    // A waiting game staked before a price change is not joined at the new
+    // price: the newcomer opens a game of their own.
+    const qint64 old_price = start_game(f, ta);
+    f.service().database().run("UPDATE play_prices SET price_cents = 700 WHERE id = 2").finish();
+    const Reply at_new_price = f.post(START, {{"play_price_id", 2}}, tb);
+    QCOMPARE(at_new_price.json.value("matched").toBool(), false);
+    QVERIFY(at_new_price.json.value("game_id").toInteger() != old_price);
+    QCOMPARE(f.played_cents(b), 2000 - 100 - 500 - 700);
+
     const qint64 game = first.json.value("game_id").toInteger();
     const QJsonObject board_a = f.get(game_path(game, "board"), ta).json.value("game").toObject();
     const QJsonObject board_b = f.get(game_path(game, "board"), tb).json.value("game").toObject();
