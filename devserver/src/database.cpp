@@ -165,12 +165,14 @@ bool Database::open(QString *error) {
         if (path_ != QLatin1String(":memory:")) {
             // The service is the file's only user while it runs: holding
             // the lock for good spares two file-lock calls and the shared
-            // WAL index per transaction. WAL with NORMAL sync: a power cut
-            // may lose the last commits, never consistency, and a move does
-            // not wait on fsync.
+            // WAL index per transaction. WAL with FULL sync: a commit is on
+            // disk before its answer goes out, so a power cut cannot take
+            // back a stake or a payout a player was told about. Moves do not
+            // commit one by one (boards in play are written every second),
+            // so the sync is paid by starts, results and accounts only.
             exec_plain(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
             exec_plain(QStringLiteral("PRAGMA journal_mode = WAL"));
-            exec_plain(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            exec_plain(QStringLiteral("PRAGMA synchronous = FULL"));
             // Checkpoints run from checkpoint() on a timer instead of inside
             // whichever commit happens to fill the log, so no single move
             // waits for one.
