@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev
+  qt6-websockets-dev qt6-multimedia-dev
   libqt6sql6-sqlite qt6-qpa-plugins
   libsodium-dev libhttp-parser-dev
   libgl-dev libxkbcommon-dev
