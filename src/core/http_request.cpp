@@ -181,10 +181,17 @@ HttpRequest::Error HttpRequest::request(const QString &url, const QStringList &h
 
 void HttpRequest::cancel_request() { drop_connection(); }
 
+qint64 HttpRequest::body_limit() const {
+    if (body_size_limit_ >= 0 || !download_file_.isEmpty()) {
+        return body_size_limit_;
+    }
+    return MAX_MEMORY_BODY_BYTES;
+}
+
 bool HttpRequest::on_head(const RawHeaders &headers) {
     Transfer &t = *transfer_;
     if (accept_gzip_ && is_gzip(headers)) {
-        t.inflater = std::make_unique<GzipInflater>(body_size_limit_);
+        t.inflater = std::make_unique<GzipInflater>(body_limit());
     }
     if (!download_file_.isEmpty()) {
         t.file = std::make_unique<QSaveFile>(download_file_);
@@ -218,7 +225,7 @@ bool HttpRequest::on_body(const QByteArray &piece) {
 bool HttpRequest::take_plain(const QByteArray &plain) {
     Transfer &t = *transfer_;
     t.delivered += plain.size();
-    if (body_size_limit_ >= 0 && t.delivered > body_size_limit_) {
+    if (const qint64 limit = body_limit(); limit >= 0 && t.delivered > limit) {
         t.stop_result = RESULT_BODY_SIZE_LIMIT_EXCEEDED;
         return false;
     }

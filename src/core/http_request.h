@@ -66,7 +66,13 @@ public:
     // the completion carries an empty body.
     void set_download_file(const QString &path) { download_file_ = path; }
     QString download_file() const { return download_file_; }
+    // The most body bytes (after inflating) the request takes; -1 (the
+    // default) means MAX_MEMORY_BODY_BYTES for a body kept in memory and no
+    // limit for one written into a download file.
     void set_body_size_limit(qint64 bytes) { body_size_limit_ = bytes; }
+    // A body held in memory is never larger: no reply of the service comes
+    // near it, and a huge or hugely inflating one must not eat the memory.
+    static constexpr qint64 MAX_MEMORY_BODY_BYTES = 16 * 1024 * 1024;
 
     // Headers are "Name: value" lines. Answers OK when the request is on
     // its way; `request_completed` then follows exactly once, on a later
@@ -96,6 +102,7 @@ private:
     void on_finished(int failure, int status, const RawHeaders &headers);
     void drop_connection();
     void finish(int result, int status, const QStringList &headers, const QByteArray &body);
+    qint64 body_limit() const;
 
     double timeout_ = 0.0;  // 0: no time-out
     bool use_threads_ = false;

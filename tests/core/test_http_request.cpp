@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -463,6 +464,23 @@ void TestHttpRequest::body_size_limit() {
     Runner run(request);
     QCOMPARE(request.request(service.base_url() + "/fits"), HttpRequest::OK);
     QCOMPARE(run.wait().result, int(HttpRequest::RESULT_SUCCESS));
+
+    // Without a limit of its own a body kept in memory stops at the cap,
+    // even when it arrives packed small; a download file takes it whole.
+    const qint64 past_cap = HttpRequest::MAX_MEMORY_BODY_BYTES + 1;
+    service.route("GET", "/huge", gzip_reply(gzipped(QByteArray(past_cap, '\0'))));
+    QTemporaryDir dir;
+    for (const bool to_file : {false, true}) {
+        HttpRequest unlimited;
+        if (to_file) {
+            unlimited.set_download_file(dir.filePath(QStringLiteral("huge.bin")));
+        }
+        Runner huge(unlimited);
+        QCOMPARE(unlimited.request(service.base_url() + "/huge"), HttpRequest::OK);
+        QCOMPARE(huge.wait().result, int(to_file ? HttpRequest::RESULT_SUCCESS
+                                                 : HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED));
+    }
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("huge.bin"))).size(), past_cap);
 }
 
 void TestHttpRequest::cant_connect() {
