@@ -82,6 +82,10 @@ int main(int argc, char **argv) {
                                         device.unique_id(), device.app_name(),
                                         QString::fromUtf8(build_settings::session_word)));
     GlobalTranslations translations(data_dir, device.locale_name());
+    // The language holder that set_language makes goes at the root of the
+    // object tree, which is the app. (Destroyed before the app, the
+    // service leaves its parent on its own.)
+    translations.setParent(&app);
     ToneOutput tones;
     DesktopUrlOpener urls;
     AppContext context{config, session, translations, tones, device, urls, data_dir, nullptr, nullptr};
