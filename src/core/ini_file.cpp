@@ -73,12 +73,14 @@ std::optional<QString> read_value(const QString &path, const QString &section, c
     return QString();
 }
 
-bool write_value(const QString &path, const QString &section, const QString &key, const QString &value,
-                 bool private_file) {
+namespace {
+
+bool write_line(const QString &path, const QString &section, const QString &key, const QString &stored,
+                bool private_file) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray content = (QLatin1Char('[') + section + QStringLiteral("]\n") + key + QStringLiteral("=\"") +
-                                escape(value) + QStringLiteral("\"\n"))
-                                   .toUtf8();
+    const QByteArray content =
+        (QLatin1Char('[') + section + QStringLiteral("]\n") + key + QLatin1Char('=') + stored + QLatin1Char('\n'))
+            .toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
@@ -87,6 +89,17 @@ bool write_value(const QString &path, const QString &section, const QString &key
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return file.write(content) == content.size() && file.commit();
+}
+
+}  // namespace
+
+bool write_value(const QString &path, const QString &section, const QString &key, const QString &value,
+                 bool private_file) {
+    return write_line(path, section, key, QLatin1Char('"') + escape(value) + QLatin1Char('"'), private_file);
+}
+
+bool write_value(const QString &path, const QString &section, const QString &key, qint64 value, bool private_file) {
+    return write_line(path, section, key, QString::number(value), private_file);
 }
 
 }  // namespace ini_file

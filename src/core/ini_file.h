@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // The small INI-style preference files of the data directory: "[section]"
@@ -17,6 +18,9 @@ std::optional<QString> read_value(const QString &path, const QString &section, c
 // the new one, never half of either. `private_file` makes it readable by
 // its owner only.
 bool write_value(const QString &path, const QString &section, const QString &key, const QString &value,
+                 bool private_file = false);
+// The same for a whole number, written bare (key=7), as the files type it.
+bool write_value(const QString &path, const QString &section, const QString &key, qint64 value,
                  bool private_file = false);
 
 }  // namespace ini_file

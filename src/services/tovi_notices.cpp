@@ -303,7 +303,7 @@ void ToviNotices::_remove_update_card() {
 }
 
 void ToviNotices::_on_later(qint64 build) {
-    if (!ini_file::write_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY, QString::number(build), false)) {
+    if (!ini_file::write_value(dismiss_file_path(), UPDATE_SECTION, DISMISSED_KEY, build, false)) {
         console::warn(QStringLiteral("⚠ Could not save ") + QString::fromLatin1(DISMISS_FILE));
     }
     _remove_update_card();

@@ -234,9 +234,8 @@ std::optional<QString> TestToviNotices::dismissed_build() const {
     if (at < 0) {
         return QString();
     }
-    QString value = text.mid(at + 16).trimmed();
-    value.remove(QLatin1Char('"'));
-    return value;
+    // Written as the whole number it is: dismissed_build=8, no quotes.
+    return text.mid(at + 16).trimmed();
 }
 
 void TestToviNotices::show_screen(QWidget *screen) { app_->window->present_screen(screen); }
