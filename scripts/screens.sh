@@ -3,9 +3,5 @@
 # screens offscreen keep their pictures there when TOVI_SCREENS_DIR is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs="${TOVI_JOBS:-$(nproc)}"
-cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$jobs"
-TOVI_SCREENS_DIR="$PWD/docs/screens" ctest --test-dir build/debug --output-on-failure -j "$jobs" \
+TOVI_SCREENS_DIR="$PWD/docs/screens" exec bash scripts/test.sh \
   -R 'screen_pictures|ball_sort_before_play|ball_sort_game|recent_games|tovi_notices'
