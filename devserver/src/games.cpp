@@ -7,6 +7,7 @@
 #include "ledger.h"
 #include "level_book.h"
 #include "notices.h"
+#include "public_identity.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -766,9 +767,10 @@ QJsonObject Games::recent_games(qint64 user_id) {
             {"play_price_id", query.value(4).toLongLong()},
             {"player1_id", player1},
             {"player2_id", player2 == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(player2)},
-            {"player1_username", query.value(8).toString()},
+            {"player1_username", public_name(user_id, player1, query.value(8).toString())},
             {"player2_username",
-             player2 == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(query.value(9).toString())},
+             player2 == 0 ? QJsonValue(QJsonValue::Null)
+                          : QJsonValue(public_name(user_id, player2, query.value(9).toString()))},
             {"player1_time", time_of(10, player1)},
             {"player2_time", player2 == 0 ? QJsonValue(QJsonValue::Null) : time_of(12, player2)},
             {"player1_quit", query.value(11).toInt() != 0 && (decided || player1 == user_id)},

@@ -291,7 +291,14 @@ void TestGames::full_game_is_settled_with_fee_and_notices() {
     QCOMPARE(recent["player1_time"].toDouble(), 10.0);
     QCOMPARE(recent["player2_time"].toDouble(), 15.0);
     QCOMPARE(recent["stake"].toDouble(), 5.0);
-    QCOMPARE(recent["player2_username"].toString(), QStringLiteral("b@tovi.test"));
+    // Each player reads their own address whole and only a mask of the
+    // other's.
+    QCOMPARE(recent["player1_username"].toString(), QStringLiteral("a@tovi.test"));
+    QCOMPARE(recent["player2_username"].toString(), QStringLiteral("b**@tovi.test"));
+    const QJsonObject seen_by_b = f.get(QStringLiteral("/ball-sort/recent-games"), tb)
+                                      .json["games"].toArray().first().toObject();
+    QCOMPARE(seen_by_b["player1_username"].toString(), QStringLiteral("a**@tovi.test"));
+    QCOMPARE(seen_by_b["player2_username"].toString(), QStringLiteral("b@tovi.test"));
 
     const QJsonObject profile = f.get(QStringLiteral("/users/profile"), ta).json;
     QCOMPARE(profile["wins"].toInt(), 1);
