@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "dev_service.h"
+#include "payout_desk.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -22,6 +23,9 @@ void on_signal(int) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovi-devserver"));
+
+    if (devserver::payout_desk::wanted(QCoreApplication::arguments()))
+        return devserver::payout_desk::main(QCoreApplication::arguments());
 
     devserver::ServiceSettings settings;
     QString message;

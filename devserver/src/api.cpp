@@ -4,10 +4,13 @@
 #include "api_error.h"
 #include "database.h"
 #include "games.h"
+#include "history.h"
 #include "json_body.h"
 #include "notices.h"
+#include "payouts.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace devserver {
@@ -18,6 +21,10 @@ const QString API_PREFIX = QStringLiteral("/api/v1/");
 
 QByteArray json_bytes(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray json_bytes(const QJsonArray &array) {
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 HttpResponseData json_response(int status, const QJsonObject &object) {
@@ -189,6 +196,32 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
             const qint64 notice_id = path_id(parts[1]);
             return json_bytes(notices_.mark_read(user().id, notice_id));
         }
+    }
+    if (head == QLatin1String("withdraws") && payouts_) {
+        if (n == 2 && parts[1] == QLatin1String("methods")) {
+            require_method(request, "GET");
+            user();
+            return json_bytes(payouts_->methods());
+        }
+        if (n == 2 && parts[1] == QLatin1String("request")) {
+            require_method(request, "POST");
+            const qint64 id = user().id;
+            return json_bytes(payouts_->request(id, request.body, status));
+        }
+        if (n == 2 && parts[1] == QLatin1String("list")) {
+            require_method(request, "GET");
+            return json_bytes(payouts_->list(user().id));
+        }
+        if (n == 3 && parts[1] == QLatin1String("cancel")) {
+            require_method(request, "POST");
+            const qint64 id = user().id;
+            return json_bytes(payouts_->cancel(id, path_id(parts[2]), status));
+        }
+    }
+    if (n == 2 && head == QLatin1String("transactions") && parts[1] == QLatin1String("history") &&
+        history_) {
+        require_method(request, "GET");
+        return json_bytes(history_->history(user().id));
     }
     if (n == 2 && head == QLatin1String("public") && parts[1] == QLatin1String("app-update")) {
         require_method(request, "GET");

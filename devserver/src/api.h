@@ -11,7 +11,9 @@ namespace devserver {
 class Accounts;
 class Database;
 class Games;
+class History;
 class Notices;
+class Payouts;
 
 // The JSON interface under "/api/v1": routes each request to its handler
 // inside one database transaction. A handler's refusal is an ordinary
@@ -29,6 +31,8 @@ public:
 
     void set_public_url(const QString &url) { public_url_ = url; }
     void set_patch(Patch patch) { patch_ = std::move(patch); }
+    void set_payouts(Payouts *payouts) { payouts_ = payouts; }
+    void set_history(History *history) { history_ = history; }
 
     HttpResponseData handle(const HttpRequestData &request);
 
@@ -44,6 +48,8 @@ private:
     const ServiceSettings &settings_;
     QString public_url_;
     Patch patch_;
+    Payouts *payouts_ = nullptr;
+    History *history_ = nullptr;
 };
 
 }  // namespace devserver

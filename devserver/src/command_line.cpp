@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace devserver {
@@ -126,12 +127,18 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                     QStringLiteral("Directory for the mails the service would send "
                                                    "(password reset links)."),
                                     QStringLiteral("DIR"));
+    const QCommandLineOption payout_methods(QStringLiteral("payout-methods"),
+                                            QStringLiteral("Payout methods offered, as "
+                                                           "key=Label,key=Label (default "
+                                                           "mobile_wallet, cash_agent, "
+                                                           "bank_transfer)."),
+                                            QStringLiteral("LIST"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every request (method, path, status)."));
     parser.addOptions({help, listen, db, tls_cert, tls_key, demo, practice, match_timeout,
                        time_limit, fee, fast_hash, starting, latest_build, min_build,
                        latest_version, download_url, notes, content_version, patch_file,
-                       public_url, outbox, verbose});
+                       public_url, outbox, payout_methods, verbose});
 
     *exit_code = 2;
     if (!parser.parse(arguments)) {
@@ -206,6 +213,20 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
     while (settings->public_url.endsWith(QLatin1Char('/')))
         settings->public_url.chop(1);
     settings->outbox_dir = parser.value(outbox);
+    if (parser.isSet(payout_methods)) {
+        QList<PayoutMethodSetting> methods;
+        static const QRegularExpression key_pattern(QStringLiteral("^[a-z0-9_]{1,64}$"));
+        for (const QString &item : parser.value(payout_methods).split(QLatin1Char(','))) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            const QString key = item.left(equals).trimmed();
+            const QString label = equals < 0 ? QString() : item.mid(equals + 1).trimmed();
+            if (!key_pattern.match(key).hasMatch() || label.isEmpty() || label.size() > 64)
+                return fail(QStringLiteral("--payout-methods wants key=Label items separated by "
+                                           "commas (keys: a-z, 0-9, _)"));
+            methods.append({key, label});
+        }
+        settings->payout_methods = methods;
+    }
 
     // Known passwords and free coins are fixtures of a developer's own
     // machine: never on an address that others can reach.

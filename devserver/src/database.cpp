@@ -123,6 +123,53 @@ const char *const SCHEMA[] = {
         user_id INTEGER NOT NULL REFERENCES users(id),
         app TEXT NOT NULL,
         updated_ms INTEGER NOT NULL))",
+    // Payouts: a withdrawal holds its coins (held_cents) from its request
+    // until it is paid out, cancelled or rejected; the two ledger
+    // transactions that concern it are named by id.
+    R"(CREATE TABLE IF NOT EXISTS payout_methods (
+        id INTEGER PRIMARY KEY,
+        name TEXT NOT NULL UNIQUE,
+        display_name TEXT NOT NULL,
+        enabled INTEGER NOT NULL DEFAULT 1,
+        position INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE IF NOT EXISTS withdrawals (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        method_name TEXT NOT NULL,
+        amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),
+        held_cents INTEGER NOT NULL DEFAULT 0 CHECK (held_cents >= 0),
+        phone_number TEXT NOT NULL,
+        status TEXT NOT NULL,
+        created_ms INTEGER NOT NULL,
+        decided_ms INTEGER,
+        decided_by TEXT,
+        request_txn_id INTEGER REFERENCES ledger_txns(id),
+        settle_txn_id INTEGER REFERENCES ledger_txns(id)))",
+    R"(CREATE INDEX IF NOT EXISTS withdrawals_by_user ON withdrawals(user_id, id))",
+    R"(CREATE INDEX IF NOT EXISTS withdrawals_by_txn ON withdrawals(request_txn_id))",
+    R"(CREATE INDEX IF NOT EXISTS withdrawals_by_status ON withdrawals(status, id))",
+    // Tournaments: a prize pool (prize_cents) held from its funding until
+    // it is paid out to the ranks at the end.
+    R"(CREATE TABLE IF NOT EXISTS tournaments (
+        id INTEGER PRIMARY KEY,
+        rulo_id INTEGER NOT NULL,
+        name TEXT NOT NULL,
+        start_ms INTEGER NOT NULL,
+        end_ms INTEGER NOT NULL CHECK (end_ms > start_ms),
+        status TEXT NOT NULL,
+        prize_cents INTEGER NOT NULL DEFAULT 0 CHECK (prize_cents >= 0),
+        fee_share_percent INTEGER NOT NULL DEFAULT 0,
+        created_ms INTEGER NOT NULL,
+        finished_ms INTEGER))",
+    R"(CREATE INDEX IF NOT EXISTS tournaments_by_status ON tournaments(rulo_id, status, start_ms))",
+    R"(CREATE TABLE IF NOT EXISTS tournament_prizes (
+        tournament_id INTEGER NOT NULL REFERENCES tournaments(id),
+        rank INTEGER NOT NULL,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        cents INTEGER NOT NULL,
+        txn_id INTEGER REFERENCES ledger_txns(id),
+        PRIMARY KEY (tournament_id, rank)))",
+    R"(CREATE INDEX IF NOT EXISTS games_completed ON games(status, completed_ms))",
     R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
 };
 

@@ -5,10 +5,13 @@
 #include "api_error.h"
 #include "database.h"
 #include "games.h"
+#include "history.h"
 #include "http_front.h"
 #include "ledger.h"
 #include "level_book.h"
 #include "notices.h"
+#include "payout_desk.h"
+#include "payouts.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -38,6 +41,10 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     accounts_ = std::make_unique<Accounts>(*db_, *ledger_, settings_, clock_);
     games_ = std::make_unique<Games>(*db_, *ledger_, *accounts_, *notices_, *levels_, settings_, clock_);
     api_ = std::make_unique<Api>(*db_, *accounts_, *games_, *notices_, settings_);
+    payouts_ = std::make_unique<Payouts>(*db_, *ledger_, settings_, clock_);
+    api_->set_payouts(payouts_.get());
+    history_ = std::make_unique<History>(*db_);
+    api_->set_history(history_.get());
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
     checkpoint_timer_.setInterval(100);
@@ -47,6 +54,8 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
 }
 
 DevService::~DevService() {
+    delete payout_desk_;
+    payout_desk_ = nullptr;
     delete front_;
     front_ = nullptr;
     if (started_)
@@ -61,6 +70,7 @@ bool DevService::start(QString *error) {
     try {
         Transaction transaction(*db_);
         games_->seed_play_prices();
+        payouts_->seed_methods();
         if (settings_.demo)
             accounts_->seed_demo_accounts();
         transaction.commit();
@@ -99,6 +109,16 @@ bool DevService::start(QString *error) {
     if (!front_->listen(settings_.listen_address, settings_.listen_port, tls, error))
         return false;
     api_->set_public_url(base_url());
+    // The operator's payout command reaches a running service here.
+    if (settings_.db_path != QLatin1String(":memory:")) {
+        payout_desk_ = new PayoutDeskServer(
+            [this](const QJsonObject &command) { return payout_desk::run(*db_, *payouts_, command); },
+            this);
+        QString desk_error;
+        if (!payout_desk_->listen(settings_.db_path, &desk_error))
+            qWarning("operator socket not available (%s): payouts commands need the service stopped",
+                     qPrintable(desk_error));
+    }
     sweep_timer_.start();
     checkpoint_timer_.start();
     flush_timer_.start();

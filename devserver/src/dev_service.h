@@ -13,10 +13,13 @@ class Accounts;
 class Api;
 class Database;
 class Games;
+class History;
 class HttpFront;
 class Ledger;
 class LevelBook;
 class Notices;
+class Payouts;
+class PayoutDeskServer;
 
 // The whole service: database, accounts, games, notices, the JSON
 // interface and the listening port, plus the sweep timer that lets time
@@ -49,6 +52,7 @@ public:
     Accounts &accounts() { return *accounts_; }
     Games &games() { return *games_; }
     LevelBook &levels() { return *levels_; }
+    Payouts &payouts() { return *payouts_; }
 
 private:
     bool load_patch(QString *error);
@@ -61,8 +65,11 @@ private:
     std::unique_ptr<Notices> notices_;
     std::unique_ptr<Accounts> accounts_;
     std::unique_ptr<Games> games_;
+    std::unique_ptr<Payouts> payouts_;
+    std::unique_ptr<History> history_;
     std::unique_ptr<Api> api_;
     HttpFront *front_ = nullptr;
+    PayoutDeskServer *payout_desk_ = nullptr;
     QTimer sweep_timer_;
     QTimer checkpoint_timer_;
     QTimer flush_timer_;

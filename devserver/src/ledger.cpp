@@ -12,6 +12,8 @@ QString Pocket::name() const {
     case Escrow: return QStringLiteral("escrow");
     case Fees: return QStringLiteral("fees");
     case External: return QStringLiteral("external");
+    case Payout: return QStringLiteral("payout");
+    case Prize: return QStringLiteral("prize_pool");
     }
     return QString();
 }
@@ -30,6 +32,7 @@ bool Ledger::move(Pocket from, Pocket to, qint64 cents, const QString &kind, qin
     const qint64 txn_id = db_.last_insert_id(txn);
     write_row(txn_id, from, -cents, kind, game_id, description, now);
     write_row(txn_id, to, cents, kind, game_id, description, now);
+    last_txn_id_ = txn_id;
     return true;
 }
 
@@ -44,6 +47,10 @@ qint64 Ledger::balance(Pocket pocket) {
     case Pocket::Fees:
     case Pocket::External:
         return db_.scalar("SELECT cents FROM house WHERE name = ?", {pocket.name()}).toLongLong();
+    case Pocket::Payout:
+        return db_.scalar("SELECT held_cents FROM withdrawals WHERE id = ?", {pocket.owner}).toLongLong();
+    case Pocket::Prize:
+        return db_.scalar("SELECT prize_cents FROM tournaments WHERE id = ?", {pocket.owner}).toLongLong();
     }
     return 0;
 }
@@ -73,6 +80,16 @@ bool Ledger::debit(Pocket pocket, qint64 cents) {
     case Pocket::External:
         query = &db_.run("UPDATE house SET cents = cents - ? WHERE name = 'external'", {cents});
         break;
+    case Pocket::Payout:
+        query = &db_.run("UPDATE withdrawals SET held_cents = held_cents - ? "
+                         "WHERE id = ? AND held_cents >= ?",
+                         {cents, pocket.owner, cents});
+        break;
+    case Pocket::Prize:
+        query = &db_.run("UPDATE tournaments SET prize_cents = prize_cents - ? "
+                         "WHERE id = ? AND prize_cents >= ?",
+                         {cents, pocket.owner, cents});
+        break;
     }
     return query->numRowsAffected() == 1;
 }
@@ -95,6 +112,14 @@ void Ledger::credit(Pocket pocket, qint64 cents) {
     case Pocket::Fees:
     case Pocket::External:
         query = &db_.run("UPDATE house SET cents = cents + ? WHERE name = ?", {cents, pocket.name()});
+        break;
+    case Pocket::Payout:
+        query = &db_.run("UPDATE withdrawals SET held_cents = held_cents + ? WHERE id = ?",
+                         {cents, pocket.owner});
+        break;
+    case Pocket::Prize:
+        query = &db_.run("UPDATE tournaments SET prize_cents = prize_cents + ? WHERE id = ?",
+                         {cents, pocket.owner});
         break;
     }
     if (query->numRowsAffected() != 1)

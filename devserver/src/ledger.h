@@ -13,8 +13,10 @@ class Database;
 // fees accumulate in one house account; "external" stands for the world
 // outside (deposits come from it, withdrawals go to it), so that every
 // movement has two sides and the sum over all accounts is always zero.
+// A withdrawal holds its coins in its own payout account while it is
+// pending, and a tournament holds its prize pool until it pays it out.
 struct Pocket {
-    enum Kind { Played, Real, Escrow, Fees, External };
+    enum Kind { Played, Real, Escrow, Fees, External, Payout, Prize };
     Kind kind;
     qint64 owner = 0;  // user id, game id, or 0 for the house accounts
 
@@ -23,6 +25,8 @@ struct Pocket {
     static Pocket escrow(qint64 game_id) { return {Escrow, game_id}; }
     static Pocket fees() { return {Fees, 0}; }
     static Pocket external() { return {External, 0}; }
+    static Pocket payout(qint64 withdrawal_id) { return {Payout, withdrawal_id}; }
+    static Pocket prize(qint64 tournament_id) { return {Prize, tournament_id}; }
     QString name() const;
 };
 
@@ -40,6 +44,9 @@ public:
               const QString &description);
 
     qint64 balance(Pocket pocket);
+    // The ledger transaction written by the last successful move(), so
+    // that a record can name the movement that concerns it.
+    qint64 last_txn_id() const { return last_txn_id_; }
 
 private:
     bool debit(Pocket pocket, qint64 cents);
@@ -49,6 +56,7 @@ private:
 
     Database &db_;
     Clock clock_;
+    qint64 last_txn_id_ = 0;
 };
 
 }  // namespace devserver

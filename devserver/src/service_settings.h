@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -11,6 +12,13 @@ namespace devserver {
 // so tests can run the players' clocks and the matchmaking timers by hand.
 using Clock = std::function<qint64()>;
 Clock system_clock();
+
+// A way the service pays a withdrawal out: its key (what a request
+// names) and the label players see.
+struct PayoutMethodSetting {
+    QString name;
+    QString display_name;
+};
 
 // Everything the command line can set. Defaults are the documented
 // behaviour of the service.
@@ -62,6 +70,14 @@ struct ServiceSettings {
     // Directory where the service drops the mails it would send (password
     // reset links); empty: none are kept.
     QString outbox_dir;
+
+    // Payout methods offered to withdrawals, in this order. A method left
+    // out later stays known to the withdrawals that used it.
+    QList<PayoutMethodSetting> payout_methods = {
+        {QStringLiteral("mobile_wallet"), QStringLiteral("Mobile Wallet")},
+        {QStringLiteral("cash_agent"), QStringLiteral("Cash Agent")},
+        {QStringLiteral("bank_transfer"), QStringLiteral("Bank Transfer")},
+    };
 
     bool verbose = false;
 };

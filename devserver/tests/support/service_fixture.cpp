@@ -98,7 +98,9 @@ qint64 ServiceFixture::money_held() {
     Database &db = service_->database();
     return db.scalar("SELECT COALESCE(SUM(played_cents + real_cents), 0) FROM users").toLongLong() +
            db.scalar("SELECT COALESCE(SUM(escrow_cents), 0) FROM games").toLongLong() +
-           db.scalar("SELECT cents FROM house WHERE name = 'fees'").toLongLong();
+           db.scalar("SELECT cents FROM house WHERE name = 'fees'").toLongLong() +
+           db.scalar("SELECT COALESCE(SUM(held_cents), 0) FROM withdrawals").toLongLong() +
+           db.scalar("SELECT COALESCE(SUM(prize_cents), 0) FROM tournaments").toLongLong();
 }
 
 qint64 ServiceFixture::money_brought_in() {
@@ -126,6 +128,20 @@ QString ServiceFixture::ledger_problems() {
                   "FROM ledger WHERE account = h.name)")
             .toLongLong() != 0)
         problems << QStringLiteral("a house account differs from the ledger");
+    if (db.scalar("SELECT COUNT(*) FROM withdrawals w WHERE held_cents <> (SELECT COALESCE(SUM(amount_cents), 0) "
+                  "FROM ledger WHERE account = 'payout' AND owner_id = w.id)")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a withdrawal's hold differs from the ledger");
+    if (db.scalar("SELECT COUNT(*) FROM withdrawals WHERE (status = 'pending') <> (held_cents > 0)")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a withdrawal holds coins it should not, or lost what it should hold");
+    if (db.scalar("SELECT COUNT(*) FROM tournaments t WHERE prize_cents <> (SELECT COALESCE(SUM(amount_cents), 0) "
+                  "FROM ledger WHERE account = 'prize_pool' AND owner_id = t.id)")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a prize pool differs from the ledger");
+    if (db.scalar("SELECT COUNT(*) FROM tournaments WHERE status = 'finished' AND prize_cents <> 0")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a finished tournament still holds prize money");
     if (db.scalar("SELECT COUNT(*) FROM games WHERE status IN ('completed', 'cancelled') AND "
                   "escrow_cents <> 0")
             .toLongLong() != 0)
@@ -155,6 +171,23 @@ Reply solve_game(ServiceFixture &fixture, qint64 game_id, const QString &token) 
             break;
     }
     return last;
+}
+
+qint64 play_decided_game(ServiceFixture &fixture, const QString &winner, const QString &loser,
+                         int play_price_id) {
+    const Reply first = fixture.post(QStringLiteral("/ball-sort/start"), {{"play_price_id", play_price_id}}, winner);
+    const Reply second = fixture.post(QStringLiteral("/ball-sort/start"), {{"play_price_id", play_price_id}}, loser);
+    const qint64 game = first.json.value("game_id").toInteger();
+    if (game == 0 || second.json.value("game_id").toInteger() != game)
+        return 0;
+    const QString board = QStringLiteral("/ball-sort/game/%1/board").arg(game);
+    fixture.get(board, winner);
+    fixture.get(board, loser);
+    fixture.clock().advance_seconds(5);
+    if (!solve_game(fixture, game, winner).success())
+        return 0;
+    fixture.clock().advance_seconds(5);
+    return solve_game(fixture, game, loser).json.value("result").toString() == QLatin1String("loss") ? game : 0;
 }
 
 }  // namespace devserver::testing

@@ -61,7 +61,8 @@ public:
 
     qint64 played_cents(qint64 user_id);
     qint64 real_cents(qint64 user_id);
-    // Sum over every account but "external": what the service holds.
+    // Sum over every account but "external": what the service holds
+    // (balances, stakes in play, fees, pending payouts, prize pools).
     qint64 money_held();
     // Deposits less withdrawals: what came in from outside.
     qint64 money_brought_in();
@@ -80,5 +81,10 @@ private:
 // Plays a level-1 style board (no hidden balls) to the end with the
 // service's solver; returns the last reply (the solving move's).
 Reply solve_game(ServiceFixture &fixture, qint64 game_id, const QString &token);
+
+// A whole staked game between two players, decided for `winner` (who
+// solves in 5 s, the loser in 10 s). Returns the game id, 0 on failure.
+qint64 play_decided_game(ServiceFixture &fixture, const QString &winner, const QString &loser,
+                         int play_price_id = 1);
 
 }  // namespace devserver::testing
