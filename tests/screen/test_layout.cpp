@@ -1,0 +1,545 @@
+// Every screen, overlay and dialog of the app at the phone sizes, checked
+// by LayoutCheck (tests/support/layout_check.h): no text cut or too small to
+// read, no two controls over one another, nothing cut off or outside the
+// window, dialogs drawn inside it, and at 360x640 nothing to tap lower than
+// 44 px.
+//
+// Adding a screen is one row of SCENES:
+//
+//     {"stakes: confirmation", [](LayoutStage &s) -> QWidget * {
+//          QWidget *screen = open_stakes(s);
+//          return screen ? s.click_for(screen, "stake_button", "stake_confirm_dialog") : nullptr;
+//      }},
+//
+// The function brings the scene up with representative data on the stage
+// (an app fixture whose window already has the row's size, with a scripted
+// service) and returns what to check: the screen, an overlay inside it, or a
+// dialog it opened; nullptr when the scene could not be reached (the row
+// fails). Every row runs at each of PHONE_SIZES. A third field lists the
+// sizes at which a scene is known not to fit yet: those rows pass as
+// expected failures, and a row that starts to fit fails until its size is
+// taken off the list.
+#include "screen/ball_sort_game.h"
+#include "support/app_fixture.h"
+#include "support/board_json.h"
+#include "support/layout_check.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A small phone, a common one, the size the app opens at, and the size of
+// the README's pictures.
+constexpr QSize SMALL(360, 640);
+constexpr QSize COMMON(412, 915);
+constexpr QSize OPENING(450, 800);
+constexpr QSize LARGE(720, 1280);
+const QList<QSize> PHONE_SIZES{SMALL, COMMON, OPENING, LARGE};
+constexpr int MIN_TOUCH_HEIGHT = 44;  // at the smallest size
+constexpr int MIN_TEXT_PX = 14;
+
+// The stage a scene is built on.
+class LayoutStage {
+public:
+    explicit LayoutStage(const QSize &size) {
+        if (!app.ok()) {
+            return;
+        }
+        app.window->resize(size);
+        app.window->show();
+        ready_ = QTest::qWaitForWindowExposed(app.window.get()) && app.window->size() == size;
+    }
+
+    bool ready() const { return ready_; }
+
+    // The player of most scenes: a long phone number, balances with
+    // thousands, and enough to play every stake but the last.
+    void sign_in() {
+        app.sign_in(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")},
+                                {QStringLiteral("phone"), QStringLiteral("+50937000000")},
+                                {QStringLiteral("country"), QStringLiteral("HT")},
+                                {QStringLiteral("played_balance"), 1250.75},
+                                {QStringLiteral("real_balance"), 9842.5}});
+    }
+
+    void answer(const QByteArray &method, const QByteArray &path, const QJsonObject &reply) {
+        app.service.route(method, "/api/v1" + path, FakeReply::json(reply));
+    }
+    void hold(const QByteArray &method, const QByteArray &path) {
+        app.service.route(method, "/api/v1" + path, FakeReply::held());
+    }
+
+    QWidget *open(const QString &screen_id) { return app.open(screen_id); }
+
+    // Shows a screen built by the test (the game screen takes its game's
+    // values from its opener).
+    QWidget *present(QWidget *screen) {
+        app.session->present_screen(screen);
+        return app.window->current_screen() == screen ? screen : nullptr;
+    }
+
+    bool wait_for(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+
+    // The visible widget of that name anywhere in the app, dialogs in their
+    // own windows included.
+    QWidget *shown(const QString &name) const {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == name) {
+                return top;
+            }
+            for (QWidget *w : top->findChildren<QWidget *>(name)) {
+                if (w->isVisible()) {
+                    return w;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget *wait_shown(const QString &name) {
+        QWidget *found = nullptr;
+        wait_for([&] { return (found = shown(name)) != nullptr; });
+        return found;
+    }
+
+    // Clicks the first enabled button of that name in `in` and waits for
+    // the widget named `result` to show.
+    QWidget *click_for(QWidget *in, const char *button, const char *result) {
+        for (QPushButton *b : in->findChildren<QPushButton *>(QString::fromLatin1(button))) {
+            if (b->isVisible() && b->isEnabled()) {
+                b->click();
+                return wait_shown(QString::fromLatin1(result));
+            }
+        }
+        qWarning("no enabled button %s", button);
+        return nullptr;
+    }
+
+    AppFixture app;
+
+private:
+    bool ready_ = false;
+};
+
+using SceneBuilder = std::function<QWidget *(LayoutStage &)>;
+
+struct Scene {
+    const char *name;
+    SceneBuilder build;
+    // Sizes at which the scene is known not to fit yet.
+    QList<QSize> known_faults = {};
+};
+
+// -- representative data -----------------------------------------------------
+
+QJsonObject stakes_reply() {
+    QJsonArray stakes;
+    const QList<QPair<QString, double>> offered{{QStringLiteral("Starter"), 1},  {QStringLiteral("Bronze"), 5},
+                                                {QStringLiteral("Silver"), 10},  {QStringLiteral("Gold"), 25},
+                                                {QStringLiteral("Diamond & Co"), 5000}};
+    for (qsizetype i = 0; i < offered.size(); ++i) {
+        stakes.append(QJsonObject{{QStringLiteral("id"), double(i + 1)},
+                                  {QStringLiteral("name"), offered.at(i).first},
+                                  {QStringLiteral("price"), offered.at(i).second}});
+    }
+    return {{QStringLiteral("success"), true}, {QStringLiteral("play_prices"), stakes}};
+}
+
+// A first level (five tubes of four) and the last (fourteen of five, with
+// hidden balls).
+const BallTubes FIRST_BOARD{{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}, {}, {}};
+BallTubes last_board() {
+    BallTubes tubes;
+    for (int t = 0; t < 12; ++t) {
+        BallTube tube;
+        for (int b = 0; b < 5; ++b) {
+            tube.append(b < 2 ? -1 : (t + b) % 12);
+        }
+        tubes.append(tube);
+    }
+    tubes.append(BallTube{});
+    tubes.append(BallTube{});
+    return tubes;
+}
+
+QJsonObject board_reply(const BallTubes &tubes, int capacity, const QJsonObject &extra = {}) {
+    QJsonObject game = game_json(tubes, true, capacity == 5 ? 60 : 1, extra);
+    game.insert(QStringLiteral("capacity"), capacity);
+    return game_reply_json(game);
+}
+
+QJsonObject recent_game(qint64 id, const QString &status, const QJsonValue &my_time, const QJsonValue &their_time,
+                        qint64 winner) {
+    return {{QStringLiteral("id"), double(id)},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("level"), 48},
+            {QStringLiteral("stake"), 2500},
+            {QStringLiteral("play_price_id"), 4},
+            {QStringLiteral("player1_id"), 7},
+            {QStringLiteral("player2_id"), 99},
+            {QStringLiteral("player1_username"), QStringLiteral("+50937000000")},
+            {QStringLiteral("player2_username"), QStringLiteral("a.very.long.name@example.com")},
+            {QStringLiteral("player1_time"), my_time},
+            {QStringLiteral("player2_time"), their_time},
+            {QStringLiteral("winner_id"), double(winner)},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-30T08:15:00Z")}};
+}
+
+// -- scenes --------------------------------------------------------------------
+
+QWidget *open_login(LayoutStage &s) {
+    QWidget *screen = s.open(QStringLiteral("screen/loginPage"));
+    if (!screen) {
+        return nullptr;
+    }
+    // A remembered identifier and the error line of a missing password.
+    screen->findChild<QLineEdit *>(QStringLiteral("identifier_field"))->setText(QStringLiteral("player@example.com"));
+    screen->findChild<QPushButton *>(QStringLiteral("login_button"))->click();
+    return s.wait_shown(QStringLiteral("error_label")) ? screen : nullptr;
+}
+
+QWidget *open_home(LayoutStage &s) {
+    s.sign_in();
+    s.hold("GET", "/users/profile");
+    return s.open(QStringLiteral("screen/homePage"));
+}
+
+QWidget *open_stakes(LayoutStage &s) {
+    s.sign_in();
+    s.answer("GET", "/play-prices", stakes_reply());
+    QWidget *screen = s.open(QStringLiteral("screen/ball_sort_before_play"));
+    if (!screen || !s.wait_for([screen] {
+            const QList<QPushButton *> stakes = screen->findChildren<QPushButton *>(QStringLiteral("stake_button"));
+            return stakes.size() == 5 && stakes.last()->isVisible();
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+QWidget *open_game(LayoutStage &s, const QJsonObject &board) {
+    s.sign_in();
+    s.answer("GET", "/ball-sort/game/5/board", board);
+    auto *screen = new BallSortGame(*s.app.context, 5, 1, 3, true);
+    if (!s.present(screen)) {
+        return nullptr;
+    }
+    QSignalSpy loaded(&screen->client(), &BallSortClient::board_loaded);
+    QSignalSpy finished(&screen->client(), &BallSortClient::finished_on_load);
+    return s.wait_for([&] { return !loaded.isEmpty() || !finished.isEmpty(); }) ? screen : nullptr;
+}
+
+QWidget *open_first_level(LayoutStage &s) { return open_game(s, board_reply(FIRST_BOARD, 4)); }
+
+QWidget *open_recent_games(LayoutStage &s) {
+    s.sign_in();
+    const QJsonArray games{recent_game(41, QStringLiteral("completed"), 61.2, 75.9, 7),
+                           recent_game(42, QStringLiteral("completed"), 1800.0, 44.4, 99),
+                           recent_game(43, QStringLiteral("in_progress"), QJsonValue::Null, QJsonValue::Null, 0),
+                           recent_game(44, QStringLiteral("pending_match"), QJsonValue::Null, QJsonValue::Null, 0)};
+    s.answer("GET", "/ball-sort/recent-games",
+             {{QStringLiteral("success"), true}, {QStringLiteral("games"), games}});
+    QWidget *screen = s.open(QStringLiteral("screen/recent_games"));
+    if (!screen || !s.wait_for([screen] {
+            const QList<QWidget *> cards = screen->findChildren<QWidget *>(QStringLiteral("recent_game_card"));
+            return cards.size() == 4 && cards.last()->isVisible();
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+const QList<Scene> SCENES{
+    {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }, {SMALL, COMMON, OPENING}},
+    {"login", open_login, {SMALL, COMMON, OPENING}},
+    {"login: password reset",
+     [](LayoutStage &s) -> QWidget * {
+         s.answer("POST", "/reset_password",
+                  {{QStringLiteral("success"), false},
+                   {QStringLiteral("message"), QStringLiteral("No account with this email or phone number")}});
+         QWidget *screen = open_login(s);
+         QWidget *overlay = screen ? s.click_for(screen, "forgot_button", "reset_overlay") : nullptr;
+         return overlay && s.click_for(overlay, "reset_send_button", "reset_status") ? overlay : nullptr;
+     },
+     {SMALL}},
+    {"home", open_home, {SMALL, COMMON, OPENING}},
+    {"home: settings",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_home(s);
+         return screen ? s.click_for(screen, "settings_button", "settings_panel") : nullptr;
+     },
+     {}},
+    {"stakes", open_stakes, {SMALL, COMMON, OPENING}},
+    {"stakes: confirmation",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_stakes(s);
+         return screen ? s.click_for(screen, "stake_button", "stake_confirm_dialog") : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"stakes: error",
+     [](LayoutStage &s) -> QWidget * {
+         s.sign_in();
+         s.answer("GET", "/play-prices", {{QStringLiteral("success"), false}});
+         return s.open(QStringLiteral("screen/ball_sort_before_play")) ? s.wait_shown(QStringLiteral("error_dialog"))
+                                                                         : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"game: first level", open_first_level, {SMALL, COMMON}},
+    {"game: last level", [](LayoutStage &s) { return open_game(s, board_reply(last_board(), 5)); }, {SMALL, COMMON, OPENING}},
+    {"game: waiting for the opponent",
+     [](LayoutStage &s) {
+         return open_game(s, board_reply(FIRST_BOARD, 4, {{QStringLiteral("finished"), true}}));
+     },
+     {SMALL, COMMON}},
+    {"game: leave",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_first_level(s);
+         return screen ? s.click_for(screen, "back_button", "back_dialog") : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"game: quit",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_first_level(s);
+         return screen ? s.click_for(screen, "quit_button", "quit_dialog") : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"game: result",
+     [](LayoutStage &s) -> QWidget * {
+         auto *screen = qobject_cast<BallSortGame *>(open_first_level(s));
+         if (!screen) {
+             return nullptr;
+         }
+         s.answer("POST", "/ball-sort/game/5/move",
+                  merged(board_reply(FIRST_BOARD, 4),
+                         {{QStringLiteral("completed"), true},
+                          {QStringLiteral("result"), QStringLiteral("win")},
+                          {QStringLiteral("your_time"), 61237},
+                          {QStringLiteral("opponent_time"), 75900},
+                          {QStringLiteral("winnings"), 4500}}));
+         screen->client().move_ball(0, 3);
+         return s.wait_shown(QStringLiteral("result_dialog"));
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"recent games", open_recent_games, {SMALL, COMMON, OPENING}},
+};
+
+const Scene *find_scene(const QString &name) {
+    for (const Scene &scene : SCENES) {
+        if (QLatin1String(scene.name) == name) {
+            return &scene;
+        }
+    }
+    return nullptr;
+}
+
+// -- the checker's own cases -----------------------------------------------------
+
+// A window of the smallest phone with one column of controls.
+struct Sheet {
+    QWidget window;
+    QVBoxLayout *column = new QVBoxLayout(&window);
+    Sheet() {
+        window.resize(SMALL);
+        QFont font = window.font();
+        font.setPixelSize(20);
+        window.setFont(font);
+    }
+    template <typename T>
+    T *add(T *w) {
+        column->addWidget(w);
+        return w;
+    }
+};
+
+using SheetBuilder = std::function<QWidget *(Sheet &)>;  // answers the scope
+
+QPushButton *fixed_button(const QString &text, const QSize &size) {
+    auto *b = new QPushButton(text);
+    b->setFixedSize(size);
+    return b;
+}
+
+const QList<QPair<const char *, SheetBuilder>> SHEETS{
+    {"fits", [](Sheet &s) -> QWidget * {
+         auto *note = s.add(new QLabel(QStringLiteral("A long line that wraps onto as many lines as it needs")));
+         note->setWordWrap(true);
+         s.add(new QPushButton(QStringLiteral("Sign in")))->setMinimumHeight(48);
+         auto *picker = s.add(new QComboBox);
+         picker->addItem(QStringLiteral("English"));
+         picker->setMinimumHeight(48);
+         return &s.window;
+     }},
+    {"label cut", [](Sheet &s) -> QWidget * {
+         s.add(new QLabel(QStringLiteral("Password:")))->setFixedWidth(40);
+         return &s.window;
+     }},
+    {"wrapped label too low", [](Sheet &s) -> QWidget * {
+         auto *note = s.add(new QLabel(QStringLiteral("Waiting for opponent... Check Recent Games later for results.")));
+         note->setWordWrap(true);
+         note->setFixedHeight(30);
+         return &s.window;
+     }},
+    {"button caption cut", [](Sheet &s) -> QWidget * {
+         s.add(fixed_button(QStringLiteral("No account yet? Register"), QSize(120, 48)));
+         return &s.window;
+     }},
+    {"picker cut", [](Sheet &s) -> QWidget * {
+         auto *picker = s.add(new QComboBox);
+         picker->addItem(QStringLiteral("English"));
+         picker->setFixedSize(70, 48);
+         return &s.window;
+     }},
+    {"overlap", [](Sheet &s) -> QWidget * {
+         auto *area = s.add(new QWidget);
+         area->setMinimumHeight(200);
+         fixed_button(QStringLiteral("PLAY"), QSize(120, 60))->setParent(area);
+         QPushButton *under = fixed_button(QStringLiteral("DEPOSIT"), QSize(120, 60));
+         under->setParent(area);
+         under->move(0, 30);
+         return &s.window;
+     }},
+    {"a label on its button", [](Sheet &s) -> QWidget * {
+         QPushButton *b = s.add(fixed_button(QString(), QSize(200, 60)));
+         (new QLabel(QStringLiteral("badge"), b))->move(4, 4);
+         return &s.window;
+     }},
+    {"outside the window", [](Sheet &s) -> QWidget * {
+         fixed_button(QStringLiteral("SETTINGS"), QSize(200, 48))->setParent(&s.window);
+         s.window.findChild<QPushButton *>()->move(250, 10);
+         return &s.window;
+     }},
+    {"too small to read", [](Sheet &s) -> QWidget * {
+         QLabel *note = s.add(new QLabel(QStringLiteral("Keep playing")));
+         QFont font = note->font();
+         font.setPixelSize(11);
+         note->setFont(font);
+         return &s.window;
+     }},
+    {"too low to tap", [](Sheet &s) -> QWidget * {
+         s.add(fixed_button(QStringLiteral("OK"), QSize(100, 30)));
+         return &s.window;
+     }},
+    {"a list that scrolls", [](Sheet &s) -> QWidget * {
+         auto *scroll = s.add(new QScrollArea);
+         scroll->setWidgetResizable(true);
+         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         auto *list = new QWidget;
+         auto *rows = new QVBoxLayout(list);
+         for (int i = 0; i < 30; ++i) {
+             auto *row = new QPushButton(QStringLiteral("Game %1").arg(i));
+             row->setMinimumHeight(48);
+             rows->addWidget(row);
+         }
+         scroll->setWidget(list);
+         return &s.window;
+     }},
+    {"dialog wider than the window", [](Sheet &s) -> QWidget * {
+         auto *dialog = new QDialog(&s.window);
+         dialog->setObjectName(QStringLiteral("wide_dialog"));
+         dialog->setFont(s.window.font());
+         auto *rows = new QVBoxLayout(dialog);
+         rows->addWidget(fixed_button(QStringLiteral("Cancel"), QSize(480, 48)));
+         dialog->show();
+         return dialog;
+     }},
+};
+
+}  // namespace
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void checker_finds_each_fault_data();
+    void checker_finds_each_fault();
+    void scene_data();
+    void scene();
+};
+
+void TestLayout::checker_finds_each_fault_data() {
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("expected");  // a part of each fault's line, in order
+
+    const auto row = [](const char *sheet, const QStringList &expected) {
+        QTest::newRow(sheet) << QString::fromLatin1(sheet) << expected;
+    };
+    row("fits", {});
+    row("label cut", {"text does not fit: - (QLabel \"Password:\")"});
+    row("wrapped label too low", {"text does not fit"});
+    row("button caption cut", {"text does not fit: - (QPushButton"});
+    row("picker cut", {"text does not fit: - (QComboBox \"English\")"});
+    row("overlap", {"\"PLAY\") overlaps - (QPushButton \"DEPOSIT\") by 120x30"});
+    row("a label on its button", {});
+    row("outside the window", {"\"SETTINGS\") cut by"});
+    row("too small to read", {"\"Keep playing\") is written 11 px high"});
+    row("too low to tap", {"is 30 px high, under 44"});
+    row("a list that scrolls", {});
+    row("dialog wider than the window", {"opens as a window of its own", "lies outside the app window"});
+}
+
+void TestLayout::checker_finds_each_fault() {
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, expected);
+    const auto found = std::find_if(SHEETS.begin(), SHEETS.end(),
+                                    [&](const auto &entry) { return QLatin1String(entry.first) == sheet; });
+    QVERIFY(found != SHEETS.end());
+    Sheet s;
+    QWidget *scope = found->second(s);
+    s.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(QTest::qWaitFor([scope] { return scope->isVisible(); }));
+    const QStringList faults = LayoutCheck{MIN_TOUCH_HEIGHT, MIN_TEXT_PX, {}}.faults(&s.window, scope);
+    bool as_expected = faults.size() == expected.size();
+    for (qsizetype i = 0; as_expected && i < faults.size(); ++i) {
+        as_expected = faults.at(i).contains(expected.at(i));
+    }
+    QVERIFY2(as_expected, qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestLayout::scene_data() {
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QSize>("size");
+    for (const Scene &scene : SCENES) {
+        for (const QSize &size : PHONE_SIZES) {
+            QTest::addRow("%s @%dx%d", scene.name, size.width(), size.height())
+                << QString::fromLatin1(scene.name) << size;
+        }
+    }
+}
+
+void TestLayout::scene() {
+    QFETCH(QString, scene);
+    QFETCH(QSize, size);
+    const Scene *row = find_scene(scene);
+    QVERIFY(row);
+    LayoutStage stage(size);
+    QVERIFY(stage.ready());
+    QWidget *scope = row->build(stage);
+    QVERIFY2(scope, "the scene could not be brought up");
+    // Layouts settle on posted events; let them run before measuring.
+    QCoreApplication::processEvents();
+    const LayoutCheck check{size == SMALL ? MIN_TOUCH_HEIGHT : 0, MIN_TEXT_PX, {QStringLiteral("TubeView")}};
+    const QStringList faults = check.faults(stage.app.window.get(), scope);
+    for (const QString &fault : faults) {
+        qInfo("%s", qPrintable(fault));
+    }
+    if (row->known_faults.contains(size)) {
+        QEXPECT_FAIL("", "known layout faults, mended screen by screen", Continue);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestLayout)
+#include "test_layout.moc"

@@ -1,0 +1,393 @@
+#include "support/layout_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Text is laid out in whole pixels while fonts measure in fractions; a
+// pixel either way is rounding, not a fault.
+constexpr int SLACK = 1;
+
+struct Control {
+    const QWidget *widget;
+    QRect shown;  // on the screen, in global pixels, as far as the player can see it
+};
+
+bool flagged(const QWidget *w, const char *property) { return w->property(property).toBool(); }
+
+// Controls made of other widgets: their insides are theirs to arrange.
+bool is_composite(const QWidget *w) {
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QScrollBar *>(w);
+}
+
+bool is_painted_control(const QWidget *w, const QStringList &classes) {
+    if (flagged(w, "layout_control")) {
+        return true;
+    }
+    for (const QString &name : classes) {
+        if (w->inherits(name.toLatin1().constData())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_tap_target(const QWidget *w, const QStringList &painted) {
+    return is_painted_control(w, painted) || qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           (qobject_cast<const QAbstractSlider *>(w) && !qobject_cast<const QScrollBar *>(w));
+}
+
+bool is_control(const QWidget *w, const QStringList &painted) {
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        return !label->text().isEmpty() || !label->pixmap().isNull();
+    }
+    return is_tap_target(w, painted) || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+QRect global_rect(const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+// The scroll area whose view `w` is, if it is one.
+const QAbstractScrollArea *scroll_area_of_view(const QWidget *w) {
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+    return area && area->viewport() == w ? area : nullptr;
+}
+
+QString fits_line(const QWidget *w, const QSize &need, const QRect &room) {
+    if (need.width() <= room.width() + SLACK && need.height() <= room.height() + SLACK) {
+        return {};
+    }
+    return QStringLiteral("text does not fit: %1 needs %2x%3 px, has %4x%5")
+        .arg(describe_control(w))
+        .arg(need.width())
+        .arg(need.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QString label_fault(const QLabel *label) {
+    QRect room = label->contentsRect();
+    const int margin = label->margin();
+    room.adjust(margin, margin, -margin, -margin);
+    if (label->indent() > 0) {
+        room.setWidth(room.width() - label->indent());
+    }
+    if (label->text().isEmpty()) {
+        if (label->hasScaledContents()) {
+            return {};
+        }
+        return fits_line(label, label->pixmap().deviceIndependentSize().toSize(), room);
+    }
+    const QString text = label->text();
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QSize need;
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(text);
+        if (label->wordWrap()) {
+            document.setTextWidth(room.width());
+        }
+        need = QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+    } else {
+        int flags = Qt::TextExpandTabs;
+        int width = 1 << 20;
+        if (label->wordWrap()) {
+            flags |= Qt::TextWordWrap;
+            width = room.width();
+        }
+        need = label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), flags, text).size();
+    }
+    return fits_line(label, need, room);
+}
+
+QSize caption_size(const QWidget *w, const QString &text, const QIcon &icon, const QSize &icon_size) {
+    QSize need = w->fontMetrics().size(Qt::TextShowMnemonic, text);
+    if (!icon.isNull()) {
+        need.rwidth() += icon_size.width() + (text.isEmpty() ? 0 : 4);
+        need.setHeight(std::max(need.height(), icon_size.height()));
+    }
+    return need;
+}
+
+QString button_fault(const QAbstractButton *button) {
+    if (button->text().isEmpty()) {
+        return {};
+    }
+    const QSize need = caption_size(button, button->text(), button->icon(), button->iconSize());
+    QStyle *style = button->style();
+    if (const auto *push = qobject_cast<const QPushButton *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isFlat()) {
+            option.features |= QStyleOptionButton::Flat;
+        }
+        if (push->isDefault()) {
+            option.features |= QStyleOptionButton::DefaultButton;
+        }
+        if (push->autoDefault()) {
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        }
+        return fits_line(button, need, style->subElementRect(QStyle::SE_PushButtonContents, &option, push));
+    }
+    if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
+        QStyleOptionToolButton option;
+        option.initFrom(tool);
+        option.text = tool->text();
+        option.icon = tool->icon();
+        option.iconSize = tool->iconSize();
+        option.toolButtonStyle = tool->toolButtonStyle();
+        option.subControls = QStyle::SC_ToolButton;
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, tool);
+        const QRect room = style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, tool)
+                               .adjusted(frame, frame, -frame, -frame);
+        return fits_line(button, need, room);
+    }
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (qobject_cast<const QCheckBox *>(button)) {
+        return fits_line(button, need, style->subElementRect(QStyle::SE_CheckBoxContents, &option, button));
+    }
+    if (qobject_cast<const QRadioButton *>(button)) {
+        return fits_line(button, need, style->subElementRect(QStyle::SE_RadioButtonContents, &option, button));
+    }
+    return fits_line(button, need, button->contentsRect());
+}
+
+QString combo_fault(const QComboBox *combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.currentText = combo->currentText();
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    option.subControls = QStyle::SC_All;
+    const QRect room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    return fits_line(combo, caption_size(combo, option.currentText, option.currentIcon, option.iconSize), room);
+}
+
+QString line_edit_fault(const QLineEdit *edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    room = room.marginsRemoved(edit->textMargins());
+    room.adjust(2, 0, -2, 0);  // the input keeps two pixels clear on each side
+    const QFontMetrics metrics = edit->fontMetrics();
+    // Typed text scrolls sideways; a placeholder is cut short instead.
+    const int width = edit->text().isEmpty() ? metrics.horizontalAdvance(edit->placeholderText()) : 0;
+    return fits_line(edit, QSize(width, metrics.height()), room);
+}
+
+QString text_fault(const QWidget *w) {
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        return label_fault(label);
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        return button_fault(button);
+    }
+    if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+        return combo_fault(combo);
+    }
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        return line_edit_fault(edit);
+    }
+    return {};
+}
+
+// Where `w` is cut by one of its parents (a scroll area's view may run on
+// below and above it: that part scrolls), or nothing. `shown` becomes what
+// is left in view.
+std::optional<QString> cut_by_parent(const QWidget *w, QRect &shown) {
+    QRect own = global_rect(w);
+    shown = own;
+    std::optional<QString> fault;
+    for (const QWidget *parent = w->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect room = global_rect(parent);
+        shown &= room;
+        const QAbstractScrollArea *area = scroll_area_of_view(parent);
+        const bool across = own.left() < room.left() || own.right() > room.right();
+        const bool down = own.top() < room.top() || own.bottom() > room.bottom();
+        if (!fault && (across || (down && !area))) {
+            fault = QStringLiteral("%1 cut by %2: %3x%4 at %5,%6 in %7x%8")
+                        .arg(describe_control(w), describe_control(area ? area : parent))
+                        .arg(own.width())
+                        .arg(own.height())
+                        .arg(own.x() - room.x())
+                        .arg(own.y() - room.y())
+                        .arg(room.width())
+                        .arg(room.height());
+        }
+        if (area) {
+            // Past the view only the part in view is the parents' business.
+            own.setTop(std::max(own.top(), room.top()));
+            own.setBottom(std::min(own.bottom(), room.bottom()));
+        }
+        if (parent->isWindow()) {
+            break;
+        }
+    }
+    return fault;
+}
+
+// The text a control shows, if it shows any.
+QString shown_text(const QWidget *w) {
+    if (const auto *label = qobject_cast<const QLabel *>(w)) {
+        return label->text();
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+        return button->text();
+    }
+    if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+        return combo->currentText();
+    }
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    }
+    return {};
+}
+
+void collect(const QWidget *w, const QWidget *scope, const QStringList &painted, QList<Control> &controls,
+             QStringList &faults) {
+    if (w != scope && (w->isWindow() || !w->isVisible() || flagged(w, "layout_ignore"))) {
+        return;
+    }
+    if (w != scope && is_control(w, painted)) {
+        QRect shown;
+        const std::optional<QString> cut = cut_by_parent(w, shown);
+        if (shown.isEmpty()) {
+            return;  // scrolled out of view
+        }
+        if (cut) {
+            faults.append(*cut);
+        }
+        controls.append({w, shown});
+    }
+    if (is_composite(w)) {
+        return;
+    }
+    for (const QObject *child : w->children()) {
+        if (child->isWidgetType()) {
+            collect(static_cast<const QWidget *>(child), scope, painted, controls, faults);
+        }
+    }
+}
+
+}  // namespace
+
+QString describe_control(const QWidget *widget) {
+    if (!widget) {
+        return QStringLiteral("(none)");
+    }
+    QString text = shown_text(widget);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (text.size() > 32) {
+        text = text.left(31) + QChar(0x2026);
+    }
+    const QString name = widget->objectName().isEmpty() ? QStringLiteral("-") : widget->objectName();
+    const QString kind = QString::fromLatin1(widget->metaObject()->className());
+    return text.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, kind)
+                          : QStringLiteral("%1 (%2 \"%3\")").arg(name, kind, text);
+}
+
+QStringList LayoutCheck::faults(const QWidget *window, const QWidget *scope) const {
+    QStringList found;
+    if (!window || !scope) {
+        return {QStringLiteral("nothing to check")};
+    }
+    if (!scope->isVisible()) {
+        return {describe_control(scope) + QStringLiteral(" is not on display")};
+    }
+    const QRect app = global_rect(window);
+    const QWidget *scope_window = scope->window();
+    if (scope_window != window) {
+        // On a phone a window of its own covers the app or is lost behind it.
+        found.append(describe_control(scope_window) + QStringLiteral(" opens as a window of its own"));
+    }
+    if (scope_window != window && !app.contains(global_rect(scope_window))) {
+        const QRect own = global_rect(scope_window);
+        found.append(QStringLiteral("%1 lies outside the app window: %2x%3 at %4,%5 over %6x%7")
+                         .arg(describe_control(scope_window))
+                         .arg(own.width())
+                         .arg(own.height())
+                         .arg(own.x() - app.x())
+                         .arg(own.y() - app.y())
+                         .arg(app.width())
+                         .arg(app.height()));
+    }
+
+    QList<Control> controls;
+    collect(scope, scope, painted_controls, controls, found);
+    for (const Control &c : std::as_const(controls)) {
+        const QString fault = text_fault(c.widget);
+        if (!fault.isEmpty()) {
+            found.append(fault);
+        }
+        const int text_px = QFontInfo(c.widget->font()).pixelSize();
+        if (min_text_px > 0 && !shown_text(c.widget).isEmpty() && text_px < min_text_px) {
+            found.append(QStringLiteral("%1 is written %2 px high, under %3 to read")
+                             .arg(describe_control(c.widget))
+                             .arg(text_px)
+                             .arg(min_text_px));
+        }
+        if (min_touch_height > 0 && is_tap_target(c.widget, painted_controls) &&
+            c.widget->height() < min_touch_height) {
+            found.append(QStringLiteral("%1 is %2 px high, under %3 to tap")
+                             .arg(describe_control(c.widget))
+                             .arg(c.widget->height())
+                             .arg(min_touch_height));
+        }
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const Control &a = controls.at(i);
+            const Control &b = controls.at(j);
+            if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) {
+                continue;
+            }
+            const QRect both = a.shown & b.shown;
+            if (both.width() > SLACK && both.height() > SLACK) {
+                found.append(QStringLiteral("%1 overlaps %2 by %3x%4 px")
+                                 .arg(describe_control(a.widget), describe_control(b.widget))
+                                 .arg(both.width())
+                                 .arg(both.height()));
+            }
+        }
+    }
+    return found;
+}
