@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "dev_command.h"
 #include "dev_service.h"
 #include "payout_desk.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char **argv) {
         std::fprintf(exit_code == 0 ? stdout : stderr, "%s\n", qPrintable(message));
         return exit_code;
     }
+    if (!settings.command.isEmpty())
+        return devserver::run_dev_command(settings);
     if (settings.fast_hash)
         std::fprintf(stderr, "warning: --fast-hash makes password hashes weak; test suites only\n");
 

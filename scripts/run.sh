@@ -23,7 +23,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 if [ -x "$server" ]; then
-  "$server" --listen "127.0.0.1:$port" --db "$data_home/dev.db" --demo --practice-opponent 20 &
+  "$server" --listen "127.0.0.1:$port" --db "$data_home/dev.db" --demo --practice-opponent 20 --simulate-crypto &
   server_pid=$!
   # Wait (bounded) until the service answers before opening the app.
   for _ in $(seq 1 100); do

@@ -109,18 +109,21 @@ QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
     }
 
     const qint64 user_id = create_account(email, phone, password, country_code, country);
-    if (referrer != 0) {
+    // The bonus waits for the first completed deposit (grant_referral_bonus):
+    // a bonus paid at sign-up let throwaway accounts play it into
+    // withdrawable money without a coin of their own.
+    if (referrer != 0)
         db_.run("UPDATE users SET referred_by = ? WHERE id = ?", {referrer, user_id});
-        ledger_.move(Pocket::external(), Pocket::played(user_id), REFERRAL_BONUS_CENTS,
-                     QStringLiteral("referral_bonus"), 0, QStringLiteral("Referral bonus"));
-    }
     if (settings_.starting_balance_cents > 0)
         ledger_.move(Pocket::external(), Pocket::played(user_id), settings_.starting_balance_cents,
                      QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
 
     *status = 201;
     return QJsonObject{{"success", true},
-                       {"message", QStringLiteral("Account created")},
+                       {"message", referrer != 0 ? QStringLiteral("Account created. Your 50-coin "
+                                                                  "referral bonus comes with your "
+                                                                  "first deposit.")
+                                                 : QStringLiteral("Account created")},
                        {"token", issue_token(user_id)},
                        {"user", user_json(user_id)}};
 }
@@ -256,8 +259,7 @@ QJsonObject Accounts::profile(qint64 user_id) {
     reply.insert("win_rate", total == 0 ? 0.0 : static_cast<double>(wins) * 100.0 / total);
     reply.insert("referral_code",
                  db_.scalar("SELECT referral_code FROM users WHERE id = ?", {user_id}).toString());
-    reply.insert("referral_count",
-                 db_.scalar("SELECT COUNT(*) FROM users WHERE referred_by = ?", {user_id}).toLongLong());
+    reply.insert("referral_count", referral_count(user_id));
     reply.insert("referral_earnings",
                  coins(db_.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM ledger WHERE "
                                   "account IN ('played', 'real') AND owner_id = ? AND "
@@ -367,6 +369,32 @@ QJsonObject Accounts::confirm_password_reset(const JsonBody &body) {
     db_.run("DELETE FROM tokens WHERE user_id = ?", {user_id});
     forget_cached_tokens(user_id);
     return QJsonObject{{"success", true}, {"message", QStringLiteral("Password changed")}};
+}
+
+qint64 Accounts::grant_referral_bonus(qint64 user_id) {
+    const qint64 referrer =
+        db_.scalar("SELECT referred_by FROM users WHERE id = ?", {user_id}).toLongLong();
+    if (referrer == 0)
+        return 0;
+    // The ledger itself says whether the bonus was paid: accounts from
+    // before this rule, paid at sign-up, are never paid again.
+    if (db_.scalar("SELECT 1 FROM ledger WHERE kind = 'referral_bonus' AND account = 'played' AND "
+                   "owner_id = ? LIMIT 1",
+                   {user_id})
+            .isValid())
+        return 0;
+    ledger_.move(Pocket::external(), Pocket::played(user_id), REFERRAL_BONUS_CENTS,
+                 QStringLiteral("referral_bonus"), 0, QStringLiteral("Referral bonus"));
+    return referrer;
+}
+
+qint64 Accounts::referral_count(qint64 user_id) {
+    // A referral counts once the friend's first deposit has brought the bonus.
+    return db_.scalar("SELECT COUNT(*) FROM users u WHERE referred_by = ? AND EXISTS (SELECT 1 "
+                      "FROM ledger WHERE kind = 'referral_bonus' AND account = 'played' AND "
+                      "owner_id = u.id)",
+                      {user_id})
+        .toLongLong();
 }
 
 void Accounts::write_mail(const QString &to, const QString &subject, const QString &text) {

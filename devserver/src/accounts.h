@@ -43,6 +43,13 @@ public:
     QJsonObject request_password_reset(const JsonBody &body);
     QJsonObject confirm_password_reset(const JsonBody &body);
 
+    // Pays the referral bonus of a referred player on their first completed
+    // deposit (called in the deposit's transaction); answers the referrer's
+    // id when it was paid now, 0 otherwise.
+    qint64 grant_referral_bonus(qint64 user_id);
+    // Referred players whose bonus has been paid.
+    qint64 referral_count(qint64 user_id);
+
     // The user record as the client reads it (never the password hash).
     QJsonObject user_json(qint64 user_id);
     QString username(qint64 user_id);

@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "api_error.h"
 #include "database.h"
+#include "deposits.h"
 #include "games.h"
 #include "history.h"
 #include "json_body.h"
@@ -74,32 +75,41 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
         }
     } else if (request.path == QLatin1String("/") || request.path == QLatin1String("/health")) {
         response = json_response(200, {{"success", true}, {"service", "tovi-devserver"}});
+    } else if (deposits_ && Deposits::serves(request.path)) {
+        response = in_transaction(request, [&] { return deposits_->serve(request); });
     } else if (!request.path.startsWith(API_PREFIX)) {
         response = json_response(404, {{"success", false}, {"message", "Not found"}});
     } else {
         const QStringList parts = request.path.mid(API_PREFIX.size()).split(QLatin1Char('/'));
-        try {
-            Transaction transaction(db_);
-            int status = 200;
-            QByteArray reply = dispatch(request, parts, &status);
-            transaction.commit();
-            games_.transaction_committed();
-            response.status = status;
-            response.body = std::move(reply);
-        } catch (const ApiError &error) {
-            games_.transaction_rolled_back();
-            response = json_response(error.status, {{"success", false}, {"message", error.message}});
-        } catch (const std::exception &fault) {
-            games_.transaction_rolled_back();
-            qWarning("service fault on %s %s: %s", request.method.constData(),
-                     qPrintable(request.path), fault.what());
-            response = json_response(500, {{"success", false}, {"message", "Service error"}});
-        }
+        response = in_transaction(request, [&] {
+            HttpResponseData reply;
+            reply.body = dispatch(request, parts, &reply.status);
+            return reply;
+        });
     }
     if (settings_.verbose)
         qInfo("%s %s -> %d (%.2f ms)", request.method.constData(), qPrintable(request.path),
               response.status, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     return response;
+}
+
+HttpResponseData Api::in_transaction(const HttpRequestData &request,
+                                     const std::function<HttpResponseData()> &work) {
+    try {
+        Transaction transaction(db_);
+        HttpResponseData response = work();
+        transaction.commit();
+        games_.transaction_committed();
+        return response;
+    } catch (const ApiError &error) {
+        games_.transaction_rolled_back();
+        return json_response(error.status, {{"success", false}, {"message", error.message}});
+    } catch (const std::exception &fault) {
+        games_.transaction_rolled_back();
+        qWarning("service fault on %s %s: %s", request.method.constData(), qPrintable(request.path),
+                 fault.what());
+        return json_response(500, {{"success", false}, {"message", "Service error"}});
+    }
 }
 
 QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &parts, int *status) {
@@ -223,6 +233,8 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
         require_method(request, "GET");
         return json_bytes(history_->history(user().id));
     }
+    if (head == QLatin1String("deposits") && deposits_)
+        return json_bytes(deposits_->dispatch(request, parts, user));
     if (n == 2 && head == QLatin1String("public") && parts[1] == QLatin1String("app-update")) {
         require_method(request, "GET");
         return json_bytes(app_update(request.query));

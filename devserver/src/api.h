@@ -5,11 +5,13 @@
 
 #include <QJsonObject>
 #include <QStringList>
+#include <functional>
 
 namespace devserver {
 
 class Accounts;
 class Database;
+class Deposits;
 class Games;
 class History;
 class Notices;
@@ -33,6 +35,7 @@ public:
     void set_patch(Patch patch) { patch_ = std::move(patch); }
     void set_payouts(Payouts *payouts) { payouts_ = payouts; }
     void set_history(History *history) { history_ = history; }
+    void set_deposits(Deposits *deposits) { deposits_ = deposits; }
 
     HttpResponseData handle(const HttpRequestData &request);
 
@@ -40,6 +43,10 @@ private:
     QByteArray dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
     QJsonObject app_update(const QByteArray &query);
     QJsonObject version();
+    // Runs `work` in one database transaction, turning refusals and faults
+    // into their replies.
+    HttpResponseData in_transaction(const HttpRequestData &request,
+                                    const std::function<HttpResponseData()> &work);
 
     Database &db_;
     Accounts &accounts_;
@@ -50,6 +57,7 @@ private:
     Patch patch_;
     Payouts *payouts_ = nullptr;
     History *history_ = nullptr;
+    Deposits *deposits_ = nullptr;
 };
 
 }  // namespace devserver

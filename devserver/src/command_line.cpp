@@ -139,6 +139,28 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                        time_limit, fee, fast_hash, starting, latest_build, min_build,
                        latest_version, download_url, notes, content_version, patch_file,
                        public_url, outbox, payout_methods, verbose});
+    const QCommandLineOption crypto_secret(QStringLiteral("crypto-secret"),
+                                           QStringLiteral("Secret the test-network deposit addresses "
+                                                          "are derived from (default: drawn once "
+                                                          "and kept in the database)."),
+                                           QStringLiteral("TEXT"));
+    const QCommandLineOption deposit_methods(QStringLiteral("deposit-methods"),
+                                             QStringLiteral("JSON file with the deposit methods "
+                                                            "offered per country."),
+                                             QStringLiteral("FILE"));
+    const QCommandLineOption simulate_crypto(QStringLiteral("simulate-crypto"),
+                                             QStringLiteral("Accept POST /dev/crypto-arrive, which "
+                                                            "simulates test-network payments "
+                                                            "(development; loopback only)."));
+    const QCommandLineOption tx(QStringLiteral("tx"),
+                                QStringLiteral("With crypto-arrive: the transaction hash."),
+                                QStringLiteral("HASH"));
+    parser.addOptions({crypto_secret, deposit_methods, simulate_crypto, tx});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("Optional development command instead of serving: "
+                                                "crypto-arrive ADDRESS_OR_REFERENCE AMOUNT [--tx HASH] "
+                                                "simulates a test-network payment in --db FILE."),
+                                 QStringLiteral("[command]"));
 
     *exit_code = 2;
     if (!parser.parse(arguments)) {
@@ -150,8 +172,24 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         *exit_code = 0;
         return false;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        *message = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        if (positional.first() != QLatin1String("crypto-arrive")) {
+            *message = QStringLiteral("unexpected argument: ") + positional.first();
+            return false;
+        }
+        if (positional.size() != 3) {
+            *message = QStringLiteral("crypto-arrive wants ADDRESS_OR_REFERENCE AMOUNT [--tx HASH]");
+            return false;
+        }
+        if (!parser.isSet(db)) {
+            *message = QStringLiteral("crypto-arrive works on a database: give --db FILE");
+            return false;
+        }
+        settings->command = positional;
+        settings->command_tx = parser.value(tx);
+    } else if (parser.isSet(tx)) {
+        *message = QStringLiteral("--tx goes with crypto-arrive");
         return false;
     }
     auto fail = [&](const QString &text) {
@@ -227,6 +265,9 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         }
         settings->payout_methods = methods;
     }
+    settings->crypto_secret = parser.value(crypto_secret);
+    settings->deposit_methods_file = parser.value(deposit_methods);
+    settings->simulate_crypto = parser.isSet(simulate_crypto);
 
     // Known passwords and free coins are fixtures of a developer's own
     // machine: never on an address that others can reach.
@@ -234,6 +275,10 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         !settings->listen_address.isLoopback())
         return fail(QStringLiteral("--demo and --starting-balance are refused unless the service "
                                    "listens on a loopback address"));
+    // Simulated payments credit real balances of this service.
+    if (settings->simulate_crypto && !settings->listen_address.isLoopback())
+        return fail(QStringLiteral("--simulate-crypto is refused unless the service listens on a "
+                                   "loopback address"));
     *exit_code = 0;
     return true;
 }

@@ -170,6 +170,32 @@ const char *const SCHEMA[] = {
         txn_id INTEGER REFERENCES ledger_txns(id),
         PRIMARY KEY (tournament_id, rank)))",
     R"(CREATE INDEX IF NOT EXISTS games_completed ON games(status, completed_ms))",
+    // Money coming in. A deposit leaves 'pending' once; a reference and a
+    // transaction hash name one deposit only.
+    R"(CREATE TABLE IF NOT EXISTS deposits (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        method_name TEXT NOT NULL,
+        flow TEXT NOT NULL,
+        status TEXT NOT NULL,
+        amount_cents INTEGER NOT NULL CHECK (amount_cents >= 0),
+        crypto_micros INTEGER,
+        reference TEXT NOT NULL UNIQUE,
+        page_token_hash TEXT UNIQUE,
+        tx_hash TEXT UNIQUE,
+        address TEXT NOT NULL DEFAULT '',
+        country TEXT NOT NULL DEFAULT '',
+        created_ms INTEGER NOT NULL,
+        expires_ms INTEGER,
+        settled_ms INTEGER))",
+    R"(CREATE INDEX IF NOT EXISTS deposits_by_user ON deposits(user_id, id))",
+    R"(CREATE INDEX IF NOT EXISTS deposits_waiting ON deposits(status, expires_ms))",
+    R"(CREATE INDEX IF NOT EXISTS deposits_by_wallet ON deposits(address, status, crypto_micros))",
+    R"(CREATE TABLE IF NOT EXISTS crypto_addresses (
+        address TEXT PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        method_name TEXT NOT NULL,
+        created_ms INTEGER NOT NULL))",
     R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
 };
 

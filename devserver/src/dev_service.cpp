@@ -4,6 +4,7 @@
 #include "api.h"
 #include "api_error.h"
 #include "database.h"
+#include "deposits.h"
 #include "games.h"
 #include "history.h"
 #include "http_front.h"
@@ -45,6 +46,8 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     api_->set_payouts(payouts_.get());
     history_ = std::make_unique<History>(*db_);
     api_->set_history(history_.get());
+    deposits_ = std::make_unique<Deposits>(*db_, *ledger_, *accounts_, *notices_, settings_, clock_);
+    api_->set_deposits(deposits_.get());
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
     checkpoint_timer_.setInterval(100);
@@ -62,7 +65,9 @@ DevService::~DevService() {
         flush_progress();
 }
 
-bool DevService::start(QString *error) {
+bool DevService::open(QString *error) {
+    if (opened_)
+        return true;
     if (!db_->open(error))
         return false;
     if (!load_patch(error))
@@ -73,11 +78,20 @@ bool DevService::start(QString *error) {
         payouts_->seed_methods();
         if (settings_.demo)
             accounts_->seed_demo_accounts();
+        if (!deposits_->open(error))
+            return false;
         transaction.commit();
     } catch (const ServiceFault &fault) {
         *error = QString::fromUtf8(fault.what());
         return false;
     }
+    opened_ = true;
+    return true;
+}
+
+bool DevService::start(QString *error) {
+    if (!open(error))
+        return false;
 
     std::optional<QSslConfiguration> tls;
     if (!settings_.tls_cert_file.isEmpty() || !settings_.tls_key_file.isEmpty()) {
@@ -119,6 +133,7 @@ bool DevService::start(QString *error) {
             qWarning("operator socket not available (%s): payouts commands need the service stopped",
                      qPrintable(desk_error));
     }
+    deposits_->set_public_url(base_url());
     sweep_timer_.start();
     checkpoint_timer_.start();
     flush_timer_.start();

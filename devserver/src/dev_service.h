@@ -12,6 +12,7 @@ namespace devserver {
 class Accounts;
 class Api;
 class Database;
+class Deposits;
 class Games;
 class History;
 class HttpFront;
@@ -33,6 +34,9 @@ public:
 
     // Opens the database, seeds what the settings ask for and listens.
     bool start(QString *error);
+    // The first half of start(): database and seeds, no listening (for the
+    // development commands that work on the database file).
+    bool open(QString *error);
     quint16 port() const;
     // Scheme, host and port under which the service answers.
     QString base_url() const;
@@ -51,6 +55,7 @@ public:
     Ledger &ledger() { return *ledger_; }
     Accounts &accounts() { return *accounts_; }
     Games &games() { return *games_; }
+    Deposits &deposits() { return *deposits_; }
     LevelBook &levels() { return *levels_; }
     Payouts &payouts() { return *payouts_; }
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<Games> games_;
     std::unique_ptr<Payouts> payouts_;
     std::unique_ptr<History> history_;
+    std::unique_ptr<Deposits> deposits_;
     std::unique_ptr<Api> api_;
     HttpFront *front_ = nullptr;
     PayoutDeskServer *payout_desk_ = nullptr;
@@ -74,6 +80,7 @@ private:
     QTimer checkpoint_timer_;
     QTimer flush_timer_;
     bool started_ = false;
+    bool opened_ = false;
 };
 
 }  // namespace devserver

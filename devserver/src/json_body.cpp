@@ -14,6 +14,8 @@ namespace {
 
 // JSON numbers are doubles; beyond 2^53 they stop being exact integers.
 constexpr double MAX_EXACT_INTEGER = 9007199254740991.0;
+// Far above any balance, and small enough that its hundredths stay exact.
+constexpr double MAX_COINS = 1e12;
 
 }  // namespace
 
@@ -36,6 +38,23 @@ qint64 JsonBody::integer(const QString &key) const {
         std::fabs(number) > MAX_EXACT_INTEGER)
         throw ApiError{400, QStringLiteral("Member \"%1\" must be a whole number").arg(key)};
     return static_cast<qint64>(number);
+}
+
+qint64 JsonBody::cents(const QString &key) const {
+    const QJsonValue value = object_.value(key);
+    if (value.isUndefined() || value.isNull())
+        throw ApiError{400, QStringLiteral("Missing member \"%1\"").arg(key)};
+    if (!value.isDouble())
+        throw ApiError{400, QStringLiteral("Member \"%1\" must be a number").arg(key)};
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::fabs(number) > MAX_COINS)
+        throw ApiError{400, QStringLiteral("Member \"%1\" is out of range").arg(key)};
+    const double hundredths = std::round(number * 100.0);
+    // 12.34 is not exactly representable; anything further from a whole
+    // hundredth than rounding noise was typed with more decimals.
+    if (std::fabs(number * 100.0 - hundredths) > 1e-6)
+        throw ApiError{400, QStringLiteral("Member \"%1\" has more than two decimals").arg(key)};
+    return static_cast<qint64>(hundredths);
 }
 
 QString JsonBody::text(const QString &key, int max_length) const {

@@ -15,6 +15,10 @@ public:
     static JsonBody parse(const QByteArray &body);
 
     qint64 integer(const QString &key) const;
+    // An amount of coins as a JSON number, in whole hundredths: more than
+    // two decimals, a non-finite value or one beyond any balance is 400.
+    // Zero and negative amounts pass; what they mean is the caller's rule.
+    qint64 cents(const QString &key) const;
     QString text(const QString &key, int max_length = 256) const;
     // Absent or JSON null gives nullopt; anything but text is refused.
     std::optional<QString> optional_text(const QString &key, int max_length = 256) const;

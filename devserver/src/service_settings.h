@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -80,6 +81,21 @@ struct ServiceSettings {
     };
 
     bool verbose = false;
+
+    // Deposits. The secret the test-network deposit addresses are derived
+    // from; empty: one is drawn at the first start and kept in the database.
+    QString crypto_secret;
+    // JSON file with the deposit methods offered per country; empty: the
+    // built-in set.
+    QString deposit_methods_file;
+    // Accepts POST /dev/crypto-arrive, which simulates a payment arriving
+    // on the test network (development and demos; loopback only).
+    bool simulate_crypto = false;
+
+    // A development command run on the database instead of serving, with
+    // its arguments (e.g. crypto-arrive ADDRESS AMOUNT), and its --tx.
+    QStringList command;
+    QString command_tx;
 };
 
 }  // namespace devserver

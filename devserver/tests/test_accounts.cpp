@@ -1,8 +1,10 @@
 #include "service_fixture.h"
 
 #include "database.h"
+#include "ledger.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,7 +33,8 @@ private slots:
     void register_and_sign_in_by_email_or_phone();
     void registration_refusals_data();
     void registration_refusals();
-    void referral_bonus();
+    void referral_bonus_waits_for_the_first_deposit();
+    void bonus_paid_at_sign_up_before_is_not_paid_again();
     void token_checks_data();
     void token_checks();
     void tokens_expire();
@@ -126,21 +129,75 @@ void TestAccounts::registration_refusals() {
     QCOMPARE(f.service().database().scalar("SELECT COUNT(*) FROM users").toInt(), 1);
 }
 
-void TestAccounts::referral_bonus() {
+void TestAccounts::referral_bonus_waits_for_the_first_deposit() {
     ServiceFixture f;
     const Reply referrer = f.post(QStringLiteral("/register"), registration("ref@tovi.test", "+50937000001"));
-    const QString code = f.get(QStringLiteral("/users/profile"), referrer.json["token"].toString())
-                             .json["referral_code"].toString();
+    const QString referrer_token = referrer.json["token"].toString();
+    const QString code = f.get(QStringLiteral("/users/profile"), referrer_token).json["referral_code"].toString();
     QCOMPARE(code.size(), 8);
     QJsonObject body = registration("friend@tovi.test", "+50937000002");
     body.insert("referral_code", code.toLower());
     const Reply friend_reply = f.post(QStringLiteral("/register"), body);
     QVERIFY(friend_reply.success());
-    QCOMPARE(friend_reply.json["user"].toObject()["played_balance"].toDouble(), 50.0);
-    const QJsonObject profile = f.get(QStringLiteral("/users/profile"), referrer.json["token"].toString()).json;
-    QCOMPARE(profile["referral_count"].toInt(), 1);
+    QVERIFY(friend_reply.message().contains(QLatin1String("first deposit")));
+    // Nothing to play with, and nothing counted, before money of their own.
+    QCOMPARE(friend_reply.json["user"].toObject()["played_balance"].toDouble(), 0.0);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), referrer_token).json["referral_count"].toInt(), 0);
+
+    const QString friend_token = friend_reply.json["token"].toString();
+    auto deposit = [&](double coins) {
+        const Reply request = f.post(QStringLiteral("/deposits/request"),
+                                     {{"method_name", "bank_card"}, {"amount", coins}}, friend_token);
+        const QUrl page(request.json["payment_url"].toString());
+        return f.call_url("POST", page.resolved(QUrl(page.path() + QStringLiteral("/pay"))), "x=1");
+    };
+    // A deposit that is never paid brings nothing either.
+    f.post(QStringLiteral("/deposits/request"), {{"method_name", "bank_card"}, {"amount", 10}}, friend_token);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), friend_token).json["played_balance"].toDouble(), 0.0);
+
+    QCOMPARE(deposit(10).status, 200);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), friend_token).json["played_balance"].toDouble(), 60.0);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), referrer_token).json["referral_count"].toInt(), 1);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), referrer_token).json["played_balance"].toDouble(), 0.0);
+    const QJsonArray referrer_notices =
+        f.get(QStringLiteral("/notifications/pending"), referrer_token).json["notifications"].toArray();
+    QCOMPARE(referrer_notices.size(), 1);
+    QCOMPARE(referrer_notices[0]["data"]["type"].toString(), QStringLiteral("referral"));
+    bool told = false;
+    for (const QJsonValue &notice : f.get(QStringLiteral("/notifications/pending"), friend_token)
+                                        .json["notifications"].toArray())
+        told = told || notice["data"]["type"].toString() == QLatin1String("referral_bonus");
+    QVERIFY(told);
+
+    // The second deposit is only a deposit.
+    deposit(10);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), friend_token).json["played_balance"].toDouble(), 70.0);
+    QCOMPARE(f.get(QStringLiteral("/users/profile"), referrer_token).json["referral_count"].toInt(), 1);
     QCOMPARE(f.money_held(), f.money_brought_in());
     QCOMPARE(f.ledger_problems(), QString());
+}
+
+void TestAccounts::bonus_paid_at_sign_up_before_is_not_paid_again() {
+    ServiceFixture f;
+    const Reply referrer = f.post(QStringLiteral("/register"), registration("old@tovi.test", "+50937000003"));
+    const QString code = f.get(QStringLiteral("/users/profile"), referrer.json["token"].toString())
+                             .json["referral_code"].toString();
+    QJsonObject body = registration("oldfriend@tovi.test", "+50937000004");
+    body.insert("referral_code", code);
+    const Reply friend_reply = f.post(QStringLiteral("/register"), body);
+    const qint64 friend_id = friend_reply.json["user"].toObject()["id"].toInteger();
+    // As a file written under the old rule holds it: the bonus already booked.
+    {
+        Transaction transaction(f.service().database());
+        f.service().ledger().move(Pocket::external(), Pocket::played(friend_id), 5000,
+                                  QStringLiteral("referral_bonus"), 0, QStringLiteral("Referral bonus"));
+        transaction.commit();
+    }
+    const Reply request = f.post(QStringLiteral("/deposits/request"), {{"method_name", "bank_card"}, {"amount", 10}},
+                                 friend_reply.json["token"].toString());
+    const QUrl page(request.json["payment_url"].toString());
+    f.call_url("POST", page.resolved(QUrl(page.path() + QStringLiteral("/pay"))), "x=1");
+    QCOMPARE(f.played_cents(friend_id), 6000LL);
 }
 
 void TestAccounts::token_checks_data() {

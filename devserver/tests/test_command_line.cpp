@@ -14,6 +14,8 @@ private slots:
     void addresses_must_be_http_data();
     void addresses_must_be_http();
     void fixtures_stay_on_loopback();
+    void development_command_data();
+    void development_command();
 };
 
 namespace {
@@ -140,6 +142,47 @@ void TestCommandLine::fixtures_stay_on_loopback() {
                                   QStringLiteral("--starting-balance"), QStringLiteral("5")});
     QVERIFY(!refused.ok);
     QCOMPARE(refused.exit_code, 2);
+    QVERIFY(parse({QStringLiteral("--simulate-crypto")}).settings.simulate_crypto);
+    QVERIFY(!parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"),
+                    QStringLiteral("--simulate-crypto")})
+                 .ok);
+}
+
+void TestCommandLine::development_command_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("tx");
+    const QString hash(64, QLatin1Char('f'));
+    QTest::newRow("serving") << QStringList{} << true << QStringList{} << "";
+    QTest::newRow("arrival")
+        << QStringList{"--db", "x.sqlite", "crypto-arrive", "tovitest1ab", "2.5"} << true
+        << QStringList{"crypto-arrive", "tovitest1ab", "2.5"} << "";
+    QTest::newRow("arrival with hash")
+        << QStringList{"--db", "x.sqlite", "crypto-arrive", "INT-ABC", "1", "--tx", hash} << true
+        << QStringList{"crypto-arrive", "INT-ABC", "1"} << hash;
+    QTest::newRow("no database") << QStringList{"crypto-arrive", "a", "1"} << false << QStringList{} << "";
+    QTest::newRow("missing amount") << QStringList{"--db", "x", "crypto-arrive", "a"} << false
+                                    << QStringList{} << "";
+    QTest::newRow("unknown command") << QStringList{"--db", "x", "mint", "a", "1"} << false
+                                     << QStringList{} << "";
+    QTest::newRow("hash without command") << QStringList{"--tx", hash} << false << QStringList{} << "";
+}
+
+void TestCommandLine::development_command() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, command);
+    QFETCH(QString, tx);
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.ok, ok);
+    if (!ok) {
+        QCOMPARE(parsed.exit_code, 2);
+        QVERIFY(!parsed.message.isEmpty());
+        return;
+    }
+    QCOMPARE(parsed.settings.command, command);
+    QCOMPARE(parsed.settings.command_tx, tx);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -2,6 +2,11 @@
 
 #include "credentials.h"
 #include "database.h"
+#include "accounts.h"
+#include "deposits.h"
+#include "ledger.h"
+
+#include <QJsonArray>
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -17,6 +22,7 @@ class TestMoneyInvariant : public QObject {
     Q_OBJECT
 private slots:
     void randomized_concurrent_run();
+    void deposits_in_a_randomized_run();
 };
 
 void TestMoneyInvariant::randomized_concurrent_run() {
@@ -120,6 +126,89 @@ void TestMoneyInvariant::randomized_concurrent_run() {
     QCOMPARE(f.money_brought_in(), brought_in + bankroll);
     QCOMPARE(f.money_held(), f.money_brought_in());
     QCOMPARE(f.ledger_problems(), QString());
+}
+
+// Money coming in from every side at once (transfers racing each other,
+// payment pages paid twice at the same moment or cancelled, arrivals at
+// personal addresses and intents, replayed hashes, referral bonuses):
+// whatever entered from outside is exactly what the completed deposits
+// and bonuses say, and the service holds all of it.
+void TestMoneyInvariant::deposits_in_a_randomized_run() {
+    constexpr int PLAYERS = 6;
+    constexpr int ROUNDS = 25;
+    QRandomGenerator random(20261230);
+    ServiceFixture f;
+    QNetworkAccessManager pages;
+    std::vector<QString> tokens;
+    std::vector<qint64> ids;
+    for (int i = 0; i < PLAYERS; ++i) {
+        qint64 id = 0;
+        tokens.push_back(f.player(QStringLiteral("d%1@tovi.test").arg(i), 500, &id));
+        ids.push_back(id);
+        Transaction transaction(f.service().database());
+        f.service().ledger().move(Pocket::external(), Pocket::real(id), 1000 + 300 * i,
+                                  QStringLiteral("deposit"), 0, QStringLiteral("Test winnings"));
+        transaction.commit();
+    }
+    // Half of them were referred by the first player.
+    for (int i = 1; i < PLAYERS; i += 2)
+        f.service().database().run("UPDATE users SET referred_by = ? WHERE id = ?", {ids[0], ids[static_cast<size_t>(i)]});
+    const qint64 start_in = f.money_brought_in();
+    std::vector<QString> seen_hashes;
+    Database &db = f.service().database();
+
+    for (int round = 0; round < ROUNDS; ++round) {
+        const size_t who = random.bounded(PLAYERS);
+        const QString &token = tokens[who];
+        std::vector<QNetworkReply *> replies;
+        for (int i = 0; i < 4; ++i)
+            replies.push_back(f.send("POST", QStringLiteral("/deposits/transfer"),
+                                     {{"amount", static_cast<double>(random.bounded(800)) / 100.0}}, token));
+        const Reply request = f.post(QStringLiteral("/deposits/request"),
+                                     {{"method_name", "bank_card"}, {"amount", 5 + static_cast<int>(random.bounded(50))}},
+                                     token);
+        const QUrl page(request.json["payment_url"].toString());
+        const QString action = random.bounded(4) == 0 ? QStringLiteral("/cancel") : QStringLiteral("/pay");
+        for (int i = 0; i < 2; ++i)
+            replies.push_back(pages.post(QNetworkRequest(page.resolved(QUrl(page.path() + action))), QByteArray("x=1")));
+        const QString address = f.get(QStringLiteral("/deposits/crypto/address?method=crypto_address"), token)
+                                    .json["address"].toString();
+        const Reply intent = f.post(QStringLiteral("/deposits/crypto/intent"),
+                                    {{"method_name", "crypto_exact"}, {"amount", 100 + static_cast<int>(random.bounded(100))}},
+                                    token);
+        for (QNetworkReply *reply : replies) {
+            if (!reply->isFinished())
+                QVERIFY(QSignalSpy(reply, &QNetworkReply::finished).wait(20'000));
+            QVERIFY(ServiceFixture::read(reply).status < 500);
+        }
+        // Arrivals, some of them replays of a hash seen before.
+        Transaction transaction(db);
+        Deposits &deposits = f.service().deposits();
+        QString hash = CryptoWallet::random_hash();
+        if (!seen_hashes.empty() && random.bounded(3) == 0)
+            hash = seen_hashes[random.bounded(static_cast<quint32>(seen_hashes.size()))];
+        seen_hashes.push_back(hash);
+        deposits.crypto_arrive(address, QString::number(random.bounded(300)) + QStringLiteral(".5"), hash);
+        const QString pay = intent.json["pay_amount"].toString();
+        deposits.crypto_arrive(intent.json["wallet_address"].toString(), pay, QString());
+        if (random.bounded(2) == 0)
+            deposits.crypto_arrive(intent.json["reference_id"].toString(), pay, QString());
+        transaction.commit();
+
+        f.clock().advance_seconds(random.bounded(600));
+        QCOMPARE(f.money_held(), f.money_brought_in());
+        QCOMPARE(f.ledger_problems(), QString());
+        const qint64 completed =
+            db.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM deposits WHERE status = 'completed'").toLongLong();
+        const qint64 bonuses = db.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM ledger WHERE "
+                                         "kind = 'referral_bonus' AND account = 'played'")
+                                   .toLongLong();
+        QCOMPARE(f.money_brought_in(), start_in + completed + bonuses);
+        QVERIFY(bonuses <= (PLAYERS / 2) * Accounts::REFERRAL_BONUS_CENTS);
+    }
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM deposits WHERE status = 'completed'").toInt() > 0);
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM ledger WHERE kind = 'transfer'").toInt() > 0);
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM users WHERE real_cents < 0 OR played_cents < 0").toInt(), 0);
 }
 
 QTEST_MAIN(TestMoneyInvariant)

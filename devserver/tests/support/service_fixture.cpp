@@ -62,6 +62,20 @@ Reply ServiceFixture::call(const QByteArray &method, const QString &path, const 
     return read(reply);
 }
 
+Reply ServiceFixture::call_url(const QByteArray &method, const QUrl &url, const QByteArray &body,
+                               const QByteArray &content_type) {
+    QNetworkRequest request(url);
+    if (!body.isEmpty())
+        request.setRawHeader("Content-Type", content_type);
+    QNetworkReply *reply = network_.sendCustomRequest(request, method, body);
+    if (!reply->isFinished()) {
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!finished.wait(REPLY_WAIT_MS))
+            qWarning("no reply to %s %s", method.constData(), qPrintable(url.toString()));
+    }
+    return read(reply);
+}
+
 QString ServiceFixture::player(const QString &email, qint64 played_cents, qint64 *user_id) {
     Database &db = service_->database();
     qint64 id = 0;

@@ -49,6 +49,10 @@ public:
     Reply post(const QString &path, const QJsonObject &body, const QString &token = {}) {
         return call("POST", path, body, token);
     }
+    // A request to an address outside the JSON interface (the payment
+    // page), with a raw body; the reply's body is kept as it came.
+    Reply call_url(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+                   const QByteArray &content_type = "application/x-www-form-urlencoded");
     // Sends without waiting; the reply is owned by the fixture's manager.
     QNetworkReply *send(const QByteArray &method, const QString &path, const QJsonObject &body,
                         const QString &token);
