@@ -9,6 +9,7 @@
 #include "json_body.h"
 #include "notices.h"
 #include "payouts.h"
+#include "web_pages.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -77,6 +78,8 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
         response = json_response(200, {{"success", true}, {"service", "tovi-devserver"}});
     } else if (deposits_ && Deposits::serves(request.path)) {
         response = in_transaction(request, [&] { return deposits_->serve(request); });
+    } else if (WebPages::serves(request.path)) {
+        response = WebPages::answer(request, settings_);
     } else if (!request.path.startsWith(API_PREFIX)) {
         response = json_response(404, {{"success", false}, {"message", "Not found"}});
     } else {
