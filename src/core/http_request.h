@@ -33,19 +33,28 @@ public:
     // What `request` answers: OK, or why the request cannot be sent at all.
     enum Error { OK = 0, ERR_BUSY = 1, ERR_INVALID_PARAMETER = 2, ERR_CANT_CONNECT = 3 };
 
-    // The transport result delivered with the completion.
+    // The transport result delivered with the completion. The numbers are
+    // shown to players ("• Code: 4" after a failed registration) and read
+    // back to support, so each keeps its number for good: a new kind of
+    // failure takes the next free number, none is ever renumbered.
+    //   0 success                      6 body could not be inflated
+    //   1 could not connect            7 body over the size limit
+    //   2 host name not resolved       8 download file cannot be opened
+    //   3 connection broken            9 download file cannot be written
+    //   4 TLS handshake failed        10 time-out
+    //   5 no (complete) answer
     enum Result {
         RESULT_SUCCESS = 0,
-        RESULT_CANT_CONNECT,
-        RESULT_CANT_RESOLVE,
-        RESULT_CONNECTION_ERROR,
-        RESULT_TLS_HANDSHAKE_ERROR,
-        RESULT_NO_RESPONSE,
-        RESULT_BODY_DECOMPRESSION_FAILED,
-        RESULT_BODY_SIZE_LIMIT_EXCEEDED,
-        RESULT_DOWNLOAD_FILE_CANT_OPEN,
-        RESULT_DOWNLOAD_FILE_WRITE_ERROR,
-        RESULT_TIMEOUT,
+        RESULT_CANT_CONNECT = 1,
+        RESULT_CANT_RESOLVE = 2,
+        RESULT_CONNECTION_ERROR = 3,
+        RESULT_TLS_HANDSHAKE_ERROR = 4,
+        RESULT_NO_RESPONSE = 5,
+        RESULT_BODY_DECOMPRESSION_FAILED = 6,
+        RESULT_BODY_SIZE_LIMIT_EXCEEDED = 7,
+        RESULT_DOWNLOAD_FILE_CANT_OPEN = 8,
+        RESULT_DOWNLOAD_FILE_WRITE_ERROR = 9,
+        RESULT_TIMEOUT = 10,
     };
     Q_ENUM(Result)
 
