@@ -2,6 +2,7 @@
 // hands them to the window and the screens, and opens the first screen.
 #include "build_settings.h"
 #include "core/app_context.h"
+#include "core/colour_marks_setting.h"
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv) {
     Config config(ConfigSettings::from_build());
     config.print_startup_lines();
     SoundSetting::load_into(config, data_dir);
+    ColourMarksSetting::load_into(config, data_dir);
 
     GlobalSession session(data_dir, GlobalSession::session_pass_phrase(
                                         device.unique_id(), device.app_name(),

@@ -3,7 +3,9 @@
 // that shows the predicted board, and how many tube widgets that repaint
 // touched. Beside it, in the same run, the time to repaint the two tubes
 // alone and every tube, which is what every move would cost if the board
-// were redrawn whole. The backdrop animates as it does for a player.
+// were redrawn whole. The backdrop animates as it does for a player. The
+// tap-to-paint time is also taken with colour-blind marks on, in rounds
+// that alternate with the plain board.
 //
 //   bench_board_screen [--moves N]
 #include "bench_support.h"
@@ -64,54 +66,84 @@ int main(int argc, char **argv) {
     }
     fixture.window->show();
 
-    auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
-    fixture.session->present_screen(screen);
-    if (!pump_until([screen] { return screen->tube_views().size() == 12 && !screen->graphicsEffect(); })) {
-        std::fprintf(stderr, "the board did not arrive\n");
-        return 1;
-    }
-    const QList<TubeView *> views = screen->tube_views();
-    pump_until([&views] { return views.last()->paint_count() > 0; });
+    // Plain and colour-blind-marked boards take turns in rounds, so that
+    // both see the same machine state; each round opens a fresh screen.
+    BallSortGame *screen = nullptr;
+    QList<TubeView *> views;
+    const auto open_screen = [&](bool marks) {
+        fixture.config->set_colour_blind_marks(marks);
+        screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
+        fixture.session->present_screen(screen);
+        BallSortGame *opened = screen;
+        if (!pump_until([opened] { return opened->tube_views().size() == 12 && !opened->graphicsEffect(); })) {
+            return false;
+        }
+        views = screen->tube_views();
+        return pump_until([&] { return views.last()->paint_count() > 0; });
+    };
 
     std::vector<double> tap_to_paint_ms;
+    std::vector<double> marks_tap_to_paint_ms;
     std::vector<double> repainted;
     int failures = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < moves && failures == 0; ++i) {
-        TubeView *source = views.at(i % 2 == 0 ? 10 : 11);
-        TubeView *destination = views.at(i % 2 == 0 ? 11 : 10);
+    const auto time_moves = [&](int count, std::vector<double> &times, bool count_repaints) {
+        for (int i = 0; i < count && failures == 0; ++i) {
+            TubeView *source = views.at(i % 2 == 0 ? 10 : 11);
+            TubeView *destination = views.at(i % 2 == 0 ? 11 : 10);
 
-        send_mouse(source, QEvent::MouseButtonPress);
-        send_mouse(source, QEvent::MouseButtonRelease);
-        const int lit = source->paint_count();
-        pump_until([&] { return source->paint_count() > lit; });
-        QCoreApplication::processEvents();
+            send_mouse(source, QEvent::MouseButtonPress);
+            send_mouse(source, QEvent::MouseButtonRelease);
+            const int lit = source->paint_count();
+            pump_until([&] { return source->paint_count() > lit; });
+            QCoreApplication::processEvents();
 
-        send_mouse(destination, QEvent::MouseButtonPress);
-        const std::vector<int> before = paint_counts(views);
-        const qint64 start = clock.nsecsElapsed();
-        send_mouse(destination, QEvent::MouseButtonRelease);
-        const bool painted = pump_until([&] {
-            return source->paint_count() > before[std::size_t(source->index())] &&
-                   destination->paint_count() > before[std::size_t(destination->index())];
-        });
-        const qint64 end = clock.nsecsElapsed();
-        if (!painted || destination->balls() != BallTube{3, 3}) {
-            ++failures;
-            break;
-        }
-        tap_to_paint_ms.push_back(double(end - start) / 1.0e6);
-        const std::vector<int> after = paint_counts(views);
-        int count = 0;
-        for (std::size_t t = 0; t < after.size(); ++t) {
-            count += after[t] != before[t] ? 1 : 0;
-        }
-        repainted.push_back(count);
+            send_mouse(destination, QEvent::MouseButtonPress);
+            const std::vector<int> before = paint_counts(views);
+            const qint64 start = clock.nsecsElapsed();
+            send_mouse(destination, QEvent::MouseButtonRelease);
+            const bool painted = pump_until([&] {
+                return source->paint_count() > before[std::size_t(source->index())] &&
+                       destination->paint_count() > before[std::size_t(destination->index())];
+            });
+            const qint64 end = clock.nsecsElapsed();
+            if (!painted || destination->balls() != BallTube{3, 3}) {
+                ++failures;
+                break;
+            }
+            times.push_back(double(end - start) / 1.0e6);
+            if (count_repaints) {
+                const std::vector<int> after = paint_counts(views);
+                int changed = 0;
+                for (std::size_t t = 0; t < after.size(); ++t) {
+                    changed += after[t] != before[t] ? 1 : 0;
+                }
+                repainted.push_back(changed);
+            }
 
-        if (!pump_until([screen] { return !screen->client().sending_moves(); })) {
-            ++failures;
+            if (!pump_until([&] { return !screen->client().sending_moves(); })) {
+                ++failures;
+            }
         }
+    };
+    constexpr int ROUNDS = 4;
+    // Even moves per round: each round ends with the run back in tube 10,
+    // where a fresh screen's board has it.
+    const int per_round = std::max(2, (moves / ROUNDS) & ~1);
+    for (int round = 0; round < ROUNDS && failures == 0; ++round) {
+        for (const bool marks : {false, true}) {
+            if (!open_screen(marks)) {
+                std::fprintf(stderr, "the board did not arrive\n");
+                return 1;
+            }
+            time_moves(per_round, marks ? marks_tap_to_paint_ms : tap_to_paint_ms, !marks);
+        }
+    }
+    // The figures below are taken on a plain board, as before the marks.
+    if (failures == 0 && !open_screen(false)) {
+        std::fprintf(stderr, "the board did not arrive\n");
+        return 1;
     }
 
     // Repaints through the same path without a tap: the two tubes a move
@@ -150,6 +182,9 @@ int main(int argc, char **argv) {
     std::printf("tubes_repainted median=%.0f max=%.0f moves_with_more_than_two=%d (a backdrop frame in between)\n",
                 percentile(repainted, 0.5), percentile(repainted, 1.0), extra);
     std::printf("repaint_ms two_tubes=%.3f all_tubes=%.3f all_vs_two=%.2f\n", two, all, two > 0 ? all / two : 0.0);
+    const double marks_median = percentile(marks_tap_to_paint_ms, 0.5);
     std::printf("tap_to_paint_ms=%.3f tubes_repainted=%.0f\n", median, percentile(repainted, 0.5));
+    std::printf("tap_to_paint_marks_ms=%.3f marks_vs_plain=%.2f\n", marks_median,
+                median > 0 ? marks_median / median : 0.0);
     return failures == 0 ? 0 : 1;
 }

@@ -5,9 +5,11 @@
 #   - bench_board_screen: a tap release on the destination tube to the end of
 #     the repaint showing the prediction, the number of tube widgets that
 #     repaint for a move that changes two tubes, and a whole-window repaint
-#     beside it.
-# Figures are printed, never asserted. The last line is
-# "tap_to_paint_ms=<median> tubes_repainted=<n>".
+#     beside it; and the same tap-to-paint with colour-blind marks on, in
+#     rounds alternating with the plain board.
+# Figures are printed, never asserted. The last two lines are
+# "tap_to_paint_ms=<median> tubes_repainted=<n>" and
+# "tap_to_paint_marks_ms=<median> marks_vs_plain=<ratio>".
 set -euo pipefail
 build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
 export QT_QPA_PLATFORM=offscreen

@@ -11,7 +11,8 @@
 class HttpRequest;
 
 // Where the game service lives and how every one-shot request to it is set
-// up; also carries the content version and the in-memory sound flag.
+// up; also carries the content version and the in-memory sound and
+// colour-blind marks flags.
 class Config : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,9 @@ public:
 
     bool sound_enabled() const { return sound_enabled_.value_or(true); }
     void set_sound_enabled(bool on) { sound_enabled_ = on; }
+    // Colour-blind ball marks of this run; off until set (ColourMarksSetting).
+    bool colour_blind_marks() const { return colour_blind_marks_; }
+    void set_colour_blind_marks(bool on) { colour_blind_marks_ = on; }
 
 private:
     QString service_host() const;
@@ -51,4 +55,5 @@ private:
     std::optional<QSslCertificate> pinned_ca_;
     bool pinned_ca_tried_ = false;
     std::optional<bool> sound_enabled_;
+    bool colour_blind_marks_ = false;
 };

@@ -1,5 +1,6 @@
 #include "core/sound_setting.h"
 
+#include "core/colour_marks_setting.h"
 #include "core/config.h"
 #include "core/console.h"
 
@@ -13,19 +14,25 @@ QString SoundSetting::file_path(const QString &data_dir) {
     return QDir(data_dir).filePath(QString::fromLatin1(FILE_NAME));
 }
 
-bool SoundSetting::read_stored(const QString &data_dir) {
+QJsonObject SoundSetting::read_file(const QString &data_dir) {
     QFile file(file_path(data_dir));
     if (!file.open(QIODevice::ReadOnly)) {
-        return true;
+        return {};
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    const QJsonValue value = doc.object().value(QLatin1String(FIELD));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool SoundSetting::read_stored(const QString &data_dir) {
+    const QJsonValue value = read_file(data_dir).value(QLatin1String(FIELD));
     return value.isBool() ? value.toBool() : true;
 }
 
-bool SoundSetting::write(const QString &data_dir, Config &config, bool enabled) {
+bool SoundSetting::write_file(const QString &data_dir, bool sound_enabled, bool colour_blind_marks) {
     QJsonObject object;
-    object.insert(QLatin1String(FIELD), enabled);
+    object.insert(QLatin1String(FIELD), sound_enabled);
+    if (colour_blind_marks) {
+        object.insert(QLatin1String(ColourMarksSetting::FIELD), true);
+    }
     const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Compact);
 
     bool written = false;
@@ -34,8 +41,13 @@ bool SoundSetting::write(const QString &data_dir, Config &config, bool enabled) 
         written = file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
     }
     if (!written) {
-        console::warn(QStringLiteral("⚠ Could not save the sound setting to ") + file_path(data_dir));
+        console::warn(QStringLiteral("⚠ Could not save the settings to ") + file_path(data_dir));
     }
+    return written;
+}
+
+bool SoundSetting::write(const QString &data_dir, Config &config, bool enabled) {
+    const bool written = write_file(data_dir, enabled, config.colour_blind_marks());
     config.set_sound_enabled(enabled);
     return written;
 }

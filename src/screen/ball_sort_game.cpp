@@ -104,6 +104,7 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
                            QWidget *parent)
     : QWidget(parent), context_(context), play_price_id_(play_price_id), matched_(matched) {
     setObjectName(QString::fromLatin1(SCREEN_ID));
+    sprites_.set_marks(context_.config.colour_blind_marks());
     client_ = new BallSortClient(context_.config, context_.session, game_id, level, this);
 
     auto monotonic = std::make_shared<QElapsedTimer>();

@@ -2,6 +2,7 @@
 
 #include "ballsort/ball_palette.h"
 #include "ballsort/ball_sort_board.h"
+#include "widgets/ball_marks.h"
 #include "widgets/sprite_canvas.h"
 
 #include <QFont>
@@ -20,6 +21,11 @@ constexpr double RIM_LIGHTEN = 0.3;
 constexpr int RIM_WIDTH = 2;
 constexpr int SHADOW_DROP = 2;
 constexpr int HIDDEN_MARK_PIXELS = 24;
+// Colour-blind marks: white with a dark edge reads on every ball colour.
+const QColor MARK_FILL = QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.95f);
+const QColor MARK_EDGE = QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.8f);
+constexpr double MARK_EDGE_WIDTH = 1.6;
+constexpr double MARK_SHARE = 0.5;  // of the ball's diameter
 
 // How the selected tube is lit: every colour multiplied per channel.
 constexpr double HIGHLIGHT_RED = 1.8;
@@ -66,7 +72,8 @@ const QPixmap &TubeSprites::body(QSize size, double scale, bool highlighted, qre
 
 const QPixmap &TubeSprites::ball(int ball, int diameter, double scale, bool highlighted, qreal pixel_ratio) {
     const int kind = BallSortBoard::is_hidden(ball) ? -1 : ball % ball_palette::SIZE;
-    const Key key{kind, diameter, diameter, highlighted, percent(pixel_ratio)};
+    const bool marked = marks_ && kind >= 0;
+    const Key key{kind, diameter, diameter, highlighted, percent(pixel_ratio), marked};
     auto found = sprites_.constFind(key);
     if (found != sprites_.constEnd()) {
         return *found;
@@ -95,6 +102,13 @@ const QPixmap &TubeSprites::ball(int ball, int diameter, double scale, bool high
         painter.setFont(mark);
         painter.setPen(Qt::white);
         painter.drawText(disc, Qt::AlignCenter, QStringLiteral("?"));
+    }
+    if (marked) {
+        const double side = diameter * MARK_SHARE;
+        const QRectF box(disc.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        painter.setBrush(MARK_FILL);
+        painter.setPen(QPen(MARK_EDGE, MARK_EDGE_WIDTH * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(ball_marks::path(kind, box));
     }
     painter.end();
     return *sprites_.insert(key, pixmap);

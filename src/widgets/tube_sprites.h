@@ -25,6 +25,12 @@ public:
 
     int cached_count() const { return int(sprites_.size()); }
 
+    // Colour-blind marks: while on, every visible ball carries the shape of
+    // its colour (ball_marks); hidden balls keep their "?". Marked and plain
+    // sprites are cached apart, so switching costs nothing once drawn.
+    void set_marks(bool on) { marks_ = on; }
+    bool marks() const { return marks_; }
+
 private:
     struct Key {
         int kind;  // -2: body; -1: hidden ball; 0..11: ball colour
@@ -32,11 +38,14 @@ private:
         int height;
         bool highlighted;
         int pixel_ratio_percent;
+        bool marked = false;
         bool operator==(const Key &) const = default;
     };
     friend size_t qHash(const Key &key, size_t seed) {
-        return qHashMulti(seed, key.kind, key.width, key.height, key.highlighted, key.pixel_ratio_percent);
+        return qHashMulti(seed, key.kind, key.width, key.height, key.highlighted, key.pixel_ratio_percent,
+                          key.marked);
     }
 
     QHash<Key, QPixmap> sprites_;
+    bool marks_ = false;
 };
