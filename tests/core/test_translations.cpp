@@ -292,7 +292,7 @@ private slots:
         QTemporaryDir dir;
         GlobalTranslations translations(dir.path(), "en_US");
         const QStringList keys = translations.keys();
-        QCOMPARE(keys.size(), 127);
+        QCOMPARE(keys.size(), 129);
         for (const QString &key : keys) {
             QVERIFY2(QRegularExpression("^[a-z]+(_[a-z]+)*$").match(key).hasMatch(), qPrintable(key));
             for (const auto &language : GlobalTranslations::LANGUAGES) {
@@ -306,7 +306,8 @@ private slots:
             "email", "password", "email_placeholder", "password_placeholder", "login_button", "register_link",
             "back", "register_title", "register_subtitle", "country", "phone", "referral", "phone_placeholder",
             "referral_placeholder", "register", "back_to_login", "creating", "settings_title", "game_sounds_on",
-            "game_sounds_off", "update_app", "available_balance", "failed_to_load_prices", "withdraw_button_text",
+            "game_sounds_off", "update_app", "colour_blind_marks_on", "colour_blind_marks_off", "available_balance",
+            "failed_to_load_prices", "withdraw_button_text",
             "available", "coins", "no_payment_methods", "range", "deposit_button", "no_deposits", "completed",
             "pending", "failed", "loading_payment_methods", "crypto_check", "crypto_your_address", "crypto_copy",
             "crypto_rule", "crypto_waiting", "crypto_below_min", "enter_amount", "phone_number", "no_withdrawals",
@@ -340,6 +341,8 @@ private slots:
         QTest::newRow("game_sounds_on") << "game_sounds_on" << "sign 🔊";
         QTest::newRow("game_sounds_off") << "game_sounds_off" << "sign 🔇";
         QTest::newRow("back_to_login") << "back_to_login" << "sign ←";
+        QTest::newRow("colour_blind_marks_on") << "colour_blind_marks_on" << "sign 👁";
+        QTest::newRow("colour_blind_marks_off") << "colour_blind_marks_off" << "sign 👁";
         QTest::newRow("crypto_rule") << "crypto_rule" << "placeholders";
     }
 
@@ -374,7 +377,8 @@ private slots:
         GlobalTranslations translations(dir.path(), "en_US");
         const QStringList signed_keys = {"settings_title", "tournament", "loading_tournament", "game_sounds_on",
                                          "game_sounds_off", "back_to_login", "notifications_on", "notifications_off",
-                                         "vibration_on", "vibration_off"};
+                                         "vibration_on", "vibration_off", "colour_blind_marks_on",
+                                         "colour_blind_marks_off"};
         for (const QString &key : translations.keys()) {
             if (signed_keys.contains(key)) {
                 continue;
@@ -396,7 +400,7 @@ private slots:
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
         QVERIFY(doc.isObject());
         const QJsonObject root = doc.object();
-        QCOMPARE(root.size(), 127);
+        QCOMPARE(root.size(), 129);
         for (auto it = root.begin(); it != root.end(); ++it) {
             QVERIFY2(it.value().isObject(), qPrintable(it.key()));
             QStringList codes = it.value().toObject().keys();
