@@ -50,4 +50,12 @@ QColor modulated(const QColor &colour, double red, double green, double blue) {
                             float(clamped(colour.blueF() * blue)), colour.alphaF());
 }
 
+QColor lifted(const QColor &colour, double gain, double whiten) {
+    const double strongest = std::max({colour.redF(), colour.greenF(), colour.blueF()});
+    const double scale = strongest > 0.0 ? std::min(gain, 1.0 / strongest) : 1.0;
+    const QColor scaled = QColor::fromRgbF(float(clamped(colour.redF() * scale)), float(clamped(colour.greenF() * scale)),
+                                           float(clamped(colour.blueF() * scale)), colour.alphaF());
+    return lightened(scaled, whiten);
+}
+
 }  // namespace ball_palette

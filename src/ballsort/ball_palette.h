@@ -14,7 +14,12 @@ QColor hidden_colour();
 
 // `colour` mixed with white by `amount` (0 keeps it, 1 gives white).
 QColor lightened(const QColor &colour, double amount);
-// `colour` with each channel multiplied, clamped to full strength.
+// `colour` with each channel multiplied, clamped to full strength. Channels
+// that clamp change the hue: fine for the glass, wrong for a ball.
 QColor modulated(const QColor &colour, double red, double green, double blue);
+// `colour` brighter by up to `gain` with its hue kept: all channels scaled
+// alike until the strongest is full, then a touch of white (`whiten`), which
+// pales the colour without turning it.
+QColor lifted(const QColor &colour, double gain, double whiten);
 
 }  // namespace ball_palette

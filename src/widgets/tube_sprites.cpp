@@ -27,13 +27,22 @@ const QColor MARK_EDGE = QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.8f);
 constexpr double MARK_EDGE_WIDTH = 1.6;
 constexpr double MARK_SHARE = 0.5;  // of the ball's diameter
 
-// How the selected tube is lit: every colour multiplied per channel.
+// How the selected tube is lit: the glass takes every channel multiplied;
+// the balls are lifted as much within their own hue. A ball multiplied per
+// channel would clamp into another colour (purple to pink, orange to
+// yellow), and a tube that seems to hold other balls is a wrong board.
 constexpr double HIGHLIGHT_RED = 1.8;
 constexpr double HIGHLIGHT_GREEN = 1.8;
 constexpr double HIGHLIGHT_BLUE = 1.5;
+constexpr double HIGHLIGHT_BALL_GAIN = 1.8;
+constexpr double HIGHLIGHT_BALL_WHITEN = 0.18;
 
 QColor shown(const QColor &colour, bool highlighted) {
     return highlighted ? ball_palette::modulated(colour, HIGHLIGHT_RED, HIGHLIGHT_GREEN, HIGHLIGHT_BLUE) : colour;
+}
+
+QColor shown_ball(const QColor &colour, bool highlighted) {
+    return highlighted ? ball_palette::lifted(colour, HIGHLIGHT_BALL_GAIN, HIGHLIGHT_BALL_WHITEN) : colour;
 }
 
 int percent(qreal ratio) { return int(std::lround(ratio * 100.0)); }
@@ -91,8 +100,8 @@ const QPixmap &TubeSprites::ball(int ball, int diameter, double scale, bool high
 
     const QColor colour = ball_palette::colour_of(kind);
     const double rim = RIM_WIDTH * scale;
-    painter.setBrush(shown(colour, highlighted));
-    painter.setPen(QPen(shown(ball_palette::lightened(colour, RIM_LIGHTEN), highlighted), rim));
+    painter.setBrush(shown_ball(colour, highlighted));
+    painter.setPen(QPen(shown_ball(ball_palette::lightened(colour, RIM_LIGHTEN), highlighted), rim));
     painter.drawEllipse(disc.adjusted(rim / 2, rim / 2, -rim / 2, -rim / 2));
 
     if (kind < 0) {

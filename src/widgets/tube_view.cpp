@@ -66,13 +66,19 @@ void TubeView::paintEvent(QPaintEvent *) {
 
     const int diameter = int(std::lround(BALL_SIZE * scale));
     const double margin = TubeSprites::BALL_MARGIN * scale;
-    const double ball_x = body.center().x() - BALL_SIZE / 2.0;
-    double ball_bottom = body.bottom() - BALL_BOTTOM_PADDING;
-    for (const int ball : balls_) {
-        const QPointF corner = place(QPointF(ball_x, ball_bottom - BALL_SIZE)) - QPointF(margin, margin);
-        painter.drawPixmap(rounded(corner), sprites_.ball(ball, diameter, scale, highlighted_, ratio));
-        ball_bottom -= BALL_SIZE + BALL_GAP;
+    const double radius = diameter / 2.0;
+    for (int slot = 0; slot < balls_.size(); ++slot) {
+        const QPointF corner = ball_centre(slot) - QPointF(radius + margin, radius + margin);
+        painter.drawPixmap(rounded(corner), sprites_.ball(balls_.at(slot), diameter, scale, highlighted_, ratio));
     }
+}
+
+QPointF TubeView::ball_centre(int slot) const {
+    const QRectF body = body_rect();
+    const double scale = highlighted_ ? HIGHLIGHT_SCALE : 1.0;
+    const QPointF unscaled(body.center().x(),
+                           body.bottom() - BALL_BOTTOM_PADDING - BALL_SIZE / 2.0 - slot * (BALL_SIZE + BALL_GAP));
+    return body.center() + (unscaled - body.center()) * scale;
 }
 
 void TubeView::mousePressEvent(QMouseEvent *event) {

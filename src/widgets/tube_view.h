@@ -40,6 +40,10 @@ public:
     void set_highlighted(bool on);
     bool is_highlighted() const { return highlighted_; }
 
+    // Where the ball in `slot` (0 at the bottom) is drawn now, its centre in
+    // the view's pixels: the selected tube's are further out.
+    QPointF ball_centre(int slot) const;
+
     // How often this tube was painted; the board screen's benchmark and
     // tests count repaints with it.
     int paint_count() const { return paint_count_; }
