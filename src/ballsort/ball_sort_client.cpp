@@ -4,7 +4,9 @@
 #include "core/json_util.h"
 #include "core/net_client.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString GET = QStringLiteral("GET");
@@ -36,7 +38,16 @@ QString message_of(const QJsonObject &reply, const QString &fallback) {
 
 BallSortClient::BallSortClient(Config &config, GlobalSession &session, qint64 game_id, int level,
                                QObject *parent)
-    : QObject(parent), config_(config), session_(session), game_id_(game_id), level_(level) {}
+    : QObject(parent), config_(config), session_(session), game_id_(game_id), level_(level) {
+    resync_timer_.setSingleShot(true);
+    connect(&resync_timer_, &QTimer::timeout, this, &BallSortClient::fetch_resync_board);
+}
+
+void BallSortClient::set_resync_delays(int first_ms, int longest_ms) {
+    resync_first_ms_ = first_ms;
+    resync_longest_ms_ = longest_ms;
+    resync_delay_ms_ = first_ms;
+}
 
 QString BallSortClient::game_path(const char *action) const {
     return QStringLiteral("/ball-sort/game/") + QString::number(game_id_) + QLatin1Char('/') +
@@ -309,16 +320,46 @@ void BallSortClient::finish_sending() {
 }
 
 void BallSortClient::resync_board(std::function<void()> then) {
-    resyncing_ = true;
-    refresh_undo();
-    call(GET, "board", std::nullopt, [this, then = std::move(then)](const QJsonObject &reply) {
-        resyncing_ = false;
-        if (!closed_) {
-            if (const auto game = game_of(reply)) {
-                _apply_view(*game);
-            }
-        }
+    if (resyncing_) {
+        // A fetch is already due; its board serves this caller too.
         then();
+        return;
+    }
+    resyncing_ = true;
+    resync_delay_ms_ = resync_first_ms_;
+    after_resync_ = std::move(then);
+    refresh_undo();
+    fetch_resync_board();
+}
+
+void BallSortClient::fetch_resync_board() {
+    if (closed_) {
+        return;
+    }
+    call(GET, "board", std::nullopt, [this](const QJsonObject &reply) {
+        if (closed_) {
+            return;
+        }
+        const std::optional<QJsonObject> game = game_of(reply);
+        if (game) {
+            resyncing_ = false;
+            const bool was_offline = status_ == QLatin1String(OFFLINE_STATUS);
+            _apply_view(*game);
+            if (was_offline) {
+                set_status(QString());
+            }
+        } else {
+            // The move may or may not have reached the service: the board
+            // on screen is a guess, and a move played on it could be taken
+            // back by the service's board later without a word.
+            set_status(QString::fromLatin1(OFFLINE_STATUS));
+            resync_timer_.start(resync_delay_ms_);
+            resync_delay_ms_ = std::min(resync_delay_ms_ * 2, resync_longest_ms_);
+        }
+        if (after_resync_) {
+            std::exchange(after_resync_, nullptr)();
+        }
+        refresh_undo();
     });
 }
 
@@ -394,6 +435,7 @@ void BallSortClient::on_quit_answered(QuitKind kind, const QJsonObject &reply) {
 
 void BallSortClient::close() {
     closed_ = true;
+    resync_timer_.stop();
     game_terminated_ = true;
     is_completed_ = false;
     drop_queue();

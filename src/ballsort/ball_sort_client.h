@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -49,6 +50,14 @@ public:
     enum class QuitKind { Quit, SubmitAndLeave };
     Q_ENUM(QuitKind)
 
+    // The status line while the board cannot be fetched again after a move
+    // that may not have arrived.
+    static constexpr const char *OFFLINE_STATUS = "No connection to the game service: moves wait until the board is back";
+    // How soon the board is asked for again while that lasts, doubling up
+    // to the longest wait.
+    static constexpr int RESYNC_FIRST_MS = 1000;
+    static constexpr int RESYNC_LONGEST_MS = 16000;
+
     BallSortClient(Config &config, GlobalSession &session, qint64 game_id, int level,
                    QObject *parent = nullptr);
 
@@ -73,6 +82,11 @@ public:
     State state() const;
     // The keep-alive channel, once the first call made it.
     NetClient *channel() const { return channel_; }
+    // True while the board on screen may not be the service's and moves wait.
+    bool resyncing() const { return resyncing_; }
+    // Tests shorten the waits between fetches of a board that did not come.
+    void set_resync_delays(int first_ms, int longest_ms);
+    QTimer &resync_timer() { return resync_timer_; }
 
     // The status line is shared with the screen, which writes its own texts
     // through here so that one place holds what the player reads.
@@ -125,8 +139,11 @@ private:
     void on_undo_answered(const QJsonObject &reply);
     void on_quit_answered(QuitKind kind, const QJsonObject &reply);
     // Fetches the board after the view stopped matching the service's, and
-    // applies it when the reply has one; `then` runs either way.
+    // applies it when the reply has one; `then` runs on the first answer
+    // either way. Without a board, moves stay blocked and the fetch is
+    // tried again, later each time, until a board comes.
     void resync_board(std::function<void()> then);
+    void fetch_resync_board();
     void drop_queue();
     void refresh_undo();
 
@@ -155,6 +172,11 @@ private:
     // The board on screen is known to differ from the service's until a
     // fetched board replaces it; moves wait for it.
     bool resyncing_ = false;
+    std::function<void()> after_resync_;
+    QTimer resync_timer_;
+    int resync_first_ms_ = RESYNC_FIRST_MS;
+    int resync_longest_ms_ = RESYNC_LONGEST_MS;
+    int resync_delay_ms_ = RESYNC_FIRST_MS;
     // Predicted moves were dropped unsent when a quit stopped the sender;
     // should the quit fail, the board must come from the service again.
     bool dropped_unsent_ = false;

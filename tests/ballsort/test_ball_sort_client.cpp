@@ -72,6 +72,7 @@ private slots:
     void refusal_drops_later_moves_data();
     void refusal_drops_later_moves();
     void transport_failure_is_not_resent();
+    void unconfirmed_board_blocks_moves_until_the_service_answers();
     void only_the_last_answer_redraws();
     void waiting_ends_play_and_drops_the_queue();
     void completed_reply_reaches_the_result();
@@ -331,6 +332,46 @@ void TestBallSortClient::transport_failure_is_not_resent() {
     QCOMPARE(fixture_->service.count("POST", MOVE), 1);
     // The prediction is gone: the board is the service's again.
     QCOMPARE(client_->view_tubes(), (BallTubes{{1}, {}}));
+}
+
+void TestBallSortClient::unconfirmed_board_blocks_moves_until_the_service_answers() {
+    QVERIFY(load({{1}, {}, {}}));
+    client_->set_resync_delays(10, 40);
+    // The service stops: every exchange is cut without an answer.
+    bool service_up = false;
+    const BallTubes service_board{{1}, {}, {}};  // the move never arrived
+    const auto answer = [&](const FakeRequest &request) {
+        if (!service_up) {
+            FakeReply cut;
+            cut.close_without_reply = true;
+            return cut;
+        }
+        return request.path() == BOARD ? ok(game(service_board)) : ok(game({{}, {}, {1}}));
+    };
+    fixture_->service.route("POST", MOVE, answer);
+    fixture_->service.route("GET", BOARD, answer);
+
+    client_->move_ball(0, 1);
+    QTRY_COMPARE(client_->status(), QString::fromLatin1(BallSortClient::OFFLINE_STATUS));
+    QVERIFY(client_->resyncing());
+    QVERIFY(!client_->undo_enabled());
+    // The guess stays drawn, but nothing more is played on it.
+    QCOMPARE(client_->view_tubes(), (BallTubes{{}, {1}, {}}));
+    client_->move_ball(1, 2);
+    QCOMPARE(client_->view_tubes(), (BallTubes{{}, {1}, {}}));
+    QCOMPARE(fixture_->service.count("POST", MOVE), 1);
+    // The board is asked for again and again, less often each time.
+    QTRY_COMPARE(client_->resync_timer().interval(), 40);
+    QVERIFY(fixture_->service.count("GET", BOARD) >= 4);
+    QCOMPARE(client_->status(), QString::fromLatin1(BallSortClient::OFFLINE_STATUS));
+
+    service_up = true;
+    QTRY_COMPARE(client_->view_tubes(), service_board);
+    QVERIFY(!client_->resyncing());
+    QCOMPARE(client_->status(), QString());
+    QVERIFY(!client_->resync_timer().isActive());
+    client_->move_ball(0, 2);
+    QTRY_COMPARE(fixture_->service.count("POST", MOVE), 2);
 }
 
 void TestBallSortClient::only_the_last_answer_redraws() {
