@@ -133,6 +133,15 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                                            "mobile_wallet, cash_agent, "
                                                            "bank_transfer)."),
                                             QStringLiteral("LIST"));
+    const QCommandLineOption max_connections(QStringLiteral("max-connections"),
+                                             QStringLiteral("Connections served at once (default "
+                                                            "1024)."),
+                                             QStringLiteral("N"));
+    const QCommandLineOption per_address(QStringLiteral("max-connections-per-address"),
+                                         QStringLiteral("Connections one client address may hold "
+                                                        "(default 256; load tests from one "
+                                                        "machine raise it)."),
+                                         QStringLiteral("N"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every request (method, path, status)."));
     parser.addOptions({help, listen, db, tls_cert, tls_key, demo, practice, match_timeout,
@@ -161,6 +170,7 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                                 "crypto-arrive ADDRESS_OR_REFERENCE AMOUNT [--tx HASH] "
                                                 "simulates a test-network payment in --db FILE."),
                                  QStringLiteral("[command]"));
+    parser.addOptions({max_connections, per_address});
 
     *exit_code = 2;
     if (!parser.parse(arguments)) {
@@ -229,6 +239,10 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         return fail(QStringLiteral("--latest-build wants a whole number"));
     if (!read_int(min_build, 0, 1'000'000, &settings->min_build))
         return fail(QStringLiteral("--min-build wants a whole number"));
+    if (!read_int(max_connections, 1, 1'000'000, &settings->max_connections))
+        return fail(QStringLiteral("--max-connections wants a whole number"));
+    if (!read_int(per_address, 1, 1'000'000, &settings->max_connections_per_address))
+        return fail(QStringLiteral("--max-connections-per-address wants a whole number"));
     if (parser.isSet(latest_version))
         settings->latest_version = parser.value(latest_version);
     // Addresses handed to clients must be ones a browser may open.

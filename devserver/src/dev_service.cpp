@@ -118,8 +118,13 @@ bool DevService::start(QString *error) {
         tls = config;
     }
 
-    front_ = new HttpFront([this](const HttpRequestData &request) { return handle(request); },
-                           HttpLimits{});
+    front_ = new HttpFront(
+        [this](const HttpRequestData &request, HttpResponder respond) {
+            respond(handle(request));
+        },
+        HttpLimits{});
+    front_->set_max_connections(settings_.max_connections);
+    front_->set_max_connections_per_address(settings_.max_connections_per_address);
     if (!front_->listen(settings_.listen_address, settings_.listen_port, tls, error))
         return false;
     api_->set_public_url(base_url());

@@ -2,6 +2,7 @@
 
 #include "http_connection.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
@@ -14,8 +15,10 @@ class QTcpServer;
 namespace devserver {
 
 // The listening side: accepts plain or TLS connections on one port and
-// gives each its own HttpConnection. Connections beyond the limit are
-// closed at once rather than queued.
+// gives each its own HttpConnection. Within the connection limit every
+// peer is served; at the limit the connection idle the longest (or else
+// the one stuck the longest in one request) makes room for the newcomer,
+// and one address never holds more than its own share.
 class HttpFront : public QObject {
     Q_OBJECT
 public:
@@ -30,17 +33,25 @@ public:
     bool uses_tls() const { return tls_; }
     int connection_count() const { return static_cast<int>(connections_.size()); }
     void set_max_connections(int limit) { max_connections_ = limit; }
+    void set_max_connections_per_address(int limit) { max_per_address_ = limit; }
+    // Runs the timeout check now (the front's timer does it every second).
+    void check_timeouts();
 
 private:
     void accept_pending();
+    bool make_room();
+    void forget(HttpConnection *connection);
+    bool crowded() const;
 
     HttpConnection::Handler handler_;
     HttpLimits limits_;
     QTcpServer *server_ = nullptr;
     bool tls_ = false;
     QSet<HttpConnection *> connections_;
+    QHash<QHostAddress, int> per_address_;
     QTimer timeout_timer_;
     int max_connections_ = 1024;
+    int max_per_address_ = 256;
 };
 
 }  // namespace devserver

@@ -80,6 +80,12 @@ struct ServiceSettings {
         {QStringLiteral("bank_transfer"), QStringLiteral("Bank Transfer")},
     };
 
+    // Connections served at once, and by one client address: beyond them a
+    // newcomer takes the place of the longest idle (or stalled) connection,
+    // or is turned away when its address already holds its share.
+    int max_connections = 1024;
+    int max_connections_per_address = 256;
+
     bool verbose = false;
 
     // Deposits. The secret the test-network deposit addresses are derived

@@ -159,6 +159,15 @@ void TestHttpFront::bad_requests_are_refused_data() {
         << get("/api/v1/version", "X-Filler: " + QByteArray(20000, 'a') + "\r\n") << 431;
     QTest::newRow("declared body too large")
         << QByteArray("POST /api/v1/login HTTP/1.1\r\nContent-Length: 100000\r\n\r\n") << 413;
+    QTest::newRow("unknown version") << QByteArray("GET /health HTTP/9.9\r\nHost: x\r\n\r\n") << 505;
+    QTest::newRow("HTTP/2 over plain text") << QByteArray("GET /health HTTP/2.0\r\nHost: x\r\n\r\n") << 505;
+    // Read as "Host" by some servers and as an unknown header by others.
+    QTest::newRow("blank before the colon")
+        << QByteArray("GET /health HTTP/1.1\r\nHost : x\r\n\r\n") << 400;
+    QTest::newRow("blank inside a header name")
+        << QByteArray("POST /api/v1/login HTTP/1.1\r\nContent Length: 5\r\n\r\nhello") << 400;
+    QTest::newRow("unknown expectation")
+        << QByteArray("POST /api/v1/login HTTP/1.1\r\nExpect: 200-ok\r\nContent-Length: 2\r\n\r\n") << 417;
     QTest::newRow("websocket upgrade") << get("/api/v1/version",
                                               "Connection: Upgrade\r\nUpgrade: websocket\r\n"
                                               "Sec-WebSocket-Version: 13\r\n"
