@@ -25,29 +25,34 @@ GlobalTranslations::GlobalTranslations(QString data_dir, QString device_locale, 
     set_current(stored.isEmpty() ? language_for_country(device_country()) : stored);
 }
 
-void GlobalTranslations::load_table() {
-    QFile file(QString::fromLatin1(TABLE_RESOURCE));
+void GlobalTranslations::load_table() { load_texts_from(QString::fromLatin1(TABLE_RESOURCE)); }
+
+bool GlobalTranslations::load_texts_from(const QString &path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         console::error(QStringLiteral("❌ Translations: cannot open ") + file.fileName());
-        return;
+        return false;
     }
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
     if (!doc.isObject()) {
         console::error(QStringLiteral("❌ Translations: ") + file.fileName() +
                        QStringLiteral(" is not a JSON object: ") + parse_error.errorString());
-        return;
+        return false;
     }
     const QJsonObject root = doc.object();
-    table_.reserve(root.size());
+    QHash<QString, Texts> table;
+    table.reserve(root.size());
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
         Texts texts;
         for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
             texts[i] = entry.value(LANGUAGES[i].code).toString();
         }
-        table_.insert(it.key(), texts);
+        table.insert(it.key(), texts);
     }
+    table_ = std::move(table);
+    return true;
 }
 
 int GlobalTranslations::index_of(QStringView code) {

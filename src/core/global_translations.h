@@ -101,6 +101,11 @@ public:
     // The holder at the root of this object tree, once set_language made it.
     GlobalLanguage *global_language() const;
 
+    // Replaces the table with the one in `path` (a content patch's copy of
+    // the texts); a file that cannot be read or parsed leaves the texts as
+    // they are. Screens built from then on read the new texts.
+    bool load_texts_from(const QString &path);
+
     // Read access to the table for checks: every key, and one key's text in
     // one language (null when absent).
     QStringList keys() const { return table_.keys(); }
