@@ -238,6 +238,17 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
     }
     if (head == QLatin1String("deposits") && deposits_)
         return json_bytes(deposits_->dispatch(request, parts, user));
+    if (n == 1 && head == QLatin1String("register-fcm")) {
+        require_method(request, "POST");
+        const AuthenticatedUser signed_in = user();
+        return json_bytes(notices_.register_messaging_token(signed_in.id, signed_in.token_hash, body()));
+    }
+    if (n == 1 && head == QLatin1String("unregister-fcm")) {
+        require_method(request, "POST");
+        const AuthenticatedUser signed_in = user();
+        body();
+        return json_bytes(notices_.remove_messaging_token(signed_in.id, signed_in.token_hash));
+    }
     if (n == 2 && head == QLatin1String("public") && parts[1] == QLatin1String("app-update")) {
         require_method(request, "GET");
         return json_bytes(app_update(request.query));

@@ -196,6 +196,12 @@ const char *const SCHEMA[] = {
         user_id INTEGER NOT NULL REFERENCES users(id),
         method_name TEXT NOT NULL,
         created_ms INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS messaging_tokens (
+        token TEXT PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id),
+        session_hash TEXT NOT NULL,
+        updated_ms INTEGER NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS messaging_tokens_by_session ON messaging_tokens(session_hash))",
     R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
 };
 

@@ -63,4 +63,23 @@ QJsonObject Notices::remove_push_token(qint64 user_id, const JsonBody &body) {
     return QJsonObject{{"success", true}};
 }
 
+QJsonObject Notices::register_messaging_token(qint64 user_id, const QString &session_hash,
+                                              const JsonBody &body) {
+    const QString token = body.text("fcm_token", 4096).trimmed();
+    if (token.isEmpty())
+        throw ApiError{400, QStringLiteral("Member \"fcm_token\" must not be empty")};
+    // A device has one token at a time, and a token one device.
+    db_.run("DELETE FROM messaging_tokens WHERE session_hash = ? AND token <> ?", {session_hash, token});
+    db_.run("INSERT INTO messaging_tokens (token, user_id, session_hash, updated_ms) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT(token) DO UPDATE SET user_id = excluded.user_id, "
+            "session_hash = excluded.session_hash, updated_ms = excluded.updated_ms",
+            {token, user_id, session_hash, clock_()});
+    return QJsonObject{{"success", true}};
+}
+
+QJsonObject Notices::remove_messaging_token(qint64 user_id, const QString &session_hash) {
+    db_.run("DELETE FROM messaging_tokens WHERE session_hash = ? AND user_id = ?", {session_hash, user_id});
+    return QJsonObject{{"success", true}};
+}
+
 }  // namespace devserver

@@ -23,6 +23,11 @@ public:
     QJsonObject mark_read(qint64 user_id, qint64 notice_id);
     QJsonObject register_push_token(qint64 user_id, const JsonBody &body);
     QJsonObject remove_push_token(qint64 user_id, const JsonBody &body);
+    // The messaging tokens of the head-to-head mode, one per signed-in
+    // device: the sign-in (its token hash) stands for the device, since the
+    // withdrawal names no token.
+    QJsonObject register_messaging_token(qint64 user_id, const QString &session_hash, const JsonBody &body);
+    QJsonObject remove_messaging_token(qint64 user_id, const QString &session_hash);
 
 private:
     Database &db_;

@@ -18,6 +18,7 @@ class TestNotices : public QObject {
 private slots:
     void pending_and_read();
     void push_tokens();
+    void messaging_tokens();
     void app_update_data();
     void app_update();
     void app_update_refusals();
@@ -73,6 +74,36 @@ void TestNotices::push_tokens() {
     QCOMPARE(f.post(QStringLiteral("/notifications/push-token"), {{"token", ""}}, ta).status, 400);
     QCOMPARE(f.post(QStringLiteral("/notifications/push-token"), {{"token", 5}}, ta).status, 400);
     QCOMPARE(f.post(QStringLiteral("/notifications/push-token"), {{"token", "x"}}).status, 401);
+}
+
+void TestNotices::messaging_tokens() {
+    ServiceFixture f;
+    qint64 a = 0, b = 0;
+    const QString ta = f.player(QStringLiteral("a@tovi.test"), 0, &a);
+    const QString tb = f.player(QStringLiteral("b@tovi.test"), 0, &b);
+    Database &db = f.service().database();
+    auto owner_of = [&](const char *token) {
+        return db.scalar("SELECT user_id FROM messaging_tokens WHERE token = ?", {QString::fromLatin1(token)})
+            .toLongLong();
+    };
+    QVERIFY(f.post(QStringLiteral("/register-fcm"), {{"fcm_token", "t1"}}, ta).success());
+    QCOMPARE(owner_of("t1"), a);
+    // One token per signed-in device: a new one replaces the old.
+    QVERIFY(f.post(QStringLiteral("/register-fcm"), {{"fcm_token", "t2"}}, ta).success());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM messaging_tokens").toInt(), 1);
+    // A token moves with the device to whoever signs in on it.
+    QVERIFY(f.post(QStringLiteral("/register-fcm"), {{"fcm_token", "t2"}}, tb).success());
+    QCOMPARE(owner_of("t2"), b);
+    // The withdrawal names no token: it takes the caller's device's only.
+    QVERIFY(f.post(QStringLiteral("/unregister-fcm"), {}, ta).success());
+    QCOMPARE(owner_of("t2"), b);
+    QVERIFY(f.post(QStringLiteral("/unregister-fcm"), {}, tb).success());
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM messaging_tokens").toInt(), 0);
+    QCOMPARE(f.post(QStringLiteral("/register-fcm"), {{"fcm_token", ""}}, ta).status, 400);
+    QCOMPARE(f.post(QStringLiteral("/register-fcm"), {{"token", "t1"}}, ta).status, 400);
+    // Without a sign-in there is nobody to send to.
+    QCOMPARE(f.call("POST", QStringLiteral("/register-fcm"), {{"fcm_token", "t1"}}, QString()).status, 401);
+    QCOMPARE(f.get(QStringLiteral("/register-fcm"), ta).status, 405);
 }
 
 void TestNotices::app_update_data() {
