@@ -38,6 +38,12 @@ QColor colour_of(int ball) {
     return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
 }
 
+QString colour_name(int ball) {
+    static const std::array<const char *, SIZE> NAMES{"red",  "blue",    "green", "yellow",     "purple", "orange",
+                                                       "cyan", "pink",    "magenta", "mint", "light pink", "violet"};
+    return ball < 0 ? QStringLiteral("hidden") : QString::fromLatin1(NAMES[std::size_t(ball % SIZE)]);
+}
+
 QColor hidden_colour() { return QColor::fromRgbF(0.3f, 0.3f, 0.3f); }
 
 QColor lightened(const QColor &colour, double amount) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 // The colours the board is drawn in: twelve ball colours, chosen by colour
 // index modulo 12, and the grey of a hidden ball.
@@ -11,6 +12,9 @@ inline constexpr int SIZE = 12;
 // The colour of a ball value; hidden balls (negative values) are grey.
 QColor colour_of(int ball);
 QColor hidden_colour();
+// A plain English name of a ball's colour ("red", "light pink"), or
+// "hidden" for a hidden ball: what a screen reader says for it.
+QString colour_name(int ball);
 
 // `colour` mixed with white by `amount` (0 keeps it, 1 gives white).
 QColor lightened(const QColor &colour, double amount);

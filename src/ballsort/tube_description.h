@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ballsort/ball_sort_board.h"
+
+#include <QString>
+
+// What a screen reader says for a tube of the board: its name, and what it
+// holds from the bottom up, hidden balls as "hidden".
+namespace tube_description {
+
+// "Tube 3": tubes are counted from 1, as a player counts them.
+QString name(int index);
+// "Empty." or "From the bottom: red, red, hidden. 3 of 4 places."
+QString contents(const BallTube &balls, int capacity);
+
+}  // namespace tube_description
