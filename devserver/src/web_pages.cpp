@@ -94,7 +94,8 @@ QString WebPages::join_page(const std::optional<QString> &code) {
     } else {
         body += QStringLiteral("<p>Your invitation code:</p>\n<p class=\"code\">%1</p>\n").arg(escaped(trimmed)) +
                 steps.arg(QStringLiteral("Type the code in the Referral Code field and create your account. "
-                                         "A valid code gives you a bonus of %1 coins to play with.")
+                                         "A valid code brings you a bonus of %1 coins to play with, "
+                                         "credited with your first deposit.")
                               .arg(Accounts::REFERRAL_BONUS_CENTS / 100));
     }
     return page(QStringLiteral("Invitation to ") + APP_NAME, body);
