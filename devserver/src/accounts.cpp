@@ -4,9 +4,11 @@
 #include "database.h"
 #include "json_body.h"
 #include "ledger.h"
+#include "reset_page.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
@@ -328,12 +330,13 @@ QJsonObject Accounts::request_password_reset(const JsonBody &body) {
         const QString email = db_.scalar("SELECT email FROM users WHERE id = ?", {user_id}).toString();
         write_mail(email, QStringLiteral("Reset your Tovi password"),
                    QStringLiteral("Someone asked to reset the password of your account.\n"
-                                  "To choose a new one within %1 minutes, send\n"
-                                  "  POST /api/v1/reset_password/confirm\n"
-                                  "  {\"token\": \"%2\", \"new_password\": \"...\"}\n"
+                                  "To choose a new one within %1 minutes, open\n"
+                                  "  %2%3?token=%4\n"
+                                  "(or send POST /api/v1/reset_password/confirm with\n"
+                                  "  {\"token\": \"%4\", \"new_password\": \"...\"})\n"
                                   "If it was not you, ignore this message.\n")
                        .arg(RESET_MINUTES)
-                       .arg(token));
+                       .arg(public_url_, QLatin1String(ResetPage::PATH), token));
         qInfo("password reset requested for account #%lld", static_cast<long long>(user_id));
     } else {
         qInfo("password reset requested for an unknown contact");
@@ -395,6 +398,16 @@ qint64 Accounts::referral_count(qint64 user_id) {
                       "owner_id = u.id)",
                       {user_id})
         .toLongLong();
+}
+
+bool Accounts::prepare_outbox(const QString &dir, QString *error) {
+    constexpr QFileDevice::Permissions OWNER_ONLY =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!QDir().mkpath(dir) || !QFile::setPermissions(dir, OWNER_ONLY)) {
+        *error = QStringLiteral("cannot make the outbox folder %1 private to its owner").arg(dir);
+        return false;
+    }
+    return true;
 }
 
 void Accounts::write_mail(const QString &to, const QString &subject, const QString &text) {

@@ -42,6 +42,12 @@ public:
     QJsonObject change_password(const AuthenticatedUser &user, const JsonBody &body);
     QJsonObject request_password_reset(const JsonBody &body);
     QJsonObject confirm_password_reset(const JsonBody &body);
+    // Makes the outbox folder when it is missing and keeps it to its owner:
+    // the mails in it carry reset links. False, with `error` set, when that
+    // cannot be done.
+    static bool prepare_outbox(const QString &dir, QString *error);
+    // Where players reach the service: reset mails link to its reset page.
+    void set_public_url(const QString &url) { public_url_ = url; }
 
     // Pays the referral bonus of a referred player on their first completed
     // deposit (called in the deposit's transaction); answers the referrer's
@@ -89,6 +95,7 @@ private:
     };
     QHash<QString, Failures> sign_in_failures_;
 
+    QString public_url_;
     Database &db_;
     Ledger &ledger_;
     const ServiceSettings &settings_;

@@ -9,6 +9,7 @@
 #include "json_body.h"
 #include "notices.h"
 #include "payouts.h"
+#include "reset_page.h"
 #include "web_pages.h"
 
 #include <QElapsedTimer>
@@ -80,6 +81,8 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
         response = in_transaction(request, [&] { return deposits_->serve(request); });
     } else if (WebPages::serves(request.path)) {
         response = WebPages::answer(request, settings_);
+    } else if (ResetPage::serves(request.path)) {
+        response = in_transaction(request, [&] { return ResetPage::answer(request, accounts_); });
     } else if (!request.path.startsWith(API_PREFIX)) {
         response = json_response(404, {{"success", false}, {"message", "Not found"}});
     } else {

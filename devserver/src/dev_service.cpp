@@ -92,6 +92,8 @@ bool DevService::open(QString *error) {
 bool DevService::start(QString *error) {
     if (!open(error))
         return false;
+    if (!settings_.outbox_dir.isEmpty() && !Accounts::prepare_outbox(settings_.outbox_dir, error))
+        return false;
 
     std::optional<QSslConfiguration> tls;
     if (!settings_.tls_cert_file.isEmpty() || !settings_.tls_key_file.isEmpty()) {
@@ -128,6 +130,7 @@ bool DevService::start(QString *error) {
     if (!front_->listen(settings_.listen_address, settings_.listen_port, tls, error))
         return false;
     api_->set_public_url(base_url());
+    accounts_->set_public_url(base_url());
     // The operator's payout command reaches a running service here.
     if (settings_.db_path != QLatin1String(":memory:")) {
         payout_desk_ = new PayoutDeskServer(
