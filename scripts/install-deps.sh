@@ -13,7 +13,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   openssl ca-certificates curl
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
-  libbenchmark-dev nginx wrk hyperfine time
+  libbenchmark-dev nginx wrk hyperfine time sqlite3
   clang-14 libclang-rt-14-dev
 )
 

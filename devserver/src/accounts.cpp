@@ -119,6 +119,9 @@ QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
     if (settings_.starting_balance_cents > 0)
         ledger_.move(Pocket::external(), Pocket::played(user_id), settings_.starting_balance_cents,
                      QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
+    if (settings_.starting_withdrawable_cents > 0)
+        ledger_.move(Pocket::external(), Pocket::real(user_id), settings_.starting_withdrawable_cents,
+                     QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
 
     *status = 201;
     return QJsonObject{{"success", true},

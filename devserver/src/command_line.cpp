@@ -94,6 +94,11 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                       QStringLiteral("Coins every new account gets on its playable "
                                                      "balance (benchmarks; loopback only)."),
                                       QStringLiteral("COINS"));
+    const QCommandLineOption starting_withdrawable(
+        QStringLiteral("starting-withdrawable"),
+        QStringLiteral("Coins every new account gets on its withdrawable balance (wallet "
+                       "benchmarks; loopback only)."),
+        QStringLiteral("COINS"));
     const QCommandLineOption latest_build(QStringLiteral("latest-build"),
                                           QStringLiteral("Newest client build (default 5)."),
                                           QStringLiteral("N"));
@@ -164,7 +169,7 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
     const QCommandLineOption tx(QStringLiteral("tx"),
                                 QStringLiteral("With crypto-arrive: the transaction hash."),
                                 QStringLiteral("HASH"));
-    parser.addOptions({crypto_secret, deposit_methods, simulate_crypto, tx});
+    parser.addOptions({crypto_secret, deposit_methods, simulate_crypto, tx, starting_withdrawable});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("Optional development command instead of serving: "
                                                 "crypto-arrive ADDRESS_OR_REFERENCE AMOUNT [--tx HASH] "
@@ -235,6 +240,10 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         return fail(QStringLiteral("--starting-balance wants whole coins"));
     if (parser.isSet(starting))
         settings->starting_balance_cents = static_cast<qint64>(coins) * 100;
+    if (!read_int(starting_withdrawable, 0, 1'000'000, &coins))
+        return fail(QStringLiteral("--starting-withdrawable wants whole coins"));
+    if (parser.isSet(starting_withdrawable))
+        settings->starting_withdrawable_cents = static_cast<qint64>(coins) * 100;
     if (!read_int(latest_build, 0, 1'000'000, &settings->latest_build))
         return fail(QStringLiteral("--latest-build wants a whole number"));
     if (!read_int(min_build, 0, 1'000'000, &settings->min_build))
@@ -285,9 +294,11 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
 
     // Known passwords and free coins are fixtures of a developer's own
     // machine: never on an address that others can reach.
-    if ((settings->demo || settings->starting_balance_cents > 0) &&
+    if ((settings->demo || settings->starting_balance_cents > 0 ||
+         settings->starting_withdrawable_cents > 0) &&
         !settings->listen_address.isLoopback())
-        return fail(QStringLiteral("--demo and --starting-balance are refused unless the service "
+        return fail(QStringLiteral("--demo and --starting-balance (or -withdrawable) are refused "
+                                   "unless the service "
                                    "listens on a loopback address"));
     // Simulated payments credit real balances of this service.
     if (settings->simulate_crypto && !settings->listen_address.isLoopback())

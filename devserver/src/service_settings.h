@@ -37,6 +37,8 @@ struct ServiceSettings {
     // Every new account starts with this many hundredths of a coin on its
     // playable balance, booked as a deposit (benchmarks; loopback only).
     qint64 starting_balance_cents = 0;
+    // The same on the withdrawable balance (wallet benchmarks; loopback only).
+    qint64 starting_withdrawable_cents = 0;
 
     // Seconds a game waits for a human opponent before the practice
     // opponent joins; 0 keeps the practice opponent away.

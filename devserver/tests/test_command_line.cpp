@@ -143,6 +143,12 @@ void TestCommandLine::fixtures_stay_on_loopback() {
     QVERIFY(!refused.ok);
     QCOMPARE(refused.exit_code, 2);
     QVERIFY(parse({QStringLiteral("--simulate-crypto")}).settings.simulate_crypto);
+    QCOMPARE(parse({QStringLiteral("--starting-withdrawable"), QStringLiteral("7")})
+                 .settings.starting_withdrawable_cents,
+             700LL);
+    QVERIFY(!parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"),
+                    QStringLiteral("--starting-withdrawable"), QStringLiteral("5")})
+                 .ok);
     QVERIFY(!parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"),
                     QStringLiteral("--simulate-crypto")})
                  .ok);
