@@ -1,9 +1,7 @@
 #include "dev_command.h"
 
-#include "api_error.h"
-#include "database.h"
-#include "deposits.h"
 #include "dev_service.h"
+#include "payout_desk.h"
 
 #include <QJsonDocument>
 #include <cstdio>
@@ -11,28 +9,20 @@
 namespace devserver {
 
 int run_dev_command(const ServiceSettings &settings) {
-    DevService service(settings);
-    QString error;
-    if (!service.open(&error)) {
-        // A running service holds its file for good.
-        std::fprintf(stderr,
-                     "tovi-devserver: %s\n(if the service is running on this file, use POST "
-                     "/dev/crypto-arrive on a service started with --simulate-crypto)\n",
-                     qPrintable(error));
-        return 1;
-    }
+    const QString to = settings.command.value(1);
+    const QString amount = settings.command.value(2);
     QJsonObject reply;
-    try {
-        Transaction transaction(service.database());
-        reply = service.deposits().crypto_arrive(settings.command.value(1), settings.command.value(2),
-                                                 settings.command_tx);
-        transaction.commit();
-    } catch (const ServiceFault &fault) {
-        std::fprintf(stderr, "tovi-devserver: %s\n", fault.what());
-        return 1;
-    } catch (const ApiError &refused) {
-        std::fprintf(stderr, "tovi-devserver: %s\n", qPrintable(refused.message));
-        return 1;
+    // A running service holds its file for good: it takes the command over
+    // its operator socket, and only a stopped one's file is opened here.
+    const QJsonObject command{{"command", "crypto-arrive"}, {"to", to}, {"amount", amount}, {"tx", settings.command_tx}};
+    if (!payout_desk::ask_service(settings.db_path, command, &reply)) {
+        DevService service(settings);
+        QString error;
+        if (!service.open(&error)) {
+            std::fprintf(stderr, "tovi-devserver: %s\n", qPrintable(error));
+            return 1;
+        }
+        reply = service.crypto_arrive(to, amount, settings.command_tx);
     }
     const bool ok = reply.value("success").toBool();
     std::fprintf(ok ? stdout : stderr, "%s\n", QJsonDocument(reply).toJson(QJsonDocument::Compact).constData());

@@ -134,7 +134,12 @@ bool DevService::start(QString *error) {
     // The operator's payout command reaches a running service here.
     if (settings_.db_path != QLatin1String(":memory:")) {
         payout_desk_ = new PayoutDeskServer(
-            [this](const QJsonObject &command) { return payout_desk::run(*db_, *payouts_, command); },
+            [this](const QJsonObject &command) {
+                if (command.value("command").toString() == QLatin1String("crypto-arrive"))
+                    return crypto_arrive(command.value("to").toString(), command.value("amount").toString(),
+                                         command.value("tx").toString());
+                return payout_desk::run(*db_, *payouts_, command);
+            },
             this);
         QString desk_error;
         if (!payout_desk_->listen(settings_.db_path, &desk_error))
@@ -233,6 +238,19 @@ int DevService::sweep() {
         }
     }
     return static_cast<int>(due.size());
+}
+
+QJsonObject DevService::crypto_arrive(const QString &to, const QString &amount, const QString &tx) {
+    try {
+        Transaction transaction(*db_);
+        QJsonObject reply = deposits_->crypto_arrive(to, amount, tx);
+        transaction.commit();
+        games_->transaction_committed();
+        return reply;
+    } catch (const ServiceFault &fault) {
+        games_->transaction_rolled_back();
+        return QJsonObject{{"success", false}, {"message", QString::fromUtf8(fault.what())}};
+    }
 }
 
 HttpResponseData DevService::handle(const HttpRequestData &request) { return api_->handle(request); }

@@ -3,6 +3,7 @@
 #include "http_message.h"
 #include "service_settings.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     // every second and when the service is destroyed).
     void flush_progress();
     HttpResponseData handle(const HttpRequestData &request);
+    // A simulated test-network payment, in a transaction of its own (the
+    // crypto-arrive command, here or over the operator socket).
+    QJsonObject crypto_arrive(const QString &to, const QString &amount, const QString &tx);
 
     const ServiceSettings &settings() const { return settings_; }
     Database &database() { return *db_; }

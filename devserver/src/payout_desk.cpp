@@ -66,8 +66,12 @@ void print_outcome(const QJsonObject &reply) {
                  qPrintable(reply.value("message").toString()));
 }
 
+}  // namespace
+
+QString payout_desk::socket_path(const QString &db_path) { return db_path + QStringLiteral(".operator"); }
+
 // Asks the running service, if one answers on the file's socket.
-bool ask_service(const QString &db_path, const QJsonObject &command, QJsonObject *reply) {
+bool payout_desk::ask_service(const QString &db_path, const QJsonObject &command, QJsonObject *reply) {
     QLocalSocket socket;
     socket.connectToServer(payout_desk::socket_path(db_path));
     if (!socket.waitForConnected(CONNECT_WAIT_MS))
@@ -84,10 +88,6 @@ bool ask_service(const QString &db_path, const QJsonObject &command, QJsonObject
                                  : failure(QStringLiteral("the running service did not answer"));
     return true;
 }
-
-}  // namespace
-
-QString payout_desk::socket_path(const QString &db_path) { return db_path + QStringLiteral(".operator"); }
 
 QJsonObject payout_desk::run(Database &db, Payouts &payouts, const QJsonObject &command) {
     const QString verb = command.value("command").toString();

@@ -28,6 +28,9 @@ namespace payout_desk {
 QJsonObject run(Database &db, Payouts &payouts, const QJsonObject &command);
 
 QString socket_path(const QString &db_path);
+// Sends one command to the service running on `db_path`; false when none
+// answers there (the caller then works on the file itself).
+bool ask_service(const QString &db_path, const QJsonObject &command, QJsonObject *reply);
 
 // True when the arguments ask for an operator command rather than the
 // service.

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
+
 using namespace devserver;
 using namespace devserver::testing;
 
@@ -103,6 +106,7 @@ private slots:
     void malformed_bodies_are_4xx();
     void simulation_endpoint_only_when_asked_for();
     void arrival_command_on_a_database_file();
+    void arrival_command_reaches_a_running_service();
 };
 
 void TestDeposits::methods_per_country_data() {
@@ -709,6 +713,26 @@ void TestDeposits::arrival_command_on_a_database_file() {
     QCOMPARE(f.played_cents(id), 35000LL);
     QCOMPARE(f.money_held(), f.money_brought_in());
     QCOMPARE(f.ledger_problems(), QString());
+}
+
+void TestDeposits::arrival_command_reaches_a_running_service() {
+    QTemporaryDir dir;
+    ServiceSettings settings;
+    settings.db_path = dir.filePath(QStringLiteral("running.sqlite"));
+    ServiceFixture f(settings);
+    qint64 id = 0;
+    const QString token = f.player(QStringLiteral("live@tovi.test"), 0, &id);
+    const QString to = f.get(QStringLiteral("/deposits/crypto/address?method=crypto_address"), token)
+                           .json["address"].toString();
+    settings.command = QStringList{QStringLiteral("crypto-arrive"), to, QStringLiteral("2")};
+    // The command blocks on its socket as the command line does; the
+    // service answers from this thread's event loop meanwhile.
+    std::future<int> exit_code = std::async(std::launch::async, [settings] { return run_dev_command(settings); });
+    QTRY_VERIFY_WITH_TIMEOUT(exit_code.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20'000);
+    QCOMPARE(exit_code.get(), 0);
+    QCOMPARE(f.played_cents(id), 20000LL);
+    QCOMPARE(f.post(QStringLiteral("/deposits/crypto/check"), {}, token).json["deposits"][0]["status"].toString(),
+             QStringLiteral("completed"));
 }
 
 QTEST_MAIN(TestDeposits)
