@@ -1,0 +1,25 @@
+#include "core/screen_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+ScreenScale::ScreenScale(double factor)
+    : factor_(std::isfinite(factor) ? std::clamp(factor, MIN_FACTOR, MAX_FACTOR) : 1.0) {}
+
+ScreenScale ScreenScale::for_window(const QSize &size) {
+    if (size.width() <= 0 || size.height() <= 0) {
+        return ScreenScale();
+    }
+    return ScreenScale(std::min(double(size.width()) / BASE.width(), double(size.height()) / BASE.height()));
+}
+
+int ScreenScale::px(double dp) const {
+    if (!(dp > 0.0)) {
+        return 0;
+    }
+    return std::max(1, int(std::lround(dp * factor_)));
+}
+
+int ScreenScale::font_px(double dp) const { return std::max(px(dp), MIN_FONT_PX); }
+
+int ScreenScale::touch_px(double dp) const { return std::max(px(dp), MIN_TOUCH_PX); }
