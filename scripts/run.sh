@@ -40,7 +40,7 @@ trap cleanup EXIT INT TERM
 
 if [ -x "$server" ]; then
   "$server" --listen "127.0.0.1:$port" --db "$data_home/dev.db" --outbox "$outbox" --demo \
-    --practice-opponent 20 --simulate-crypto &
+    --practice-opponent 20 --simulate-crypto --demo-pool 10080 &
   server_pid=$!
   # Wait (bounded) until the service answers before opening the app.
   for _ in $(seq 1 100); do

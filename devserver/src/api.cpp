@@ -11,6 +11,7 @@
 #include "payouts.h"
 #include "reset_page.h"
 #include "web_pages.h"
+#include "tournaments.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -238,6 +239,12 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
         history_) {
         require_method(request, "GET");
         return json_bytes(history_->history(user().id));
+    }
+    if (n == 2 && head == QLatin1String("pools") && parts[1] == QLatin1String("active-pool") &&
+        tournaments_) {
+        require_method(request, "GET");
+        const qint64 id = user().id;
+        return json_bytes(tournaments_->active_pool(id, query_integer(request.query, QStringLiteral("rulo_id"))));
     }
     if (head == QLatin1String("deposits") && deposits_)
         return json_bytes(deposits_->dispatch(request, parts, user));

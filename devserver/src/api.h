@@ -16,6 +16,7 @@ class Games;
 class History;
 class Notices;
 class Payouts;
+class Tournaments;
 
 // The JSON interface under "/api/v1": routes each request to its handler
 // inside one database transaction. A handler's refusal is an ordinary
@@ -35,6 +36,7 @@ public:
     void set_patch(Patch patch) { patch_ = std::move(patch); }
     void set_payouts(Payouts *payouts) { payouts_ = payouts; }
     void set_history(History *history) { history_ = history; }
+    void set_tournaments(Tournaments *tournaments) { tournaments_ = tournaments; }
     void set_deposits(Deposits *deposits) { deposits_ = deposits; }
 
     HttpResponseData handle(const HttpRequestData &request);
@@ -57,6 +59,7 @@ private:
     Patch patch_;
     Payouts *payouts_ = nullptr;
     History *history_ = nullptr;
+    Tournaments *tournaments_ = nullptr;
     Deposits *deposits_ = nullptr;
 };
 

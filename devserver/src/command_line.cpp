@@ -147,12 +147,26 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                                         "(default 256; load tests from one "
                                                         "machine raise it)."),
                                          QStringLiteral("N"));
+    const QCommandLineOption prize_share(QStringLiteral("prize-share-percent"),
+                                         QStringLiteral("Share of every service fee that feeds "
+                                                        "the running tournament's prize pool "
+                                                        "(default 50)."),
+                                         QStringLiteral("PERCENT"));
+    const QCommandLineOption demo_pool(QStringLiteral("demo-pool"),
+                                       QStringLiteral("Start a demo tournament of this many "
+                                                      "minutes unless one is running "
+                                                      "(development fixture; loopback only)."),
+                                       QStringLiteral("MINUTES"));
+    const QCommandLineOption demo_pool_prize(QStringLiteral("demo-pool-prize"),
+                                             QStringLiteral("Coins the demo tournament's prize "
+                                                            "pool starts with (default 100)."),
+                                             QStringLiteral("COINS"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every request (method, path, status)."));
     parser.addOptions({help, listen, db, tls_cert, tls_key, demo, practice, match_timeout,
                        time_limit, fee, fast_hash, starting, latest_build, min_build,
                        latest_version, download_url, notes, content_version, patch_file,
-                       public_url, outbox, payout_methods, verbose});
+                       public_url, outbox, payout_methods, prize_share, demo_pool, demo_pool_prize, verbose});
     const QCommandLineOption crypto_secret(QStringLiteral("crypto-secret"),
                                            QStringLiteral("Secret the test-network deposit addresses "
                                                           "are derived from (default: drawn once "
@@ -288,6 +302,15 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         }
         settings->payout_methods = methods;
     }
+    if (!read_int(prize_share, 0, 100, &settings->prize_share_percent))
+        return fail(QStringLiteral("--prize-share-percent wants a whole percentage from 0 to 100"));
+    if (!read_int(demo_pool, 1, 366 * day / 60, &settings->demo_pool_minutes))
+        return fail(QStringLiteral("--demo-pool wants whole minutes"));
+    int prize_coins = 0;
+    if (!read_int(demo_pool_prize, 0, 1'000'000, &prize_coins))
+        return fail(QStringLiteral("--demo-pool-prize wants whole coins"));
+    if (parser.isSet(demo_pool_prize))
+        settings->demo_pool_prize_cents = static_cast<qint64>(prize_coins) * 100;
     settings->crypto_secret = parser.value(crypto_secret);
     settings->deposit_methods_file = parser.value(deposit_methods);
     settings->simulate_crypto = parser.isSet(simulate_crypto);
@@ -303,6 +326,9 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
     // Simulated payments credit real balances of this service.
     if (settings->simulate_crypto && !settings->listen_address.isLoopback())
         return fail(QStringLiteral("--simulate-crypto is refused unless the service listens on a "
+                                   "loopback address"));
+    if (settings->demo_pool_minutes > 0 && !settings->listen_address.isLoopback())
+        return fail(QStringLiteral("--demo-pool is refused unless the service listens on a "
                                    "loopback address"));
     *exit_code = 0;
     return true;

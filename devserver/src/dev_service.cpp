@@ -13,6 +13,7 @@
 #include "notices.h"
 #include "payout_desk.h"
 #include "payouts.h"
+#include "tournaments.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -46,6 +47,10 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     api_->set_payouts(payouts_.get());
     history_ = std::make_unique<History>(*db_);
     api_->set_history(history_.get());
+    tournaments_ = std::make_unique<Tournaments>(*db_, *ledger_, settings_, clock_);
+    api_->set_tournaments(tournaments_.get());
+    games_->set_fee_listener(
+        [this](qint64 game_id, qint64 fee_cents) { tournaments_->fee_taken(game_id, fee_cents); });
     deposits_ = std::make_unique<Deposits>(*db_, *ledger_, *accounts_, *notices_, settings_, clock_);
     api_->set_deposits(deposits_.get());
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
@@ -76,6 +81,8 @@ bool DevService::open(QString *error) {
         Transaction transaction(*db_);
         games_->seed_play_prices();
         payouts_->seed_methods();
+        tournaments_->advance();
+        tournaments_->seed_demo_pool();
         if (settings_.demo)
             accounts_->seed_demo_accounts();
         if (!deposits_->open(error))
@@ -236,6 +243,14 @@ int DevService::sweep() {
             games_->transaction_rolled_back();
             qWarning("sweep of game #%lld failed: %s", static_cast<long long>(game_id), fault.what());
         }
+    }
+    // Tournaments that ended are paid out, apart from the games.
+    try {
+        Transaction transaction(*db_);
+        tournaments_->advance();
+        transaction.commit();
+    } catch (const ServiceFault &fault) {
+        qWarning("tournament sweep failed: %s", fault.what());
     }
     return static_cast<int>(due.size());
 }

@@ -22,6 +22,7 @@ class LevelBook;
 class Notices;
 class Payouts;
 class PayoutDeskServer;
+class Tournaments;
 
 // The whole service: database, accounts, games, notices, the JSON
 // interface and the listening port, plus the sweep timer that lets time
@@ -62,6 +63,7 @@ public:
     Deposits &deposits() { return *deposits_; }
     LevelBook &levels() { return *levels_; }
     Payouts &payouts() { return *payouts_; }
+    Tournaments &tournaments() { return *tournaments_; }
 
 private:
     bool load_patch(QString *error);
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<Games> games_;
     std::unique_ptr<Payouts> payouts_;
     std::unique_ptr<History> history_;
+    std::unique_ptr<Tournaments> tournaments_;
     std::unique_ptr<Deposits> deposits_;
     std::unique_ptr<Api> api_;
     HttpFront *front_ = nullptr;

@@ -577,9 +577,12 @@ void Games::settle(Game &game) {
     } else {
         const Seat &winner = *one->time_ms < *two->time_ms ? *one : *two;
         fee = pot * settings_.fee_percent / 100;
-        if (fee > 0)
+        if (fee > 0) {
             ledger_.move(Pocket::escrow(game.id), Pocket::fees(), fee, QStringLiteral("fee"), game.id,
                          QStringLiteral("Service fee of ball sort game #%1").arg(game.id));
+            if (fee_listener_)
+                fee_listener_(game.id, fee);
+        }
         ledger_.move(Pocket::escrow(game.id), Pocket::real(winner.user_id), pot - fee,
                      QStringLiteral("payout"), game.id,
                      QStringLiteral("Won ball sort game #%1").arg(game.id));

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
 
     Games(Database &db, Ledger &ledger, Accounts &accounts, Notices &notices, LevelBook &levels,
           const ServiceSettings &settings, Clock clock);
+
+    // Told of every service fee as it is taken, inside the settling
+    // transaction (the running tournament takes its share of it).
+    using FeeListener = std::function<void(qint64 game_id, qint64 fee_cents)>;
+    void set_fee_listener(FeeListener listener) { fee_listener_ = std::move(listener); }
 
     void seed_play_prices();
     QJsonObject play_prices(qint64 rulo_id);
@@ -155,6 +161,7 @@ private:
     QSet<qint64> dropped_;
     std::vector<QPair<qint64, qint64>> flushing_;
 
+    FeeListener fee_listener_;
     Database &db_;
     Ledger &ledger_;
     Accounts &accounts_;

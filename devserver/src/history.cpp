@@ -33,6 +33,7 @@ QString type_of(const Entry &entry) {
         {QStringLiteral("withdraw"), QStringLiteral("withdraw")},
         {QStringLiteral("withdraw_refund"), QStringLiteral("cancellation")},
         {QStringLiteral("prize"), QStringLiteral("prize")},
+        {QStringLiteral("transfer"), QStringLiteral("transfer")},
     };
     const auto known = TYPES.constFind(entry.kind);
     if (known != TYPES.cend())

@@ -88,6 +88,15 @@ struct ServiceSettings {
     int max_connections = 1024;
     int max_connections_per_address = 256;
 
+    // Share of every service fee, in percent, that feeds the prize pool of
+    // the tournament running when the fee is taken.
+    int prize_share_percent = 50;
+    // Development fixture: at start, a tournament of this many minutes
+    // begins unless one is running or scheduled (0: none), its prize pool
+    // seeded with demo_pool_prize_cents from outside (loopback only).
+    int demo_pool_minutes = 0;
+    qint64 demo_pool_prize_cents = 100 * 100;
+
     bool verbose = false;
 
     // Deposits. The secret the test-network deposit addresses are derived

@@ -14,6 +14,8 @@ private slots:
     void addresses_must_be_http_data();
     void addresses_must_be_http();
     void fixtures_stay_on_loopback();
+    void payout_methods_data();
+    void payout_methods();
     void development_command_data();
     void development_command();
 };
@@ -74,6 +76,11 @@ void TestCommandLine::numbers_are_read_within_range_data() {
                                                 << 0LL;
     QTest::newRow("latest build") << "--latest-build" << "7" << true << 7LL;
     QTest::newRow("min build fraction") << "--min-build" << "1.5" << false << 0LL;
+    QTest::newRow("prize share all") << "--prize-share-percent" << "100" << true << 100LL;
+    QTest::newRow("prize share over all") << "--prize-share-percent" << "101" << false << 0LL;
+    QTest::newRow("demo pool minutes") << "--demo-pool" << "90" << true << 90LL;
+    QTest::newRow("demo pool of none") << "--demo-pool" << "0" << false << 0LL;
+    QTest::newRow("demo pool prize in cents") << "--demo-pool-prize" << "250" << true << 25000LL;
 }
 
 void TestCommandLine::numbers_are_read_within_range() {
@@ -97,6 +104,9 @@ void TestCommandLine::numbers_are_read_within_range() {
         {QStringLiteral("--starting-balance"), parsed.settings.starting_balance_cents},
         {QStringLiteral("--latest-build"), parsed.settings.latest_build},
         {QStringLiteral("--min-build"), parsed.settings.min_build},
+        {QStringLiteral("--prize-share-percent"), parsed.settings.prize_share_percent},
+        {QStringLiteral("--demo-pool"), parsed.settings.demo_pool_minutes},
+        {QStringLiteral("--demo-pool-prize"), parsed.settings.demo_pool_prize_cents},
     };
     QCOMPARE(read.at(option), expected);
 }
@@ -142,6 +152,9 @@ void TestCommandLine::fixtures_stay_on_loopback() {
                                   QStringLiteral("--starting-balance"), QStringLiteral("5")});
     QVERIFY(!refused.ok);
     QCOMPARE(refused.exit_code, 2);
+    QVERIFY(!parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"), QStringLiteral("--demo-pool"),
+                    QStringLiteral("60")})
+                 .ok);
     QVERIFY(parse({QStringLiteral("--simulate-crypto")}).settings.simulate_crypto);
     QCOMPARE(parse({QStringLiteral("--starting-withdrawable"), QStringLiteral("7")})
                  .settings.starting_withdrawable_cents,
@@ -152,6 +165,37 @@ void TestCommandLine::fixtures_stay_on_loopback() {
     QVERIFY(!parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0"),
                     QStringLiteral("--simulate-crypto")})
                  .ok);
+}
+
+void TestCommandLine::payout_methods_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("two") << "phone_pay=Phone Pay, counter=Counter Cash" << QStringList{"phone_pay", "counter"}
+                         << QStringList{"Phone Pay", "Counter Cash"};
+    QTest::newRow("no label") << "phone_pay" << QStringList{} << QStringList{};
+    QTest::newRow("key with capitals") << "Phone=Phone" << QStringList{} << QStringList{};
+    QTest::newRow("empty item") << "a=A,,b=B" << QStringList{} << QStringList{};
+}
+
+void TestCommandLine::payout_methods() {
+    QFETCH(QString, value);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, labels);
+    const Parsed parsed = parse({QStringLiteral("--payout-methods"), value});
+    QCOMPARE(parsed.ok, !names.isEmpty());
+    if (!parsed.ok) {
+        QVERIFY(parsed.message.startsWith(QLatin1String("--payout-methods")));
+        return;
+    }
+    QStringList read_names;
+    QStringList read_labels;
+    for (const PayoutMethodSetting &method : parsed.settings.payout_methods) {
+        read_names << method.name;
+        read_labels << method.display_name;
+    }
+    QCOMPARE(read_names, names);
+    QCOMPARE(read_labels, labels);
 }
 
 void TestCommandLine::development_command_data() {

@@ -2,6 +2,9 @@
 
 #include "credentials.h"
 #include "database.h"
+#include "ledger.h"
+#include "payout_desk.h"
+#include "tournaments.h"
 #include "accounts.h"
 #include "deposits.h"
 #include "ledger.h"
@@ -40,8 +43,24 @@ void TestMoneyInvariant::randomized_concurrent_run() {
     std::vector<QString> tokens;
     for (int i = 0; i < PLAYERS; ++i)
         tokens.push_back(f.player(QStringLiteral("p%1@tovi.test").arg(i), 2000 + 700 * i));
+    // A tournament runs through the whole run and ends with it; its prize
+    // pool is fed by the fees. Everyone has something to withdraw.
+    {
+        Transaction transaction(f.service().database());
+        for (const QString &token : tokens)
+            f.service().ledger().move(Pocket::external(),
+                                      Pocket::real(f.service().database()
+                                                       .scalar("SELECT user_id FROM tokens WHERE token_hash = ?",
+                                                               {Credentials::token_hash(token)})
+                                                       .toLongLong()),
+                                      1500, QStringLiteral("deposit"), 0, QStringLiteral("Test winnings"));
+        f.service().tournaments().start_pool(2, QStringLiteral("Invariant Cup"), f.clock().now,
+                                             f.clock().now + 1'800'000, 0);
+        transaction.commit();
+    }
     const qint64 brought_in = f.money_brought_in();
     QCOMPARE(f.money_held(), brought_in);
+    qint64 paid_out = 0;
 
     int statuses_5xx = 0;
     int accepted_moves = 0;
@@ -57,7 +76,26 @@ void TestMoneyInvariant::randomized_concurrent_run() {
                                             {Credentials::token_hash(token)})
                                     .toLongLong();
             const QString path = QStringLiteral("/ball-sort/game/%1/").arg(game);
-            switch (random.bounded(10)) {
+            const qint64 withdrawal = f.service().database()
+                                          .scalar("SELECT id FROM withdrawals WHERE user_id = "
+                                                  "(SELECT user_id FROM tokens WHERE token_hash = ?) "
+                                                  "ORDER BY random() LIMIT 1",
+                                                  {Credentials::token_hash(token)})
+                                          .toLongLong();
+            switch (random.bounded(13)) {
+            case 10:
+                replies.push_back(f.send("POST", QStringLiteral("/withdraws/request"),
+                                         {{"method_name", "mobile_wallet"},
+                                          {"amount", 0.5 * (1 + random.bounded(8))},
+                                          {"phone_number", "+50937001234"}},
+                                         token));
+                break;
+            case 11:
+                replies.push_back(f.send("POST", QStringLiteral("/withdraws/cancel/%1").arg(withdrawal), {}, token));
+                break;
+            case 12:
+                replies.push_back(f.send("GET", QStringLiteral("/transactions/history"), {}, token));
+                break;
             case 0:
             case 1:
                 replies.push_back(f.send("POST", QStringLiteral("/ball-sort/start"),
@@ -103,6 +141,17 @@ void TestMoneyInvariant::randomized_concurrent_run() {
                                                   {Credentials::token_hash(token)}).toLongLong() == owner)
                     solve_game(f, open, token);
         }
+        // The operator pays one pending withdrawal out and refuses another.
+        for (const char *verb : {"complete", "reject"}) {
+            Database &db = f.service().database();
+            const qint64 pending = db.scalar("SELECT id FROM withdrawals WHERE status = 'pending' "
+                                             "ORDER BY random() LIMIT 1").toLongLong();
+            const qint64 amount = db.scalar("SELECT amount_cents FROM withdrawals WHERE id = ?", {pending}).toLongLong();
+            if (pending != 0 && random.bounded(2) == 0 &&
+                payout_desk::run(db, f.service().payouts(), {{"command", verb}, {"id", pending}})["ok"].toBool() &&
+                verb[0] == 'c')
+                paid_out += amount;
+        }
         f.clock().advance_seconds(random.bounded(30));
         f.service().sweep();
         QCOMPARE(f.money_held(), f.money_brought_in());
@@ -113,9 +162,13 @@ void TestMoneyInvariant::randomized_concurrent_run() {
     QVERIFY(accepted_moves > 0);
 
     // Let every clock run out: everything settles and all stakes come home.
-    f.clock().advance_seconds(3600);
-    f.service().sweep();
-    f.service().sweep();
+    // A practice opponent who joins in the first sweep finishes on its own
+    // clock, so time passes once more after it.
+    for (int pass = 0; pass < 2; ++pass) {
+        f.clock().advance_seconds(3600);
+        f.service().sweep();
+        f.service().sweep();
+    }
     Database &db = f.service().database();
     QCOMPARE(db.scalar("SELECT COALESCE(SUM(escrow_cents), 0) FROM games").toLongLong(), 0);
     QVERIFY(db.scalar("SELECT COUNT(*) FROM games WHERE status = 'completed'").toInt() > 0);
@@ -123,7 +176,13 @@ void TestMoneyInvariant::randomized_concurrent_run() {
     // bankroll, booked as a deposit; the rest of the total never moved.
     const qint64 bankroll = db.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM ledger WHERE "
                                       "kind = 'house_bankroll' AND account = 'played'").toLongLong();
-    QCOMPARE(f.money_brought_in(), brought_in + bankroll);
+    // Paid-out withdrawals left for the outside world; nothing else did.
+    QCOMPARE(f.money_brought_in(), brought_in + bankroll - paid_out);
+    QVERIFY(paid_out > 0);
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM withdrawals WHERE status = 'cancelled'").toInt() > 0);
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM withdrawals WHERE status = 'rejected'").toInt() > 0);
+    QCOMPARE(db.scalar("SELECT status FROM tournaments").toString(), QStringLiteral("finished"));
+    QVERIFY(db.scalar("SELECT COUNT(*) FROM ledger_txns WHERE kind = 'prize'").toInt() > 0);
     QCOMPARE(f.money_held(), f.money_brought_in());
     QCOMPARE(f.ledger_problems(), QString());
 }
