@@ -8,7 +8,7 @@
 // time goes: without the buttons' drop shadows, and the layer alone. Last,
 // one themed button alone over a backdrop that repaints a small square
 // behind it each frame, with each kind of shadow.
-#include "core/global_theme.h"
+#include "widgets/global_theme.h"
 #include "screen/start_page.h"
 #include "support/app_fixture.h"
 #include "widgets/cached_shadow_effect.h"

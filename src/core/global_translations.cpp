@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/global_language.h"
 #include "core/ini_file.h"
+#include "core/local_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,4 +199,10 @@ QObject *GlobalTranslations::object_tree_root() const {
 GlobalLanguage *GlobalTranslations::global_language() const {
     return object_tree_root()->findChild<GlobalLanguage *>(QString::fromLatin1(GlobalLanguage::OBJECT_NAME),
                                              Qt::FindDirectChildrenOnly);
+}
+
+QString GlobalTranslations::t(std::span<const LocalText> own, const QString &key,
+                              const QHash<QString, QString> &values) const {
+    const std::optional<QString> text = LocalText::lookup(own, key, current_language_);
+    return LocalText::fill(text ? *text : t(key), values);
 }

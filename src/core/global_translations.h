@@ -7,6 +7,9 @@
 #include <QStringView>
 
 #include <array>
+#include <span>
+
+struct LocalText;
 
 class GlobalLanguage;
 
@@ -71,6 +74,11 @@ public:
     // The text of `key` in the current language, else in English, else
     // `default_text`, else the key itself.
     QString t(const QString &key, const QString &default_text = QString()) const;
+    // The one way a screen or service reads a text: the row of `own` (the
+    // unit's own table) when it has one, else the shared table as t()
+    // reads it, in the current language; then each "{name}" is replaced
+    // by values[name] in one pass.
+    QString t(std::span<const LocalText> own, const QString &key, const QHash<QString, QString> &values = {}) const;
 
     QString current_language() const { return current_language_; }
     QString get_current_language() const { return current_language_; }

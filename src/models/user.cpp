@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/console.h"
-#include "core/http_request.h"
+#include "core/service_request.h"
 #include "core/json_util.h"
 
 #include <QDateTime>
@@ -72,49 +72,37 @@ void User::update_last_login() { last_login = now_text(); }
 
 void User::login(Config &config, QObject *owner, const QString &identifier, const QString &password,
                  LoginDone done) {
-    auto *request = new HttpRequest(owner);
-    request->set_timeout(10.0);
-    request->set_use_threads(true);
-    config.configure_http_request(*request);
-
-    const QString url = config.get_api_url(QStringLiteral("/login"));
-    console::print(QStringLiteral("Login URL: ") + url);
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("identifier"), identifier},
-                                                      {QStringLiteral("password"), password}})
-                                .toJson(QJsonDocument::Compact);
-
-    QObject::connect(request, &HttpRequest::request_completed, request,
-                     [request, done](int result, int status, const QStringList &, const QByteArray &reply) {
-                         request->deleteLater();
-                         console::print(QStringLiteral("Login response code: ") + QString::number(status));
-                         LoginResult out;
-                         out.error = QStringLiteral("Invalid credentials or server error");
-                         if (result == HttpRequest::RESULT_SUCCESS && status == 200) {
-                             QJsonParseError error;
-                             const QJsonDocument doc = QJsonDocument::fromJson(reply, &error);
-                             if (error.error != QJsonParseError::NoError) {
-                                 console::print(QStringLiteral("JSON parse error: ") + error.errorString());
-                             } else if (doc.isObject() && doc.object().value(QStringLiteral("user")).isObject()) {
-                                 const QJsonObject obj = doc.object();
-                                 out.success = true;
-                                 out.error.clear();
-                                 out.user = User::from_dict(obj.value(QStringLiteral("user")).toObject());
-                                 out.token = json_util::text(obj.value(QStringLiteral("token")));
-                             }
-                         }
-                         done(out);
-                     });
-
-    const HttpRequest::Error error = request->request(
-        url, {QStringLiteral("Content-Type: application/json")}, HttpRequest::Method::POST, body);
-    if (error != HttpRequest::OK) {
-        console::print(QStringLiteral("Login request failed with error code: ") + QString::number(error));
-        delete request;
+    // Signing in is anonymous: no bearer token, whoever was signed in.
+    auto *call = new ServiceRequest(config, nullptr, owner);
+    console::print(QStringLiteral("Login URL: ") + config.get_api_url(QStringLiteral("/login")));
+    const QJsonObject body{{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}};
+    call->post(QStringLiteral("/login"), body, [call, owner, done](const ServiceReply &reply) {
+        call->deleteLater();
         LoginResult out;
-        out.error = QStringLiteral("Failed to send request");
-        // Answer on the next turn of the loop, like every other outcome, so
-        // callers never see their completion run inside their own call.
-        QMetaObject::invokeMethod(
-            owner, [done, out] { done(out); }, Qt::QueuedConnection);
-    }
+        if (!reply.sent) {
+            console::print(QStringLiteral("Login request failed with error code: ") +
+                           QString::number(reply.start_error));
+            out.error = QStringLiteral("Failed to send request");
+            // Answer on the next turn of the loop, like every other outcome,
+            // so callers never see their completion run inside their own call.
+            QMetaObject::invokeMethod(
+                owner, [done, out] { done(out); }, Qt::QueuedConnection);
+            return;
+        }
+        console::print(QStringLiteral("Login response code: ") + QString::number(reply.status));
+        out.error = QStringLiteral("Invalid credentials or server error");
+        if (reply.ok()) {
+            if (reply.json == ServiceReply::Json::None) {
+                QJsonParseError error{};
+                QJsonDocument::fromJson(reply.body, &error);
+                console::print(QStringLiteral("JSON parse error: ") + error.errorString());
+            } else if (reply.is_object() && reply.object.value(QStringLiteral("user")).isObject()) {
+                out.success = true;
+                out.error.clear();
+                out.user = User::from_dict(reply.object.value(QStringLiteral("user")).toObject());
+                out.token = json_util::text(reply.object.value(QStringLiteral("token")));
+            }
+        }
+        done(out);
+    });
 }

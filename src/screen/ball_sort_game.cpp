@@ -5,10 +5,9 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/global_theme.h"
-#include "core/page_animator.h"
+#include "widgets/global_theme.h"
 #include "platform/tone_output.h"
-#include "screen/screen_style.h"
+#include "widgets/screen_kit.h"
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
@@ -52,58 +51,32 @@ QString time_text(double seconds) {
 
 QString level_text(int level) { return QStringLiteral("Level ") + QString::number(level); }
 
-QColor half_bright(const QColor &colour) {
-    return QColor::fromRgbF(colour.redF() * 0.5f, colour.greenF() * 0.5f, colour.blueF() * 0.5f, colour.alphaF());
-}
-
-// The shared style has no disabled look; an undo that cannot be pressed
-// must not look as if it could.
-QString disabled_rule() {
-    GlobalTheme::BoxStyle style = GlobalTheme::create_button_style(false);
-    style.fill = half_bright(style.fill);
-    style.border_color = half_bright(style.border_color);
-    return QStringLiteral("QAbstractButton:disabled { ") + GlobalTheme::style_declarations(style) +
-           QStringLiteral(" color: ") + GlobalTheme::css_color(half_bright(GlobalTheme::COLOR_TEXT_WHITE)) +
-           QStringLiteral("; }");
-}
-
 QPushButton *game_button(const QString &caption, const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumSize(150, 64);
-    button->setFont(screen_style::pixel_font(24, true, button->font()));
+    QPushButton *button = screen_kit::themed_button(name, caption, {24, 64, 150, false, true}, parent);
     button->setFocusPolicy(Qt::NoFocus);
-    GlobalTheme::apply_button_style(button);
-    button->setStyleSheet(button->styleSheet() + disabled_rule());
     return button;
 }
 
-QMessageBox *confirmation(QWidget *parent, const QString &name, const QString &title, const QString &text) {
-    auto *box = new QMessageBox(parent);
-    box->setObjectName(name);
-    box->setWindowTitle(title);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(text);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setWindowModality(Qt::WindowModal);
-    box->setStyleSheet(QStringLiteral("QMessageBox { background-color: %1; } QLabel { color: %2; font-size: 22px; }")
-                           .arg(GlobalTheme::css_color(GlobalTheme::COLOR_PANEL_BG),
-                                GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
-    return box;
-}
-
-QPushButton *dialog_button(QMessageBox *box, const QString &caption, QMessageBox::ButtonRole role) {
-    QPushButton *button = box->addButton(caption, role);
-    button->setMinimumHeight(52);
-    GlobalTheme::apply_button_style(button);
-    return button;
+// The game's two questions: kept for the whole game and opened again each
+// time; Cancel (or Keep playing) is what Enter and Escape choose.
+QMessageBox *confirmation(QWidget *parent, const QString &name, const QString &title, const QString &text,
+                          const QString &yes, const QString &no, QList<QPushButton *> *buttons) {
+    screen_kit::DialogSpec spec;
+    spec.name = name;
+    spec.title = title;
+    spec.text = text;
+    spec.buttons = {{yes, QMessageBox::AcceptRole}, {no, QMessageBox::RejectRole}};
+    spec.default_button = 1;
+    spec.escape_button = 1;
+    spec.look = screen_kit::DialogLook::Game;
+    spec.reusable = true;
+    return screen_kit::make_dialog(parent, spec, buttons);
 }
 }  // namespace
 
 BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched,
                            QWidget *parent)
-    : QWidget(parent), context_(context), play_price_id_(play_price_id), matched_(matched) {
-    setObjectName(QString::fromLatin1(SCREEN_ID));
+    : ScreenBase(context, SCREEN_ID, parent), play_price_id_(play_price_id), matched_(matched) {
     sprites_.set_marks(context_.config.colour_blind_marks());
     client_ = new BallSortClient(context_.config, context_.session, game_id, level, this);
 
@@ -142,7 +115,7 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     frame_timer_.setInterval(FRAME_MS);
     connect(&frame_timer_, &QTimer::timeout, this, &BallSortGame::tick);
     frame_timer_.start();
-    PageAnimator::fade_scale_in(this, 0.5);
+    enter();
 }
 
 BallSortGame::~BallSortGame() {
@@ -168,25 +141,19 @@ void BallSortGame::_build() {
     bar->setContentsMargins(0, 0, 0, 0);
     back_button_ = game_button(QStringLiteral("← BACK"), QStringLiteral("back_button"), top_bar_);
     back_button_->setMinimumSize(0, 56);
-    back_button_->setFont(screen_style::pixel_font(20, true, back_button_->font()));
+    back_button_->setFont(screen_kit::pixel_font(20, true, back_button_->font()));
     connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
     bar->addWidget(back_button_);
     bar->addStretch(1);
-    level_label_ = new QLabel(top_bar_);
-    level_label_->setObjectName(QStringLiteral("level_label"));
-    level_label_->setTextFormat(Qt::PlainText);
-    level_label_->setFont(screen_style::pixel_font(24, true, level_label_->font()));
-    level_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE)));
+    level_label_ =
+        screen_kit::text_label(QStringLiteral("level_label"), {24, true, GlobalTheme::COLOR_TEXT_WHITE}, top_bar_);
     bar->addWidget(level_label_);
     bar->addStretch(1);
-    timer_label_ = new QLabel(time_text(0.0), top_bar_);
-    timer_label_->setObjectName(QStringLiteral("timer_label"));
-    timer_label_->setTextFormat(Qt::PlainText);
-    timer_label_->setFont(screen_style::pixel_font(20, true, timer_label_->font()));
+    timer_label_ = screen_kit::text_label(QStringLiteral("timer_label"),
+                                          {20, true, GlobalTheme::COLOR_CYAN, Qt::AlignRight | Qt::AlignVCenter},
+                                          top_bar_, time_text(0.0));
     // Wide enough for a long game, so the bar does not shift as digits come.
     timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
-    timer_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    timer_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_CYAN)));
     bar->addWidget(timer_label_);
     layout->addWidget(top_bar_);
 
@@ -207,15 +174,10 @@ void BallSortGame::_build() {
     tubes_grid_->setSizeConstraint(QLayout::SetFixedSize);
     main->addWidget(tubes_area_, 0, Qt::AlignHCenter);
 
-    status_label_ = new QLabel(main_area_);
-    status_label_->setObjectName(QStringLiteral("status_label"));
-    status_label_->setTextFormat(Qt::PlainText);
-    status_label_->setWordWrap(true);
-    status_label_->setAlignment(Qt::AlignCenter);
+    status_label_ = screen_kit::text_label(QStringLiteral("status_label"),
+                                           {24, false, GlobalTheme::COLOR_TEXT_LIGHT, Qt::AlignCenter, true}, main_area_);
     // A fixed height: a status of three lines must not move the tubes.
     status_label_->setFixedHeight(STATUS_HEIGHT);
-    status_label_->setFont(screen_style::pixel_font(24, false, status_label_->font()));
-    status_label_->setStyleSheet(QStringLiteral("color: %1;").arg(GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_LIGHT)));
     main->addWidget(status_label_);
     main->addStretch(1);
 
@@ -233,7 +195,7 @@ void BallSortGame::_build() {
     ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar);
     ok_button_->hide();
     connect(ok_button_, &QPushButton::clicked, this,
-            [this] { _leave_for(QString::fromLatin1(STAKE_SCREEN_ID)); });
+            [this] { _leave_for(STAKE_SCREEN_ID); });
     buttons->addWidget(ok_button_);
     undo_button_ = game_button(QStringLiteral("UNDO"), QStringLiteral("undo_button"), button_bar);
     undo_button_->setEnabled(false);
@@ -249,12 +211,11 @@ void BallSortGame::_build() {
 }
 
 void BallSortGame::_build_dialogs() {
+    QList<QPushButton *> back_buttons;
     back_dialog_ = confirmation(this, QStringLiteral("back_dialog"), QStringLiteral("Leave game"),
-                                QStringLiteral("Submit your current score before going back?"));
-    QPushButton *submit = dialog_button(back_dialog_, QStringLiteral("Submit & Go Back"), QMessageBox::AcceptRole);
-    QPushButton *back_cancel = dialog_button(back_dialog_, QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    back_dialog_->setDefaultButton(back_cancel);
-    back_dialog_->setEscapeButton(back_cancel);
+                                QStringLiteral("Submit your current score before going back?"),
+                                QStringLiteral("Submit & Go Back"), QStringLiteral("Cancel"), &back_buttons);
+    QPushButton *submit = back_buttons.value(0);
     connect(back_dialog_, &QMessageBox::buttonClicked, this, [this, submit](QAbstractButton *button) {
         if (button != submit || leaving_ || submitting_back_) {
             return;
@@ -265,12 +226,11 @@ void BallSortGame::_build_dialogs() {
         client_->quit(BallSortClient::QuitKind::SubmitAndLeave);
     });
 
+    QList<QPushButton *> quit_buttons;
     quit_dialog_ = confirmation(this, QStringLiteral("quit_dialog"), QStringLiteral("Quit game"),
-                                QStringLiteral("Quit this game? It is counted as the slowest time."));
-    QPushButton *confirm = dialog_button(quit_dialog_, QStringLiteral("Quit"), QMessageBox::AcceptRole);
-    QPushButton *keep = dialog_button(quit_dialog_, QStringLiteral("Keep playing"), QMessageBox::RejectRole);
-    quit_dialog_->setDefaultButton(keep);
-    quit_dialog_->setEscapeButton(keep);
+                                QStringLiteral("Quit this game? It is counted as the slowest time."),
+                                QStringLiteral("Quit"), QStringLiteral("Keep playing"), &quit_buttons);
+    QPushButton *confirm = quit_buttons.value(0);
     connect(quit_dialog_, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         if (button == confirm) {
             _on_quit_confirmed();
@@ -281,7 +241,7 @@ void BallSortGame::_build_dialogs() {
 
     result_dialog_ = new BallSortResultDialog(this);
     connect(result_dialog_, &BallSortResultDialog::continue_pressed, this,
-            [this] { _leave_for(QString::fromLatin1(STAKE_SCREEN_ID)); });
+            [this] { _leave_for(STAKE_SCREEN_ID); });
 }
 
 double BallSortGame::now() const { return clock_(); }
@@ -430,7 +390,7 @@ void BallSortGame::_on_back_pressed() {
         return;
     }
     if (client_->is_completed()) {
-        _leave_for(QString::fromLatin1(STAKE_SCREEN_ID));
+        _leave_for(STAKE_SCREEN_ID);
         return;
     }
     back_dialog_->open();
@@ -456,7 +416,7 @@ void BallSortGame::_on_quit_confirmed() {
 
 void BallSortGame::_on_quit_answered(BallSortClient::QuitKind kind, bool accepted) {
     if (kind == BallSortClient::QuitKind::SubmitAndLeave) {
-        _leave_for(QString::fromLatin1(STAKE_SCREEN_ID));
+        _leave_for(STAKE_SCREEN_ID);
         return;
     }
     if (accepted) {
@@ -472,7 +432,7 @@ void BallSortGame::_on_quit_answered(BallSortClient::QuitKind kind, bool accepte
     ok_button_->hide();
 }
 
-void BallSortGame::_leave_for(const QString &screen_id) {
+void BallSortGame::_leave_for(ScreenId screen_id) {
     if (leaving_) {
         return;
     }
@@ -493,7 +453,7 @@ void BallSortGame::_leave_for(const QString &screen_id) {
     back_dialog_->close();
     quit_dialog_->close();
     // One frame, so the cleared screen is what shows while the next builds.
-    QTimer::singleShot(0, this, [this, screen_id] { context_.session.safe_change_scene(screen_id); });
+    go_to_later(screen_id);
 }
 
 void BallSortGame::play_select_sound() { context_.tones.play_game_tone(GameTone::Select, context_.config); }

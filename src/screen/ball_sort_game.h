@@ -2,11 +2,11 @@
 
 #include "ballsort/ball_sort_client.h"
 #include "core/game_screen_info.h"
+#include "screen/screen_base.h"
 #include "widgets/tube_sprites.h"
 
 #include <QList>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -17,17 +17,16 @@ class QMessageBox;
 class QPushButton;
 class SpaceBackdrop;
 class TubeView;
-struct AppContext;
 
 // The ball-sort game screen: the tubes of one game that exists on the
 // service, the status line, the running time, undo, back and quit, the
 // result, and the way back to the stake screen. The rules and the talk with
 // the service are BallSortClient's; this is what the player sees and taps.
-class BallSortGame : public QWidget, public GameScreenInfo {
+class BallSortGame : public ScreenBase, public GameScreenInfo {
     Q_OBJECT
 public:
-    static constexpr const char *SCREEN_ID = "screen/ball_sort_game";
-    static constexpr const char *STAKE_SCREEN_ID = "screen/ball_sort_before_play";
+    static constexpr ScreenId SCREEN_ID = screen_ids::BALL_SORT_GAME;
+    static constexpr ScreenId STAKE_SCREEN_ID = screen_ids::BALL_SORT_STAKES;
     static constexpr int GRID_COLUMNS = 6;
     static constexpr int GRID_SPACING_ACROSS = 2;
     static constexpr int GRID_SPACING_DOWN = 8;
@@ -99,11 +98,10 @@ private:
     void _on_quit_pressed();
     void _on_quit_confirmed();
     void _on_quit_answered(BallSortClient::QuitKind kind, bool accepted);
-    void _leave_for(const QString &screen_id);
+    void _leave_for(ScreenId screen_id);
     void _show_time(double seconds);
     double now() const;
 
-    AppContext &context_;
     BallSortClient *client_ = nullptr;
     qint64 play_price_id_ = 0;
     bool matched_ = false;

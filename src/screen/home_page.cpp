@@ -4,14 +4,16 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/http_request.h"
+#include "core/global_translations.h"
 #include "core/json_util.h"
-#include "core/page_animator.h"
+#include "core/local_text.h"
+#include "core/service_request.h"
 #include "core/sound_setting.h"
-#include "screen/screen_style.h"
 #include "services/tovi_notices.h"
 #include "widgets/floating_signs.h"
+#include "widgets/global_theme.h"
 #include "widgets/glow_panel.h"
+#include "widgets/screen_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,53 +28,30 @@
 
 namespace {
 
-using screen_style::pixel_font;
+using screen_kit::pixel_font;
 
 constexpr int STAR_COUNT = 30;
 constexpr int BALL_COUNT = 15;
 constexpr double BALL_SIZE = 40.0;
 
-const QString SOUND_ON_TEXT = QStringLiteral("🔊 Son: ACTIVÉ");
-const QString SOUND_OFF_TEXT = QStringLiteral("🔇 Son: DÉSACTIVÉ");
-const QColor SOUND_ON_FILL(46, 160, 67);
-const QColor SOUND_OFF_FILL(120, 16, 24);
-const QColor LOGOUT_FILL(211, 47, 47);
+// The home screen reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"play", u"▶  PLAY", u"", u"", u""},
+    {u"deposit", u"💰  DEPOSIT", u"", u"", u""},
+    {u"withdraw", u"💸  WITHDRAW", u"", u"", u""},
+    {u"history", u"📜  HISTORY", u"", u"", u""},
+    {u"leaderboard", u"🏆  LEADERBOARD", u"", u"", u""},
+    {u"profile", u"👤  PROFILE", u"", u"", u""},
+    {u"settings", u"⚙  SETTINGS", u"", u"", u""},
+    {u"recent_games", u"🕹 RECENT GAMES", u"", u"", u""},
+    {u"settings_title", u"⚙ Paramètres", u"", u"", u""},
+    {u"sound_on", u"🔊 Son: ACTIVÉ", u"", u"", u""},
+    {u"sound_off", u"🔇 Son: DÉSACTIVÉ", u"", u"", u""},
+    {u"logout", u"🚪 Déconnexion", u"", u"", u""},
+};
 
-QString rgb(const QColor &c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-// A filled rounded button that looks the same pressed or not; the overlay's
-// buttons tell their state by colour and caption only.
-QString filled_button_sheet(const QColor &fill, int radius) {
-    const QString box = QStringLiteral("background-color: %1; border: 2px solid %2; border-radius: %3px;"
-                                       " color: white; padding: 4px 10px;")
-                            .arg(rgb(fill), rgb(fill.lighter(140)))
-                            .arg(radius);
-    return QStringLiteral("QPushButton { %1 } QPushButton:hover { %1 } QPushButton:pressed { %1 }").arg(box);
-}
-
-QPushButton *menu_button(const QString &name, const QString &caption, const QColor &fill,
-                         const QColor &border, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(84);
-    button->setFont(pixel_font(28, true));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border: 3px solid %2; border-radius: 22px;"
-                       " color: white; }"
-                       " QPushButton:hover, QPushButton:pressed { background-color: %3; }")
-            .arg(rgb(fill), rgb(border), rgb(fill.lighter(125))));
-    return button;
-}
-
-QLabel *plain_label(const QString &name, int pixels, bool bold, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(pixel_font(pixels, bold));
-    return label;
+QLabel *plain_label(const QString &name, int pixels, bool bold, const QColor &colour, QWidget *parent) {
+    return screen_kit::text_label(name, {pixels, bold, colour}, parent);
 }
 
 // A balance the reply really carries: a number, or text holding one.
@@ -90,13 +69,13 @@ std::optional<double> balance_field(const QJsonObject &fields, const QString &ke
 
 }  // namespace
 
-HomePage::HomePage(AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
-    setObjectName(QStringLiteral("screen/homePage"));
+HomePage::HomePage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
+    profile_ = new ServiceRequest(context_.config, &context_.session, this);
     _build_decoration();
     _build_layout();
     _wire_buttons();
     _add_recent_games_button();
-    PageAnimator::fade_scale_in(this, FADE_SECONDS);
+    enter(FADE_SECONDS);
 
     balance_refresh_timer_.setInterval(REFRESH_INTERVAL_MS);
     connect(&balance_refresh_timer_, &QTimer::timeout, this, &HomePage::refresh_user_balance);
@@ -108,9 +87,12 @@ HomePage::HomePage(AppContext &context, QWidget *parent) : QWidget(parent), cont
 
 QString HomePage::format_balance(double amount) { return QString::number(amount, 'f', 2); }
 
+QString HomePage::_text(const QString &key) const { return context_.translations.t(TEXTS, key); }
+
 void HomePage::_build_decoration() {
     decoration_ = new FloatingSigns(this);
-    decoration_->set_backdrop(FloatingSigns::Backdrop::Diagonal, QColor(58, 18, 96), QColor(14, 6, 36));
+    decoration_->set_backdrop(FloatingSigns::Backdrop::Diagonal, GlobalTheme::COLOR_HOME_SKY_TOP,
+                              GlobalTheme::COLOR_HOME_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     decoration_->set_sprites(FloatingSigns::star_field(STAR_COUNT, BALL_COUNT, BALL_SIZE, random));
 }
@@ -123,37 +105,39 @@ void HomePage::_build_layout() {
     auto *top_bar = new QWidget(this);
     top_bar->setObjectName(QStringLiteral("top_bar"));
     top_bar->setAttribute(Qt::WA_StyledBackground);
-    top_bar->setStyleSheet(QStringLiteral("#top_bar { background-color: rgba(10, 6, 30, 170);"
-                                          " border: 2px solid rgba(0, 168, 232, 160); border-radius: 20px; }"));
+    top_bar->setStyleSheet(QStringLiteral("#top_bar { background-color: %1; border: 2px solid %2; border-radius: 20px; }")
+                               .arg(GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR),
+                                    GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR_BORDER)));
     auto *bar = new QHBoxLayout(top_bar);
     bar->setContentsMargins(20, 14, 20, 14);
     bar->setSpacing(14);
-    name_label_ = plain_label(QStringLiteral("name_label"), 26, true, top_bar);
-    name_label_->setStyleSheet(QStringLiteral("color: white;"));
+    name_label_ = plain_label(QStringLiteral("name_label"), 26, true, GlobalTheme::COLOR_TEXT_WHITE, top_bar);
     name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    played_balance_label_ = plain_label(QStringLiteral("played_balance_label"), 26, true, top_bar);
-    played_balance_label_->setStyleSheet(QStringLiteral("color: rgb(255, 214, 64);"));
-    real_balance_label_ = plain_label(QStringLiteral("real_balance_label"), 26, true, top_bar);
-    real_balance_label_->setStyleSheet(QStringLiteral("color: rgb(105, 240, 174);"));
+    played_balance_label_ =
+        plain_label(QStringLiteral("played_balance_label"), 26, true, GlobalTheme::COLOR_PLAYABLE, top_bar);
+    real_balance_label_ =
+        plain_label(QStringLiteral("real_balance_label"), 26, true, GlobalTheme::COLOR_WITHDRAWABLE, top_bar);
     bar->addWidget(name_label_, 1);
     bar->addWidget(played_balance_label_);
     bar->addWidget(real_balance_label_);
     screen->addWidget(top_bar);
     screen->addStretch(1);
 
-    const QColor panel(40, 22, 86, 215);
-    const QColor cyan(0, 168, 232);
+    using screen_kit::tile_button;
+    const QColor panel = GlobalTheme::COLOR_TILE;
+    const QColor cyan = GlobalTheme::COLOR_TILE_BORDER;
+    const QColor gold = GlobalTheme::COLOR_TILE_GOLD_BORDER;
     main_menu_ = new QVBoxLayout;
     main_menu_->setSpacing(16);
-    play_button_ = menu_button(QStringLiteral("play_button"), QStringLiteral("▶  PLAY"),
-                               QColor(247, 148, 31, 235), QColor(255, 230, 51), this);
+    play_button_ = tile_button(QStringLiteral("play_button"), _text(QStringLiteral("play")), GlobalTheme::COLOR_PLAY_TILE,
+                               GlobalTheme::COLOR_PLAY_TILE_BORDER, this);
     play_button_->setMinimumHeight(104);
     play_button_->setFont(pixel_font(36, true));
-    deposit_button_ = menu_button(QStringLiteral("deposit_button"), QStringLiteral("💰  DEPOSIT"), panel, cyan, this);
-    withdraw_button_ = menu_button(QStringLiteral("withdraw_button"), QStringLiteral("💸  WITHDRAW"), panel, cyan, this);
-    history_button_ = menu_button(QStringLiteral("history_button"), QStringLiteral("📜  HISTORY"), panel, cyan, this);
+    deposit_button_ = tile_button(QStringLiteral("deposit_button"), _text(QStringLiteral("deposit")), panel, cyan, this);
+    withdraw_button_ = tile_button(QStringLiteral("withdraw_button"), _text(QStringLiteral("withdraw")), panel, cyan, this);
+    history_button_ = tile_button(QStringLiteral("history_button"), _text(QStringLiteral("history")), panel, cyan, this);
     leaderboard_button_ =
-        menu_button(QStringLiteral("leaderboard_button"), QStringLiteral("🏆  LEADERBOARD"), panel, cyan, this);
+        tile_button(QStringLiteral("leaderboard_button"), _text(QStringLiteral("leaderboard")), panel, cyan, this);
     for (QPushButton *button : {play_button_, deposit_button_, withdraw_button_, history_button_, leaderboard_button_}) {
         main_menu_->addWidget(button);
     }
@@ -162,35 +146,35 @@ void HomePage::_build_layout() {
 
     auto *bottom_bar = new QHBoxLayout;
     bottom_bar->setSpacing(16);
-    profile_button_ = menu_button(QStringLiteral("profile_button"), QStringLiteral("👤  PROFILE"), panel,
-                                  QColor(255, 210, 60), this);
-    settings_button_ = menu_button(QStringLiteral("settings_button"), QStringLiteral("⚙  SETTINGS"), panel,
-                                   QColor(255, 210, 60), this);
+    profile_button_ = tile_button(QStringLiteral("profile_button"), _text(QStringLiteral("profile")), panel,
+                                  gold, this);
+    settings_button_ = tile_button(QStringLiteral("settings_button"), _text(QStringLiteral("settings")), panel,
+                                   gold, this);
     bottom_bar->addWidget(profile_button_);
     bottom_bar->addWidget(settings_button_);
     screen->addLayout(bottom_bar);
 }
 
 void HomePage::_wire_buttons() {
-    const auto wire = [this](QPushButton *button, const QString &screen_id) {
+    const auto wire = [this](QPushButton *button, ScreenId screen_id) {
         if (!button) {
             return;
         }
         connect(button, &QPushButton::clicked, this, [this, screen_id] {
             if (!logging_out_) {
-                context_.session.safe_change_scene(screen_id);
+                go_to(screen_id);
             }
         });
     };
     if (!play_button_) {
         console::error(QStringLiteral("play_button is null"));
     }
-    wire(play_button_, QStringLiteral("screen/ball_sort_before_play"));
-    wire(deposit_button_, QStringLiteral("screen/depositPage"));
-    wire(withdraw_button_, QStringLiteral("screen/withdrawPage"));
-    wire(history_button_, QStringLiteral("screen/historyPage"));
-    wire(leaderboard_button_, QStringLiteral("screen/rankingPage"));
-    wire(profile_button_, QStringLiteral("screen/profilePage"));
+    wire(play_button_, screen_ids::BALL_SORT_STAKES);
+    wire(deposit_button_, screen_ids::DEPOSIT);
+    wire(withdraw_button_, screen_ids::WITHDRAW);
+    wire(history_button_, screen_ids::HISTORY);
+    wire(leaderboard_button_, screen_ids::RANKING);
+    wire(profile_button_, screen_ids::PROFILE);
     if (settings_button_) {
         connect(settings_button_, &QPushButton::clicked, this, &HomePage::_toggle_settings);
     }
@@ -202,37 +186,37 @@ void HomePage::_add_recent_games_button() {
     // behind it.
     auto *glow = new GlowPanel(this);
     glow->setObjectName(QStringLiteral("recent_games_glow"));
-    glow->set_colours(Qt::transparent, Qt::transparent, QColor(80, 255, 110));
+    glow->set_colours(Qt::transparent, Qt::transparent, GlobalTheme::COLOR_GREEN_GLOW);
     glow->set_radius(18);
     glow->set_glow_size(10);
     auto *holder = new QVBoxLayout(glow);
     holder->setContentsMargins(0, 0, 0, 0);
 
-    recent_games_button_ = new QPushButton(QStringLiteral("🕹 RECENT GAMES"), glow);
+    recent_games_button_ = new QPushButton(_text(QStringLiteral("recent_games")), glow);
     recent_games_button_->setObjectName(QStringLiteral("recent_games_button"));
     recent_games_button_->setFixedHeight(60);
     recent_games_button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     recent_games_button_->setFont(pixel_font(16, true));
     recent_games_button_->setCursor(Qt::PointingHandCursor);
-    const QString look = QStringLiteral("background-color: rgb(27, 140, 58); border: 3px solid rgb(105, 255, 120);"
-                                        " border-radius: 18px; color: white;");
+    const QString look = QStringLiteral("background-color: %1; border: 3px solid %2; border-radius: 18px; color: white;")
+                             .arg(GlobalTheme::css_color(GlobalTheme::COLOR_GREEN_BUTTON),
+                                  GlobalTheme::css_color(GlobalTheme::COLOR_GREEN_BUTTON_BORDER));
     recent_games_button_->setStyleSheet(
         QStringLiteral("QPushButton { %1 } QPushButton:hover { %1 } QPushButton:pressed { %1 }").arg(look));
     holder->addWidget(recent_games_button_);
     main_menu_->addWidget(glow);
     connect(recent_games_button_, &QPushButton::clicked, this, [this] {
         if (!logging_out_) {
-            context_.session.safe_change_scene(QStringLiteral("screen/recent_games"));
+            go_to(screen_ids::RECENT_GAMES);
         }
     });
 }
 
 void HomePage::load_user_data() {
-    const GlobalSession &session = context_.session;
-    if (!session.is_user_logged_in()) {
-        _go_to(QStringLiteral("screen/loginPage"));
+    if (!require_sign_in()) {
         return;
     }
+    const GlobalSession &session = context_.session;
     const QJsonObject *user = session.get_user();
     const QJsonObject record = user ? *user : QJsonObject();
     name_label_->setText(session.get_display_name());
@@ -246,26 +230,14 @@ void HomePage::refresh_user_balance() {
     if (!context_.session.is_user_logged_in()) {
         return;
     }
-    // A request of its own each time: a slow reply never holds up the next
-    // refresh, and replies are applied as they come.
-    auto *request = new HttpRequest(this);
-    context_.config.configure_http_request(*request);
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
-                request->deleteLater();
-                if (result != HttpRequest::RESULT_SUCCESS || status != 200) {
-                    return;
-                }
-                if (const std::optional<QJsonObject> reply = json_util::parse_object(body)) {
-                    _apply_profile_reply(*reply);
-                }
-            });
-    const QStringList headers{QStringLiteral("Content-Type: application/json"),
-                              QStringLiteral("Authorization: Bearer ") + context_.session.get_token()};
-    if (request->request(context_.config.get_api_url(QStringLiteral("/users/profile")), headers) !=
-        HttpRequest::OK) {
-        delete request;  // quiet: the next tick tries again
-    }
+    // Every refresh goes out on its own: a slow reply never holds up the
+    // next one, and replies are applied as they come. Failures are quiet:
+    // the next tick tries again.
+    profile_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
+        if (reply.ok() && reply.json == ServiceReply::Json::Object) {
+            _apply_profile_reply(reply.object);
+        }
+    });
 }
 
 void HomePage::_apply_profile_reply(const QJsonObject &reply) {
@@ -312,17 +284,17 @@ void HomePage::_open_settings() {
 
     auto *panel = new GlowPanel(this);
     panel->setObjectName(QStringLiteral("settings_panel"));
-    panel->set_colours(QColor(46, 16, 82, 245), QColor(170, 110, 255, 230), QColor(150, 80, 255));
+    panel->set_colours(GlobalTheme::COLOR_SETTINGS_PANEL, GlobalTheme::COLOR_SETTINGS_PANEL_BORDER,
+                       GlobalTheme::COLOR_SETTINGS_PANEL_GLOW);
     panel->set_radius(18);
     panel->set_glow_size(8);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 10, 16, 12);  // inside the glow's margins
     column->setSpacing(8);
 
-    auto *title = plain_label(QStringLiteral("settings_title"), 20, true, panel);
-    title->setText(QStringLiteral("⚙ Paramètres"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    auto *title = screen_kit::text_label(QStringLiteral("settings_title"),
+                                         {20, true, GlobalTheme::COLOR_TEXT_WHITE, Qt::AlignCenter}, panel,
+                                         _text(QStringLiteral("settings_title")));
     column->addWidget(title);
 
     auto *sound_button = new QPushButton(panel);
@@ -334,12 +306,12 @@ void HomePage::_open_settings() {
     connect(sound_button, &QPushButton::clicked, this, &HomePage::_toggle_sound);
     column->addWidget(sound_button);
 
-    auto *logout_button = new QPushButton(QStringLiteral("🚪 Déconnexion"), panel);
+    auto *logout_button = new QPushButton(_text(QStringLiteral("logout")), panel);
     logout_button->setObjectName(QStringLiteral("logout_button"));
     logout_button->setMinimumHeight(46);
     logout_button->setFont(pixel_font(18, true));
     logout_button->setCursor(Qt::PointingHandCursor);
-    logout_button->setStyleSheet(filled_button_sheet(LOGOUT_FILL, 14));
+    screen_kit::apply_filled_look(logout_button, GlobalTheme::COLOR_LOGOUT, 14);
     connect(logout_button, &QPushButton::clicked, this, &HomePage::_logout);
     column->addWidget(logout_button);
 
@@ -367,8 +339,8 @@ void HomePage::_place_settings_panel() {
 }
 
 void HomePage::_show_sound_state(QPushButton *button, bool on) {
-    button->setText(on ? SOUND_ON_TEXT : SOUND_OFF_TEXT);
-    button->setStyleSheet(filled_button_sheet(on ? SOUND_ON_FILL : SOUND_OFF_FILL, 14));
+    button->setText(_text(on ? QStringLiteral("sound_on") : QStringLiteral("sound_off")));
+    screen_kit::apply_filled_look(button, on ? GlobalTheme::COLOR_SOUND_ON : GlobalTheme::COLOR_SOUND_OFF, 14);
     button->setProperty("sound_on", on);
 }
 
@@ -402,18 +374,13 @@ void HomePage::_logout() {
     GlobalSession &session = context_.session;
     const auto finish = [&session] {
         session.clear_session();
-        session.safe_change_scene(QStringLiteral("screen/loginPage"));
+        session.safe_change_scene(screen_ids::LOGIN.name());
     };
     if (context_.notices) {
         context_.notices->forget_push(finish);
     } else {
         finish();
     }
-}
-
-void HomePage::_go_to(const QString &screen_id) {
-    QMetaObject::invokeMethod(
-        this, [this, screen_id] { context_.session.safe_change_scene(screen_id); }, Qt::QueuedConnection);
 }
 
 void HomePage::resizeEvent(QResizeEvent *event) {

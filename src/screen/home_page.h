@@ -3,21 +3,23 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
+
+#include "screen/screen_base.h"
 
 class FloatingSigns;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-struct AppContext;
+class ServiceRequest;
 
 // The hub a signed-in player returns to (screen/homePage): name and both
 // balances in the top bar, kept fresh from the service every 30 s, the menu
 // to every other screen, and a small settings overlay for the game sounds
 // and logout.
-class HomePage : public QWidget {
+class HomePage : public ScreenBase {
     Q_OBJECT
 public:
+    static constexpr ScreenId SCREEN_ID = screen_ids::HOME;
     static constexpr int REFRESH_INTERVAL_MS = 30000;
     static constexpr double FADE_SECONDS = 0.5;
 
@@ -46,6 +48,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString _text(const QString &key) const;
     void _build_decoration();
     void _build_layout();
     void _wire_buttons();
@@ -58,11 +61,8 @@ private:
     void _show_sound_state(QPushButton *button, bool on);
     void _toggle_sound();
     void _logout();
-    // Switches leave the current call first: the opening check runs while
-    // the host is still building this screen.
-    void _go_to(const QString &screen_id);
 
-    AppContext &context_;
+    ServiceRequest *profile_ = nullptr;
     FloatingSigns *decoration_ = nullptr;
     QLabel *name_label_ = nullptr;
     QLabel *played_balance_label_ = nullptr;

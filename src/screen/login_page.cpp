@@ -4,20 +4,18 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/global_theme.h"
 #include "core/global_translations.h"
-#include "core/http_request.h"
 #include "core/json_util.h"
 #include "core/local_text.h"
-#include "core/page_animator.h"
+#include "core/service_request.h"
 #include "models/user.h"
-#include "screen/screen_style.h"
 #include "widgets/floating_signs.h"
+#include "widgets/global_theme.h"
 #include "widgets/glow_panel.h"
+#include "widgets/screen_kit.h"
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,15 +28,14 @@
 
 namespace {
 
-using screen_style::pixel_font;
+using screen_kit::pixel_font;
+using screen_kit::set_text_colour;
+using screen_kit::themed_field;
 
 constexpr int SIGN_COUNT = 15;
 
 const QString SECTION_EMAIL = QStringLiteral("credentials/email");
 const QString SECTION_PASSWORD = QStringLiteral("credentials/password");
-
-const QString RESET_SEND_CAPTION = QStringLiteral("📤 Send Reset Link");
-const QString RESET_FAILED = QStringLiteral("Failed to send reset link");
 
 constexpr LocalText OWN_TEXTS[] = {
     {u"error_empty_email", u"Please enter your email or phone number",
@@ -50,58 +47,36 @@ constexpr LocalText OWN_TEXTS[] = {
      u"Connexion échouée. Vérifiez vos identifiants.",
      u"Koneksyon an pa mache. Tcheke enfòmasyon ou yo.", u"No se pudo iniciar sesión. Revisa tus datos."},
     {u"login", u"LOGIN", u"CONNEXION", u"KONEKTE", u"ENTRAR"},
+    // The reset overlay and the forgot link read in English whatever the
+    // language.
+    {u"forgot", u"Forgot Password?", u"", u"", u""},
+    {u"reset_title", u"🔑 Reset Password", u"", u"", u""},
+    {u"reset_note", u"Enter your email or phone.\nA reset link will be sent to you.", u"", u"", u""},
+    {u"reset_placeholder", u"✉️ Email or phone number", u"", u"", u""},
+    {u"reset_send", u"📤 Send Reset Link", u"", u"", u""},
+    {u"reset_back", u"← Back to Login", u"", u"", u""},
+    {u"reset_empty", u"⚠️ Please enter your email or phone", u"", u"", u""},
+    {u"reset_sending_caption", u"Sending...", u"", u"", u""},
+    {u"reset_sending", u"📤 Sending...", u"", u"", u""},
+    {u"reset_sent", u"Reset link sent! Check your inbox.", u"", u"", u""},
+    {u"reset_failed", u"Failed to send reset link", u"", u"", u""},
 };
 
 QLabel *plain_label(const QString &name, int pixels, bool bold, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(pixel_font(pixels, bold));
-    label->setWordWrap(true);
-    return label;
+    return screen_kit::text_label(name, {pixels, bold, QColor(), {}, true}, parent);
 }
 
-void set_text_colour(QWidget *widget, const QColor &colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-QPushButton *flat_link(const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(pixel_font(24));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(129, 212, 250); border: none;"
-                                         " background: transparent; padding: 6px; }"
-                                         " QPushButton:pressed { color: white; }"));
-    return button;
-}
+QPushButton *flat_link(const QString &name, QWidget *parent) { return screen_kit::link_button(name, parent); }
 
 QPushButton *themed_button(const QString &name, int pixels, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(76);
-    button->setFont(pixel_font(pixels, true));
-    button->setCursor(Qt::PointingHandCursor);
-    GlobalTheme::apply_button_style(button);
-    return button;
-}
-
-QLineEdit *themed_field(const QString &name, QWidget *parent) {
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setMinimumHeight(68);
-    field->setFont(pixel_font(26));
-    GlobalTheme::apply_input_style(field);
-    return field;
+    return screen_kit::themed_button(name, QString(), {pixels, 76, 0, true, false}, parent);
 }
 
 }  // namespace
 
-LoginPage::LoginPage(AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
-    setObjectName(QStringLiteral("screen/loginPage"));
+LoginPage::LoginPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
+    reset_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
+    reset_->set_sends_token(false);
     error_hide_timer_.setSingleShot(true);
     error_hide_timer_.setInterval(ERROR_VISIBLE_MS);
     connect(&error_hide_timer_, &QTimer::timeout, this, [this] { error_label_->hide(); });
@@ -117,17 +92,18 @@ LoginPage::LoginPage(AppContext &context, QWidget *parent) : QWidget(parent), co
     connect(show_password_button_, &QToolButton::clicked, this, &LoginPage::_toggle_password_shown);
     connect(forgot_button_, &QPushButton::clicked, this, &LoginPage::_open_reset);
     connect(register_button_, &QPushButton::clicked, this,
-            [this] { context_.session.safe_change_scene(QStringLiteral("screen/registerPage")); });
+            [this] { go_to(screen_ids::REGISTER); });
     connect(back_button_, &QPushButton::clicked, this,
-            [this] { context_.session.safe_change_scene(QStringLiteral("screen/startPage")); });
+            [this] { go_to(screen_ids::START); });
 
-    PageAnimator::fade_scale_in(this, FADE_SECONDS);
+    enter(FADE_SECONDS);
 }
 
 QString LoginPage::own_text(const QString &key, const QString &language) {
-    const LocalText *row = LocalText::find(OWN_TEXTS, key);
-    return row ? row->in(language).toString() : key;
+    return LocalText::lookup(OWN_TEXTS, key, language).value_or(key);
 }
+
+QString LoginPage::_text(const QString &key) const { return context_.translations.t(OWN_TEXTS, key); }
 
 QString LoginPage::saved_login_path() const {
     return QDir(context_.data_dir).filePath(QString::fromLatin1(SAVED_LOGIN_FILE));
@@ -135,7 +111,8 @@ QString LoginPage::saved_login_path() const {
 
 void LoginPage::_build_form() {
     decoration_ = new FloatingSigns(this);
-    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, QColor(30, 22, 72), QColor(8, 8, 26));
+    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, GlobalTheme::COLOR_LOGIN_SKY_TOP,
+                              GlobalTheme::COLOR_LOGIN_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     QList<FloatingSigns::Sprite> signs = FloatingSigns::money_signs(SIGN_COUNT, random);
     for (FloatingSigns::Sprite &sign : signs) {
@@ -159,7 +136,7 @@ void LoginPage::_build_form() {
     decoration_->attach_hue_cycle(title_);
     subtitle_ = plain_label(QStringLiteral("login_subtitle"), 26, false, form_);
     subtitle_->setAlignment(Qt::AlignCenter);
-    set_text_colour(subtitle_, QColor(204, 204, 255));
+    set_text_colour(subtitle_, GlobalTheme::COLOR_LAVENDER_SOFT);
     column->addWidget(title_);
     column->addWidget(subtitle_);
     column->addSpacing(16);
@@ -188,8 +165,8 @@ void LoginPage::_build_form() {
     show_password_button_->setMinimumSize(68, 68);
     show_password_button_->setCursor(Qt::PointingHandCursor);
     show_password_button_->setStyleSheet(
-        QStringLiteral("QToolButton { background: rgba(255, 255, 255, 30); border: 2px solid"
-                       " rgba(255, 230, 51, 200); border-radius: 15px; color: white; }"));
+        QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 15px; color: white; }")
+            .arg(GlobalTheme::css_color(GlobalTheme::COLOR_EYE_FILL), GlobalTheme::css_color(GlobalTheme::COLOR_EYE_BORDER)));
     auto *password_row = new QHBoxLayout;
     password_row->setSpacing(10);
     password_row->addWidget(password_field_, 1);
@@ -209,7 +186,7 @@ void LoginPage::_build_form() {
     login_button_ = themed_button(QStringLiteral("login_button"), 30, panel);
     fields->addWidget(login_button_);
     forgot_button_ = flat_link(QStringLiteral("forgot_button"), panel);
-    forgot_button_->setText(QStringLiteral("Forgot Password?"));
+    forgot_button_->setText(_text(QStringLiteral("forgot")));
     fields->addWidget(forgot_button_, 0, Qt::AlignHCenter);
     register_button_ = themed_button(QStringLiteral("register_button"), 24, panel);
     fields->addWidget(register_button_);
@@ -284,7 +261,7 @@ void LoginPage::_on_login_pressed() {
 void LoginPage::_on_login_done(const LoginResult &result, const QString &identifier) {
     signing_in_ = false;
     login_button_->setEnabled(true);
-    login_button_->setText(own_text(QStringLiteral("login"), context_.translations.get_current_language()));
+    login_button_->setText(_text(QStringLiteral("login")));
     if (!result.success) {
         _show_error(QStringLiteral("error_login_failed"));
         return;
@@ -295,11 +272,11 @@ void LoginPage::_on_login_done(const LoginResult &result, const QString &identif
     const QJsonObject record = result.user.to_dict();
     context_.session.save_session(record, result.token);
     context_.translations.apply_account_country(json_util::text(record.value(QStringLiteral("country"))));
-    context_.session.safe_change_scene(QStringLiteral("screen/homePage"));
+    go_to(screen_ids::HOME);
 }
 
 void LoginPage::_show_error(const QString &key) {
-    const QString message = own_text(key, context_.translations.get_current_language());
+    const QString message = _text(key);
     error_label_->setText(message);
     error_label_->show();
     // A new message gets its full time on screen: an older message's
@@ -337,7 +314,8 @@ void LoginPage::_build_reset_overlay() {
     reset_overlay_ = new QWidget(this);
     reset_overlay_->setObjectName(QStringLiteral("reset_overlay"));
     reset_overlay_->setAttribute(Qt::WA_StyledBackground);
-    reset_overlay_->setStyleSheet(QStringLiteral("#reset_overlay { background-color: rgba(0, 0, 0, 217); }"));
+    reset_overlay_->setStyleSheet(QStringLiteral("#reset_overlay { background-color: %1; }")
+                                      .arg(GlobalTheme::css_color(GlobalTheme::COLOR_DIM)));
     auto *overlay_layout = new QVBoxLayout(reset_overlay_);
     overlay_layout->setContentsMargins(0, 0, 0, 0);
 
@@ -361,22 +339,23 @@ void LoginPage::_build_reset_overlay() {
     card->setMaximumWidth(640);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // Opaque: the form under the overlay must not show through the card.
-    card->set_colours(QColor(26, 26, 51), QColor(90, 160, 255, 220), QColor(60, 140, 255));
+    card->set_colours(GlobalTheme::COLOR_RESET_CARD, GlobalTheme::COLOR_RESET_CARD_BORDER,
+                      GlobalTheme::COLOR_RESET_CARD_GLOW);
     auto *card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(28, 28, 28, 24);  // inside the glow's margins
     card_layout->setSpacing(16);
 
     auto *title = plain_label(QStringLiteral("reset_title"), 36, true, card);
-    title->setText(QStringLiteral("🔑 Reset Password"));
+    title->setText(_text(QStringLiteral("reset_title")));
     title->setAlignment(Qt::AlignCenter);
     set_text_colour(title, Qt::white);
     auto *note = plain_label(QStringLiteral("reset_note"), 24, false, card);
-    note->setText(QStringLiteral("Enter your email or phone.\nA reset link will be sent to you."));
+    note->setText(_text(QStringLiteral("reset_note")));
     note->setAlignment(Qt::AlignCenter);
     set_text_colour(note, GlobalTheme::COLOR_TEXT_LIGHT);
 
     reset_contact_field_ = themed_field(QStringLiteral("reset_contact_field"), card);
-    reset_contact_field_->setPlaceholderText(QStringLiteral("✉️ Email or phone number"));
+    reset_contact_field_->setPlaceholderText(_text(QStringLiteral("reset_placeholder")));
     reset_contact_field_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     if (!identifier_field_->text().isEmpty()) {
         reset_contact_field_->setText(identifier_field_->text());
@@ -387,9 +366,9 @@ void LoginPage::_build_reset_overlay() {
     reset_status_label_->hide();
 
     reset_send_button_ = themed_button(QStringLiteral("reset_send_button"), 26, card);
-    reset_send_button_->setText(RESET_SEND_CAPTION);
+    reset_send_button_->setText(_text(QStringLiteral("reset_send")));
     reset_close_button_ = flat_link(QStringLiteral("reset_close_button"), card);
-    reset_close_button_->setText(QStringLiteral("← Back to Login"));
+    reset_close_button_->setText(_text(QStringLiteral("reset_back")));
 
     card_layout->addWidget(title);
     card_layout->addWidget(note);
@@ -416,62 +395,49 @@ void LoginPage::_close_reset() {
     form_->setEnabled(true);
 }
 
+bool LoginPage::is_sending_reset() const { return reset_->busy(); }
+
 void LoginPage::_send_reset() {
-    if (sending_reset_) {
+    if (is_sending_reset()) {
         return;
     }
     const QString contact = reset_contact_field_->text().trimmed();
     if (contact.isEmpty()) {
-        _set_reset_status(QStringLiteral("⚠️ Please enter your email or phone"), STATUS_AMBER);
+        _set_reset_status(_text(QStringLiteral("reset_empty")), STATUS_AMBER);
         return;
     }
-    sending_reset_ = true;
     reset_send_button_->setEnabled(false);
-    reset_send_button_->setText(QStringLiteral("Sending..."));
-    _set_reset_status(QStringLiteral("📤 Sending..."), STATUS_LIGHT_BLUE);
+    reset_send_button_->setText(_text(QStringLiteral("reset_sending_caption")));
+    _set_reset_status(_text(QStringLiteral("reset_sending")), STATUS_LIGHT_BLUE);
 
-    auto *request = new HttpRequest(this);
-    context_.config.configure_http_request(*request);
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
-                request->deleteLater();
-                _on_reset_done(result, status, body);
-            });
     // The service takes a phone number under "email" as well.
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("email"), contact}}).toJson(QJsonDocument::Compact);
-    const HttpRequest::Error error =
-        request->request(context_.config.get_api_url(QStringLiteral("/reset_password")),
-                         {QStringLiteral("Content-Type: application/json")}, HttpRequest::Method::POST, body);
-    if (error != HttpRequest::OK) {
-        delete request;
-        console::warn(QStringLiteral("Password reset request could not be sent, error code: ") +
-                      QString::number(error));
-        // Nothing went out, so the player may simply try again.
-        _end_reset_sending();
-        _set_reset_status(QStringLiteral("❌ ") + RESET_FAILED, STATUS_RED);
-    }
+    reset_->post(QStringLiteral("/reset_password"), QJsonObject{{QStringLiteral("email"), contact}},
+                 [this](const ServiceReply &reply) { _on_reset_done(reply); });
 }
 
-void LoginPage::_on_reset_done(int result, int status, const QByteArray &body) {
+void LoginPage::_on_reset_done(const ServiceReply &reply) {
     _end_reset_sending();
-    console::print(QStringLiteral("Password reset response code: ") + QString::number(status));
-    const std::optional<QJsonObject> reply =
-        result == HttpRequest::RESULT_SUCCESS ? json_util::parse_object(body) : std::nullopt;
-    const QString message = reply ? json_util::text(reply->value(QStringLiteral("message"))) : QString();
-    if (status == 200 && reply && reply->value(QStringLiteral("success")) == QJsonValue(true)) {
+    if (!reply.sent) {
+        console::warn(QStringLiteral("Password reset request could not be sent, error code: ") +
+                      QString::number(reply.start_error));
+        // Nothing went out, so the player may simply try again.
+        _set_reset_status(QStringLiteral("❌ ") + _text(QStringLiteral("reset_failed")), STATUS_RED);
+        return;
+    }
+    console::print(QStringLiteral("Password reset response code: ") + QString::number(reply.status));
+    const QString message = reply.is_object() ? reply.message : QString();
+    if (reply.ok() && reply.is_object() && reply.says_success()) {
         _set_reset_status(QStringLiteral("✅ ") +
-                              (message.isEmpty() ? QStringLiteral("Reset link sent! Check your inbox.") : message),
+                              (message.isEmpty() ? _text(QStringLiteral("reset_sent")) : message),
                           STATUS_GREEN);
         return;
     }
-    _set_reset_status(QStringLiteral("❌ ") + (message.isEmpty() ? RESET_FAILED : message), STATUS_RED);
+    _set_reset_status(QStringLiteral("❌ ") + (message.isEmpty() ? _text(QStringLiteral("reset_failed")) : message), STATUS_RED);
 }
 
 void LoginPage::_end_reset_sending() {
-    sending_reset_ = false;
     reset_send_button_->setEnabled(true);
-    reset_send_button_->setText(RESET_SEND_CAPTION);
+    reset_send_button_->setText(_text(QStringLiteral("reset_send")));
 }
 
 void LoginPage::_set_reset_status(const QString &text, const QColor &colour) {

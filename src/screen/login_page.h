@@ -1,33 +1,37 @@
 #pragma once
 
+#include "screen/screen_base.h"
+#include "widgets/global_theme.h"
+
 #include <QColor>
 #include <QTimer>
-#include <QWidget>
 
 class FloatingSigns;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-struct AppContext;
+class ServiceRequest;
 struct LoginResult;
+struct ServiceReply;
 
 // Sign-in with a ToviRulo account (screen/loginPage): e-mail address or
 // phone number and password, the last identifier remembered in
 // "saved_login.cfg", and an overlay that asks the service for a password
 // reset link.
-class LoginPage : public QWidget {
+class LoginPage : public ScreenBase {
     Q_OBJECT
 public:
+    static constexpr ScreenId SCREEN_ID = screen_ids::LOGIN;
     static constexpr const char *SAVED_LOGIN_FILE = "saved_login.cfg";
     static constexpr int ERROR_VISIBLE_MS = 4000;
     static constexpr double FADE_SECONDS = 0.6;
 
     // Status colours of the reset overlay; each says what happened.
-    static constexpr QColor STATUS_AMBER = QColor(255, 193, 7);         // nothing to send to
-    static constexpr QColor STATUS_LIGHT_BLUE = QColor(129, 212, 250);  // on its way
-    static constexpr QColor STATUS_GREEN = QColor(105, 240, 174);       // sent
-    static constexpr QColor STATUS_RED = QColor(255, 82, 82);           // refused or failed
+    static constexpr QColor STATUS_AMBER = GlobalTheme::COLOR_STATUS_AMBER;
+    static constexpr QColor STATUS_LIGHT_BLUE = GlobalTheme::COLOR_STATUS_LIGHT_BLUE;
+    static constexpr QColor STATUS_GREEN = GlobalTheme::COLOR_STATUS_GREEN;
+    static constexpr QColor STATUS_RED = GlobalTheme::COLOR_STATUS_RED;
 
     explicit LoginPage(AppContext &context, QWidget *parent = nullptr);
 
@@ -41,12 +45,14 @@ public:
     bool is_signing_in() const { return signing_in_; }
     // Null until the forgot link was used once.
     QWidget *reset_overlay() const { return reset_overlay_; }
-    bool is_sending_reset() const { return sending_reset_; }
+    bool is_sending_reset() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Every text of the screen, through the one text call.
+    QString _text(const QString &key) const;
     void _build_form();
     void _apply_texts();
     void _load_saved_login();
@@ -60,11 +66,10 @@ private:
     void _build_reset_overlay();
     void _close_reset();
     void _send_reset();
-    void _on_reset_done(int result, int status, const QByteArray &body);
+    void _on_reset_done(const ServiceReply &reply);
     void _set_reset_status(const QString &text, const QColor &colour);
     void _end_reset_sending();
 
-    AppContext &context_;
     FloatingSigns *decoration_ = nullptr;
     QWidget *form_ = nullptr;
     QLabel *title_ = nullptr;
@@ -87,5 +92,5 @@ private:
     QLabel *reset_status_label_ = nullptr;
     QPushButton *reset_send_button_ = nullptr;
     QPushButton *reset_close_button_ = nullptr;
-    bool sending_reset_ = false;
+    ServiceRequest *reset_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app_context.h"
 #include "screen/screen_registry.h"
+#include "widgets/global_theme.h"
 #include "widgets/overlay_layer.h"
 
 #include <QResizeEvent>
@@ -11,17 +12,37 @@ MainWindow::MainWindow(AppContext &context, const ScreenRegistry &registry, QWid
     : QWidget(parent), context_(context), registry_(registry) {
     setWindowTitle(QStringLiteral("Tovi Ball Puzzle"));
     setObjectName(QStringLiteral("MainWindow"));
-    setStyleSheet(QStringLiteral("#MainWindow { background-color: #140f2e; }"));
+    setStyleSheet(QStringLiteral("#MainWindow { background-color: %1; }").arg(GlobalTheme::COLOR_WINDOW.name()));
     overlay_ = new OverlayLayer(this);
     overlay_->setGeometry(rect());
 }
 
 bool MainWindow::change_screen(const QString &screen_id) {
-    QWidget *screen = registry_.create(screen_id, context_);
-    if (!screen) {
+    if (!registry_.contains(screen_id)) {
         return false;
     }
+    if (switching_) {
+        // Asked while a screen is being built (from its constructor): the
+        // switch waits until that screen is up, then replaces it.
+        pending_screen_id_ = screen_id;
+        return true;
+    }
+    switching_ = true;
+    QWidget *screen = registry_.create(screen_id, context_);
     show_screen(screen, screen_id);
+    switching_ = false;
+    if (!pending_screen_id_.isEmpty()) {
+        const QString next = std::exchange(pending_screen_id_, QString());
+        QPointer<QWidget> asker = screen_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, asker, next] {
+                if (asker && asker == screen_) {
+                    change_screen(next);
+                }
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }
 

@@ -37,4 +37,6 @@ private:
     QPointer<QWidget> screen_;
     QString screen_id_;
     OverlayLayer *overlay_ = nullptr;
+    bool switching_ = false;
+    QString pending_screen_id_;
 };

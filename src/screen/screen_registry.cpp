@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-void ScreenRegistry::add(const QString &screen_id, Factory factory) {
-    factories_.insert(screen_id, std::move(factory));
+void ScreenRegistry::add(ScreenId screen_id, Factory factory) {
+    factories_.insert(screen_id.name(), std::move(factory));
 }
 
 QWidget *ScreenRegistry::create(const QString &screen_id, AppContext &context) const {

@@ -4,19 +4,15 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/global_theme.h"
 #include "core/global_translations.h"
-#include "core/http_request.h"
-#include "core/page_animator.h"
-#include "screen/screen_style.h"
+#include "core/service_request.h"
 #include "widgets/floating_signs.h"
+#include "widgets/global_theme.h"
+#include "widgets/screen_kit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -24,36 +20,24 @@
 
 namespace {
 
-using screen_style::pixel_font;
+using screen_kit::pixel_font;
 
 constexpr int SIGN_COUNT = 25;
 constexpr double FADE_SECONDS = 0.5;
 constexpr int BUTTON_HEIGHT = 84;
 
-QLabel *centred_label(const QString &name, int pixels, bool bold, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(pixel_font(pixels, bold));
-    return label;
+QLabel *centred_label(const QString &name, int pixels, bool bold, const QColor &colour, QWidget *parent) {
+    return screen_kit::text_label(name, {pixels, bold, colour, Qt::AlignCenter, true}, parent);
 }
 
 QPushButton *menu_button(const QString &name, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(BUTTON_HEIGHT);
-    button->setFont(pixel_font(30, true));
-    button->setCursor(Qt::PointingHandCursor);
-    GlobalTheme::apply_button_style(button);
-    return button;
+    return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false}, parent);
 }
 
 }  // namespace
 
-StartPage::StartPage(AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
-    setObjectName(QStringLiteral("screen/startPage"));
+StartPage::StartPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
+    verify_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
     GlobalSession &session = context_.session;
     if (session.is_user_logged_in() && !session.get_token().isEmpty()) {
         console::print(QStringLiteral("User is logged in"));
@@ -67,7 +51,8 @@ StartPage::StartPage(AppContext &context, QWidget *parent) : QWidget(parent), co
 
 void StartPage::_setup_menu() {
     decoration_ = new FloatingSigns(this);
-    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, QColor(38, 20, 84), QColor(10, 8, 30));
+    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, GlobalTheme::COLOR_START_SKY_TOP,
+                              GlobalTheme::COLOR_START_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     decoration_->set_sprites(FloatingSigns::money_signs(SIGN_COUNT, random));
 
@@ -82,12 +67,10 @@ void StartPage::_setup_menu() {
     column->setSpacing(18);
     column->addStretch(3);
 
-    title_ = centred_label(QStringLiteral("title"), 64, true, menu_);
+    title_ = centred_label(QStringLiteral("title"), 64, true, QColor(), menu_);
     decoration_->attach_hue_cycle(title_);
-    subtitle_ = centred_label(QStringLiteral("subtitle"), 28, false, menu_);
-    subtitle_->setStyleSheet(QStringLiteral("color: rgb(220, 220, 255);"));
-    prize_ = centred_label(QStringLiteral("cash_prize"), 34, true, menu_);
-    prize_->setStyleSheet(QStringLiteral("color: rgb(255, 215, 64);"));
+    subtitle_ = centred_label(QStringLiteral("subtitle"), 28, false, GlobalTheme::COLOR_LAVENDER, menu_);
+    prize_ = centred_label(QStringLiteral("cash_prize"), 34, true, GlobalTheme::COLOR_GOLD, menu_);
     column->addWidget(title_);
     column->addWidget(subtitle_);
     column->addSpacing(8);
@@ -96,11 +79,8 @@ void StartPage::_setup_menu() {
 
     auto *language_row = new QHBoxLayout;
     language_row->setSpacing(16);
-    language_label_ = new QLabel(menu_);
-    language_label_->setObjectName(QStringLiteral("language_label"));
-    language_label_->setTextFormat(Qt::PlainText);
-    language_label_->setFont(pixel_font(26, true));
-    language_label_->setStyleSheet(QStringLiteral("color: white;"));
+    language_label_ = screen_kit::text_label(QStringLiteral("language_label"),
+                                             {26, true, GlobalTheme::COLOR_TEXT_WHITE}, menu_);
     language_picker_ = new QComboBox(menu_);
     language_picker_->setObjectName(QStringLiteral("language_picker"));
     language_picker_->setFont(pixel_font(26, false));
@@ -108,9 +88,11 @@ void StartPage::_setup_menu() {
     language_picker_->setStyleSheet(
         QStringLiteral("QComboBox { %1 color: white; padding: 4px 16px; }"
                        " QComboBox::drop-down { border: none; width: 36px; }"
-                       " QComboBox QAbstractItemView { background: rgb(40, 28, 80); color: white;"
-                       " selection-background-color: rgb(247, 148, 31); }")
-            .arg(GlobalTheme::style_declarations(GlobalTheme::create_input_style())));
+                       " QComboBox QAbstractItemView { background: %2; color: white;"
+                       " selection-background-color: %3; }")
+            .arg(GlobalTheme::style_declarations(GlobalTheme::create_input_style()),
+                 GlobalTheme::css_color(GlobalTheme::COLOR_PICKER_LIST),
+                 GlobalTheme::css_color(GlobalTheme::COLOR_PICKER_SELECTION)));
     for (const auto &entry : GlobalTranslations::LANGUAGES) {
         language_picker_->addItem(entry.display_name.toString(), entry.code.toString());
     }
@@ -135,10 +117,10 @@ void StartPage::_setup_menu() {
     connect(language_picker_, &QComboBox::currentIndexChanged, this, &StartPage::_on_language_chosen);
     connect(start_button_, &QPushButton::clicked, this, &StartPage::_on_start_pressed);
     connect(settings_button_, &QPushButton::clicked, this,
-            [this] { _go_to(QStringLiteral("screen/settingsPage")); });
+            [this] { go_to_later(screen_ids::SETTINGS); });
     connect(exit_button_, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
 
-    PageAnimator::fade_scale_in(this, FADE_SECONDS);
+    enter(FADE_SECONDS);
 }
 
 void StartPage::_apply_texts() {
@@ -161,8 +143,10 @@ void StartPage::_on_language_chosen(int index) {
     _apply_texts();
 }
 
+bool StartPage::is_verifying() const { return verify_->busy(); }
+
 void StartPage::_on_start_pressed() {
-    if (verifying_) {
+    if (is_verifying()) {
         return;  // one check at a time; its reply decides the next screen
     }
     const GlobalSession &session = context_.session;
@@ -172,32 +156,23 @@ void StartPage::_on_start_pressed() {
         return;
     }
     console::print(QStringLiteral("No valid token, going to login page"));
-    _go_to(QStringLiteral("screen/loginPage"));
+    go_to_later(screen_ids::LOGIN);
 }
 
 void StartPage::_verify_token() {
-    auto *request = new HttpRequest(this);
-    context_.config.configure_http_request(*request);
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
-                request->deleteLater();
-                verifying_ = false;
-                _on_verify_completed(result, status, body);
-            });
-    const QStringList headers{QStringLiteral("Content-Type: application/json"),
-                              QStringLiteral("Authorization: Bearer ") + context_.session.get_token()};
-    verifying_ = true;
-    if (request->request(context_.config.get_api_url(QStringLiteral("/auth/verify")), headers) !=
-        HttpRequest::OK) {
-        verifying_ = false;
-        delete request;
+    const bool sent = verify_->get(QStringLiteral("/auth/verify"), [this](const ServiceReply &reply) {
+        if (reply.sent) {
+            _on_verify_completed(reply);
+        }
+    });
+    if (!sent) {
         _reject_session(QStringLiteral("Failed to send verification request"));
     }
 }
 
-void StartPage::_on_verify_completed(int result, int status, const QByteArray &body) {
-    console::print(QStringLiteral("Verification response code: ") + QString::number(status));
-    QString shown = QString::fromUtf8(body);
+void StartPage::_on_verify_completed(const ServiceReply &reply) {
+    console::print(QStringLiteral("Verification response code: ") + QString::number(reply.status));
+    QString shown = QString::fromUtf8(reply.body);
     const QString token = context_.session.get_token();
     if (!token.isEmpty()) {
         // A service that echoes the token must not put it in the log.
@@ -207,18 +182,13 @@ void StartPage::_on_verify_completed(int result, int status, const QByteArray &b
 
     // A body that is JSON but not an object (an array, say) did parse: it is
     // a refusal like any other reply without "success" true.
-    QJsonParseError parse_error{};
-    const QJsonDocument document = result == HttpRequest::RESULT_SUCCESS
-                                       ? QJsonDocument::fromJson(body, &parse_error)
-                                       : QJsonDocument();
-    if (document.isNull() || parse_error.error != QJsonParseError::NoError) {
+    if (reply.json == ServiceReply::Json::None) {
         _reject_session(QStringLiteral("Failed to parse verification response"));
         return;
     }
-    const QJsonObject reply = document.object();
-    if (status == 200 && reply.value(QStringLiteral("success")) == QJsonValue(true)) {
+    if (reply.ok() && reply.says_success()) {
         console::print(QStringLiteral("Token valid, navigating to home page"));
-        _go_to(QStringLiteral("screen/homePage"));
+        go_to_later(screen_ids::HOME);
         return;
     }
     _reject_session(QStringLiteral("Token invalid/expired, navigating to login page"));
@@ -227,10 +197,5 @@ void StartPage::_on_verify_completed(int result, int status, const QByteArray &b
 void StartPage::_reject_session(const QString &reason) {
     console::print(reason);
     context_.session.clear_session();
-    _go_to(QStringLiteral("screen/loginPage"));
-}
-
-void StartPage::_go_to(const QString &screen_id) {
-    QMetaObject::invokeMethod(
-        this, [this, screen_id] { context_.session.safe_change_scene(screen_id); }, Qt::QueuedConnection);
+    go_to_later(screen_ids::LOGIN);
 }

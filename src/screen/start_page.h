@@ -1,24 +1,27 @@
 #pragma once
 
-#include <QWidget>
+#include "screen/screen_base.h"
 
 class FloatingSigns;
 class QComboBox;
 class QLabel;
 class QPushButton;
-struct AppContext;
+class ServiceRequest;
+struct ServiceReply;
 
 // The entry menu (screen/startPage): title, language picker, Start, Settings
 // and Exit. A player who is still signed in never sees the menu: the screen
 // asks the service whether the token still holds and moves on to the home
 // or the login screen.
-class StartPage : public QWidget {
+class StartPage : public ScreenBase {
     Q_OBJECT
 public:
+    static constexpr ScreenId SCREEN_ID = screen_ids::START;
+
     explicit StartPage(AppContext &context, QWidget *parent = nullptr);
 
     // True while a token check waits for its reply.
-    bool is_verifying() const { return verifying_; }
+    bool is_verifying() const;
     bool menu_shown() const { return menu_ != nullptr; }
 
 private:
@@ -27,15 +30,13 @@ private:
     void _on_language_chosen(int index);
     void _on_start_pressed();
     void _verify_token();
-    void _on_verify_completed(int result, int status, const QByteArray &body);
+    void _on_verify_completed(const ServiceReply &reply);
     // The session is no good: forget it and ask the player to sign in.
+    // Every switch of this screen waits for the next turn of the loop: the
+    // opening check may fail while the screen is still being built.
     void _reject_session(const QString &reason);
-    // Screen switches leave the current call first: the opening check may
-    // fail while the host is still building this screen.
-    void _go_to(const QString &screen_id);
 
-    AppContext &context_;
-    bool verifying_ = false;
+    ServiceRequest *verify_ = nullptr;
     QWidget *menu_ = nullptr;
     FloatingSigns *decoration_ = nullptr;
     QLabel *title_ = nullptr;

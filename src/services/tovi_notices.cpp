@@ -56,30 +56,6 @@ constexpr std::array<LocalText, 7> TEXT{{
     {u"later", u"Later", u"Plus tard", u"Pita", u"Más tarde"},
 }};
 
-// One pass over the text: "{name}" becomes the value given for name; any
-// other brace stays as it is.
-QString fill_placeholders(QStringView text, const QHash<QString, QString> &values) {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] == QLatin1Char('{')) {
-            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
-            if (close > i) {
-                const auto found = values.constFind(text.mid(i + 1, close - i - 1).toString());
-                if (found != values.constEnd()) {
-                    out += *found;
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        out += text[i];
-        ++i;
-    }
-    return out;
-}
-
 bool is_true(const QJsonValue &value) { return value.isBool() && value.toBool(); }
 
 // "data" of a notice: an object, or text holding one; anything else is empty.
@@ -102,6 +78,11 @@ ToviNotices::PushProject ToviNotices::PushProject::from_build() {
 
 ToviNotices::ToviNotices(AppContext &context, OverlayLayer &overlay, QObject *parent)
     : QObject(parent), context_(context), overlay_(&overlay), push_project_(PushProject::from_build()) {
+    using Policy = ServiceRequest::Policy;
+    update_call_ = new ServiceRequest(context_.config, &context_.session, this, Policy::OneAtATime);
+    notices_call_ = new ServiceRequest(context_.config, &context_.session, this, Policy::OneAtATime);
+    push_call_ = new ServiceRequest(context_.config, &context_.session, this, Policy::Parallel);
+    read_call_ = new ServiceRequest(context_.config, &context_.session, this, Policy::FireAndForget);
     overlay.installEventFilter(this);
 
     poll_timer_.setInterval(qRound(POLL_SECONDS * 1000));
@@ -162,14 +143,13 @@ QString ToviNotices::display_name() {
 
 QString ToviNotices::lookup_text(const QString &language, const QString &key,
                                  const QHash<QString, QString> &values) {
-    const LocalText *row = LocalText::find(TEXT, key);
-    return fill_placeholders(row ? row->in(language) : QStringView(key), values);
+    return LocalText::fill(LocalText::lookup(TEXT, key, language).value_or(key), values);
 }
 
 QString ToviNotices::_language() const { return context_.translations.get_current_language(); }
 
 QString ToviNotices::_text(const QString &key, const QHash<QString, QString> &values) const {
-    return lookup_text(_language(), key, values);
+    return context_.translations.t(TEXT, key, values);
 }
 
 QString ToviNotices::_session_token() const {
@@ -184,45 +164,23 @@ QString ToviNotices::dismiss_file_path() const {
     return QDir(context_.data_dir).filePath(QString::fromLatin1(DISMISS_FILE));
 }
 
-void ToviNotices::_call(HttpRequest::Method method, const QString &path, const std::optional<QJsonObject> &body,
-                        ReplyHandler handler) {
-    auto *request = new HttpRequest(this);
-    QStringList headers{QStringLiteral("Content-Type: application/json")};
-    if (const QString token = _session_token(); !token.isEmpty()) {
-        headers.append(QStringLiteral("Authorization: Bearer ") + token);
-    }
-    context_.config.configure_http_request(*request);
-    if (request->timeout() <= 0.0) {
-        request->set_timeout(FALLBACK_TIMEOUT_SECONDS);
-    }
-    connect(request, &HttpRequest::request_completed, this,
-            [request, handler](int result, int, const QStringList &, const QByteArray &bytes) {
-                request->deleteLater();
-                QJsonObject reply;
-                if (result == HttpRequest::RESULT_SUCCESS) {
-                    reply = json_util::parse_object(bytes).value_or(QJsonObject());
-                }
-                handler(reply);
-            });
-    const QByteArray payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    if (request->request(context_.config.get_api_url(path), headers, method, payload) != HttpRequest::OK) {
-        delete request;
-        handler(QJsonObject());
-    }
+void ToviNotices::_call(ServiceRequest &channel, HttpRequest::Method method, const QString &path,
+                        const std::optional<QJsonObject> &body, ReplyHandler handler) {
+    channel.call(method, path, body, [handler](const ServiceReply &reply) {
+        handler(reply.is_object() ? reply.object : QJsonObject());
+    });
 }
 
 // --- Update check -------------------------------------------------------
 
 void ToviNotices::check_update() {
-    if (checking_ || blocked_) {
+    if (is_checking() || blocked_) {
         return;
     }
-    checking_ = true;
     const QString path = QStringLiteral("/public/app-update?app=%1&build=%2")
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(APP_SLUG))))
                              .arg(APP_BUILD);
-    _call(HttpRequest::Method::GET, path, std::nullopt, [this](const QJsonObject &reply) {
-        checking_ = false;
+    _call(*update_call_, HttpRequest::Method::GET, path, std::nullopt, [this](const QJsonObject &reply) {
         _on_update_reply(reply);
         emit update_check_finished();
     });
@@ -314,7 +272,7 @@ void ToviNotices::_on_later(qint64 build) {
 void ToviNotices::poll_notices() {
     // Under a required card nothing can be read, so notices stay pending on
     // the service instead of being marked read unseen.
-    if (polling_ || blocked_) {
+    if (is_polling() || blocked_) {
         return;
     }
     const QString session = _session_token();
@@ -322,10 +280,8 @@ void ToviNotices::poll_notices() {
         return;
     }
     _register_push();
-    polling_ = true;
-    _call(HttpRequest::Method::GET, QStringLiteral("/notifications/pending"), std::nullopt,
+    _call(*notices_call_, HttpRequest::Method::GET, QStringLiteral("/notifications/pending"), std::nullopt,
           [this, session](const QJsonObject &reply) {
-              polling_ = false;
               // A reply for a player who has signed out since belongs to nobody
               // on this screen; the service keeps those notices pending.
               if (_session_token() == session) {
@@ -357,8 +313,7 @@ void ToviNotices::_show_notices(const QJsonArray &notices) {
 }
 
 void ToviNotices::_mark_read(qint64 notice_id) {
-    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/%1/read").arg(notice_id), QJsonObject(),
-          [](const QJsonObject &) {});
+    read_call_->post(QStringLiteral("/notifications/%1/read").arg(notice_id), QJsonObject());
 }
 
 bool ToviNotices::_screen_shows_game(qint64 game_id) const {
@@ -458,7 +413,7 @@ void ToviNotices::_on_push_token(const QString &token) {
     }
     ++registrations_in_flight_;
     const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("app"), QString::fromLatin1(APP_SLUG)}};
-    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/push-token"), body,
+    _call(*push_call_, HttpRequest::Method::POST, QStringLiteral("/notifications/push-token"), body,
           [this, token](const QJsonObject &reply) {
               --registrations_in_flight_;
               if (is_true(reply.value(QLatin1String("success")))) {
@@ -499,7 +454,7 @@ void ToviNotices::_withdraw_when_ready() {
         _finish_forget();
         return;
     }
-    _call(HttpRequest::Method::POST, QStringLiteral("/notifications/push-token/remove"),
+    _call(*push_call_, HttpRequest::Method::POST, QStringLiteral("/notifications/push-token/remove"),
           QJsonObject{{QStringLiteral("token"), push_token_}}, [this](const QJsonObject &) { _finish_forget(); });
 }
 

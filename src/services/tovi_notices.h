@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/http_request.h"
+#include "core/service_request.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -40,7 +40,7 @@ public:
     static constexpr const char *DISMISS_FILE = "update_dismissed.cfg";
     // Used only when the request setup gives no time-out of its own: no
     // background request, and no logout, may wait forever.
-    static constexpr double FALLBACK_TIMEOUT_SECONDS = 15.0;
+    static constexpr double FALLBACK_TIMEOUT_SECONDS = ServiceRequest::FALLBACK_TIMEOUT_SECONDS;
 
     // The push project's values, handed to the add-on unchanged. They belong
     // to the deployment and come from the build settings.
@@ -90,8 +90,8 @@ public:
     static QString lookup_text(const QString &language, const QString &key,
                                const QHash<QString, QString> &values = {});
 
-    bool is_checking() const { return checking_; }
-    bool is_polling() const { return polling_; }
+    bool is_checking() const { return update_call_->busy(); }
+    bool is_polling() const { return notices_call_->busy(); }
     bool is_blocked() const { return blocked_; }
     UpdateCard *update_card() const;
     // Banners on screen, top to bottom.
@@ -116,11 +116,11 @@ protected:
 private:
     using ReplyHandler = std::function<void(const QJsonObject &reply)>;
 
-    // One call to the game service. The handler always runs exactly once:
-    // with the reply object, or with an empty one when the request could not
-    // start, failed, or its body is not a JSON object.
-    void _call(HttpRequest::Method method, const QString &path, const std::optional<QJsonObject> &body,
-               ReplyHandler handler);
+    // One call to the game service on `channel`. The handler always runs
+    // exactly once: with the reply object, or with an empty one when the
+    // request could not start, failed, or its body is not a JSON object.
+    static void _call(ServiceRequest &channel, HttpRequest::Method method, const QString &path,
+                      const std::optional<QJsonObject> &body, ReplyHandler handler);
     QString _session_token() const;
     QString _language() const;
     QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
@@ -152,8 +152,10 @@ private:
 
     QTimer poll_timer_;
     QTimer start_timer_;
-    bool polling_ = false;
-    bool checking_ = false;
+    ServiceRequest *update_call_ = nullptr;
+    ServiceRequest *notices_call_ = nullptr;
+    ServiceRequest *push_call_ = nullptr;
+    ServiceRequest *read_call_ = nullptr;
     bool blocked_ = false;
     QPointer<UpdateCard> update_card_;
     QList<QPointer<NoticeBanner>> banners_;

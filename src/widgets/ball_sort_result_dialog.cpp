@@ -1,7 +1,7 @@
 #include "widgets/ball_sort_result_dialog.h"
 
 #include "ballsort/ball_sort_result.h"
-#include "core/global_theme.h"
+#include "widgets/global_theme.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "core/global_language.h"
 #include "core/global_translations.h"
+#include "core/local_text.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -45,6 +46,44 @@ private slots:
         // The start-up choice is neither saved nor recorded on the holder.
         QVERIFY(!QFile::exists(dir.filePath("language.cfg")));
         QVERIFY(!translations.global_language());
+    }
+
+    // One call reads a unit's own texts, its texts fixed in one language and
+    // the shared table alike.
+    void own_table_then_shared_table_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own text, French") << "fr" << "greeting" << "Bonjour Ana";
+        QTest::newRow("own text, Creole") << "ht" << "greeting" << "Bonjou Ana";
+        QTest::newRow("fixed text in French") << "fr" << "fixed" << "🔊 Son: ACTIVÉ";
+        QTest::newRow("fixed text in Spanish") << "es" << "fixed" << "🔊 Son: ACTIVÉ";
+        QTest::newRow("shared text") << "es" << "coins" << "monedas";
+        QTest::newRow("neither: the key") << "fr" << "no_such_key" << "no_such_key";
+    }
+
+    void own_table_then_shared_table() {
+        static constexpr LocalText OWN[] = {
+            {u"greeting", u"Hello {name}", u"Bonjour {name}", u"Bonjou {name}", u"Hola {name}"},
+            {u"fixed", u"🔊 Son: ACTIVÉ", u"", u"", u""},
+            // An own row wins over the shared table's text of the same key.
+        };
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        GlobalTranslations translations(dir.path(), "en_US");
+        translations.set_language(language);
+        QCOMPARE(translations.t(OWN, key, {{QStringLiteral("name"), QStringLiteral("Ana")}}), expected);
+    }
+
+    void own_row_wins_over_shared_text() {
+        static constexpr LocalText OWN[] = {{u"coins", u"tokens", u"jetons", u"", u""}};
+        QTemporaryDir dir;
+        GlobalTranslations translations(dir.path(), "en_US");
+        translations.set_language("fr");
+        QVERIFY(translations.t("coins") != QString("jetons"));
+        QCOMPARE(translations.t(OWN, "coins"), QString("jetons"));
     }
 
     void stored_choice_wins_over_device_and_account() {

@@ -1,8 +1,8 @@
 // The start, login and home screens and the shared look as a player sees
 // them at phone size, each checked for what must be visible, and kept for
 // the gallery when TOVI_SCREENS_DIR is set.
-#include "core/global_theme.h"
-#include "core/page_animator.h"
+#include "widgets/global_theme.h"
+#include "widgets/page_animator.h"
 #include "screen/home_page.h"
 #include "screen/login_page.h"
 #include "support/app_fixture.h"

@@ -1,4 +1,4 @@
-#include "core/global_theme.h"
+#include "widgets/global_theme.h"
 
 #include "support/console_capture.h"
 #include "widgets/cached_shadow_effect.h"

@@ -1,5 +1,5 @@
-#include "core/global_theme.h"
-#include "core/page_animator.h"
+#include "widgets/global_theme.h"
+#include "widgets/page_animator.h"
 #include "widgets/scale_fade_effect.h"
 
 #include <QAbstractAnimation>

@@ -1,4 +1,4 @@
-#include "core/page_animator.h"
+#include "widgets/page_animator.h"
 
 #include "widgets/entrance_animation.h"
 #include "widgets/entrance_group.h"

@@ -1,0 +1,64 @@
+#include "screen/screen_base.h"
+
+#include "core/app_context.h"
+#include "core/global_session.h"
+#include "core/global_translations.h"
+#include "widgets/global_theme.h"
+#include "widgets/page_animator.h"
+#include "widgets/screen_kit.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+
+ScreenBase::ScreenBase(AppContext &context, ScreenId id, QWidget *parent) : QWidget(parent), context_(context) {
+    setObjectName(id.name());
+}
+
+void ScreenBase::go_to(ScreenId id) { context_.session.safe_change_scene(id.name()); }
+
+void ScreenBase::go_to_later(ScreenId id) {
+    QMetaObject::invokeMethod(
+        this, [this, id] { context_.session.safe_change_scene(id.name()); }, Qt::QueuedConnection);
+}
+
+bool ScreenBase::require_sign_in() {
+    if (context_.session.is_user_logged_in()) {
+        return true;
+    }
+    go_to_later(screen_ids::LOGIN);
+    return false;
+}
+
+QPushButton *ScreenBase::make_back_button(ScreenId target) {
+    QPushButton *button = screen_kit::action_button(
+        QStringLiteral("back_button"), context_.translations.t(QStringLiteral("back"), QStringLiteral("BACK")), this);
+    connect(button, &QPushButton::clicked, this, [this, target] { go_to(target); });
+    return button;
+}
+
+void ScreenBase::show_error(const QString &text) {
+    screen_kit::DialogSpec spec;
+    spec.name = QStringLiteral("error_dialog");
+    spec.title = QStringLiteral("Error");
+    spec.text = text;
+    screen_kit::open_dialog(this, spec);
+}
+
+void ScreenBase::enter(double seconds) { PageAnimator::fade_scale_in(this, seconds); }
+
+void ScreenBase::paint_violet_backdrop(QPainter &painter, const QRect &rect) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setColorAt(0.0, GlobalTheme::COLOR_BACKDROP_TOP);
+    gradient.setColorAt(1.0, GlobalTheme::COLOR_BACKDROP_BOTTOM);
+    painter.fillRect(rect, gradient);
+}
+
+void ScreenBase::paintEvent(QPaintEvent *event) {
+    if (backdrop_ == Backdrop::Violet) {
+        QPainter painter(this);
+        paint_violet_backdrop(painter, rect());
+        return;
+    }
+    QWidget::paintEvent(event);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QVBoxLayout;
+
+// One record of a list screen: the violet card with a column of lines.
+// The screen fills the column; the card owns the look.
+class ListCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int MIN_HEIGHT = 100;
+
+    // `name` is the card's object name (the look is keyed on it).
+    explicit ListCard(const QString &name, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return column_; }
+    // A line of plain text in the card's column, `pixels` high.
+    QLabel *add_line(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold);
+
+    // A label of the card look, for lines the screen places itself (a row
+    // of two, say).
+    static QLabel *line_label(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold,
+                              QWidget *parent);
+
+private:
+    QVBoxLayout *column_ = nullptr;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// The controls every screen builds from, on top of GlobalTheme: text
+// labels, the button kinds, the one disabled look and the one dialog
+// helper. Screens never style a label, a button or a message box by hand;
+// a change to how they look is made here, once.
+namespace screen_kit {
+
+// `base` (the application font when left out) at `pixels`, bold or not.
+// Phone layouts are laid out in pixels.
+QFont pixel_font(int pixels, bool bold = false, const QFont &base = QFont());
+
+// How a text label looks. A colour left invalid keeps the inherited one.
+struct TextLook {
+    int pixels = 0;  // 0: the inherited size
+    bool bold = false;
+    QColor colour;
+    Qt::Alignment alignment = {};
+    bool wrap = false;
+};
+
+// A label whose text is never read as markup: most texts carry what the
+// service or the player wrote.
+QLabel *text_label(const QString &name, const TextLook &look, QWidget *parent, const QString &text = {});
+// Text colour through the palette (a style sheet would hide the colour
+// from the animations that tint labels).
+void set_text_colour(QWidget *widget, const QColor &colour);
+
+// The screen's title, centred in the pale gold of the stake and list
+// screens.
+QLabel *screen_title(const QString &text, QWidget *parent);
+
+// The rule that dims a themed button that cannot be pressed: its own look
+// at half brightness, so it stays recognisable but plainly off.
+QString disabled_rule();
+
+// The button kinds.
+struct ButtonLook {
+    int font_px = 24;
+    int min_height = 0;
+    int min_width = 0;
+    bool hand_cursor = false;
+    bool dims_when_disabled = false;
+};
+// The rounded orange button of the shared theme, caption set as a font.
+QPushButton *themed_button(const QString &name, const QString &caption, const ButtonLook &look, QWidget *parent);
+// The themed button with its caption size in the style sheet, as the
+// stake and list screens and the dialogs draw it.
+QPushButton *action_button(const QString &name, const QString &caption, QWidget *parent, int font_px = 24,
+                           int min_height = 70);
+// Puts the action look (theme plus caption size) on a button made
+// elsewhere (a dialog's, say). A null button is skipped.
+void apply_action_look(QAbstractButton *button, int font_px);
+// A big menu tile: a fill, a border, lighter when pressed.
+QPushButton *tile_button(const QString &name, const QString &caption, const QColor &fill, const QColor &border,
+                         QWidget *parent);
+// A filled rounded button that looks the same pressed or not; it tells its
+// state by colour and caption only.
+void apply_filled_look(QPushButton *button, const QColor &fill, int radius);
+// Text that reads as a link: no box, light blue, white when pressed.
+QPushButton *link_button(const QString &name, QWidget *parent);
+// A QPushButton reads "&" as a shortcut mark; this shows the text as it is.
+QString literal_caption(QString text);
+
+// A text input in the shared orange box.
+QLineEdit *themed_field(const QString &name, QWidget *parent);
+
+// A transparent scroll area with a slim violet bar, for lists on the
+// backdrop.
+void apply_scroll_area(QScrollArea *area);
+
+// The two looks a dialog takes: the stake and list screens' violet box,
+// and the game screen's dark panel.
+enum class DialogLook { Screen, Game };
+
+struct DialogButton {
+    QString caption;
+    QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+};
+
+// One message dialog. The text is always plain (it often comes from the
+// service). With `buttons` empty the standard ones are used.
+struct DialogSpec {
+    QString name;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    QList<DialogButton> buttons;
+    // Index in `buttons` of the default and of the escape button, or -1.
+    int default_button = -1;
+    int escape_button = -1;
+    DialogLook look = DialogLook::Screen;
+    // Kept after it closes, to be opened again; otherwise deleted once
+    // closed.
+    bool reusable = false;
+};
+
+// The dialog, built and not shown; `buttons`, when given, receives the
+// custom buttons in the order of the spec.
+QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);
+// The dialog, shown without blocking (open()).
+QMessageBox *open_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);
+
+}  // namespace screen_kit

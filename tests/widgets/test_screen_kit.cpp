@@ -1,0 +1,196 @@
+#include "widgets/global_theme.h"
+#include "widgets/list_card.h"
+#include "widgets/screen_kit.h"
+#include "widgets/scrolling_list.h"
+#include "widgets/toast.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestScreenKit : public QObject {
+    Q_OBJECT
+private slots:
+    void label_shows_text_as_written();
+    void dialog_from_a_spec_data();
+    void dialog_from_a_spec();
+    void dialog_buttons_in_order_with_defaults();
+    void dimmed_look_only_when_disabled();
+    void literal_caption_keeps_ampersands();
+    void scrolling_list_keeps_items_on_top();
+    void list_card_lines_are_plain();
+    void toast_replaces_the_older_one_and_goes();
+    void toast_fits_a_narrow_screen();
+};
+
+void TestScreenKit::label_shows_text_as_written() {
+    QWidget parent;
+    QLabel *label = screen_kit::text_label(QStringLiteral("name"), {22, true, GlobalTheme::COLOR_CYAN, Qt::AlignCenter, true},
+                                           &parent, QStringLiteral("<b>Ana</b>"));
+    QCOMPARE(label->objectName(), QStringLiteral("name"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("<b>Ana</b>"));
+    QCOMPARE(label->font().pixelSize(), 22);
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), GlobalTheme::COLOR_CYAN);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(label->alignment(), Qt::AlignCenter);
+}
+
+void TestScreenKit::dialog_from_a_spec_data() {
+    QTest::addColumn<bool>("reusable");
+    QTest::newRow("one-off") << false;
+    QTest::newRow("reusable") << true;
+}
+
+void TestScreenKit::dialog_from_a_spec() {
+    QFETCH(bool, reusable);
+    QWidget parent;
+    screen_kit::DialogSpec spec;
+    spec.name = QStringLiteral("question");
+    spec.title = QStringLiteral("Confirm");
+    spec.text = QStringLiteral("Play <i>Gold & Co</i>?");
+    spec.standard = QMessageBox::Ok | QMessageBox::Cancel;
+    spec.reusable = reusable;
+    QPointer<QMessageBox> box = screen_kit::open_dialog(&parent, spec);
+    QVERIFY(box);
+    QCOMPARE(box->objectName(), QStringLiteral("question"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(box->text(), QStringLiteral("Play <i>Gold & Co</i>?"));
+    QCOMPARE(box->buttons().size(), 2);
+    QVERIFY(box->isVisible());
+    for (QAbstractButton *button : box->buttons()) {
+        QVERIFY(button->minimumHeight() >= 44);
+    }
+    box->button(QMessageBox::Cancel)->click();
+    if (reusable) {
+        QVERIFY(box && box->isHidden());
+        box->open();
+        QVERIFY(box->isVisible());
+    } else {
+        QTRY_VERIFY(!box);
+    }
+}
+
+void TestScreenKit::dialog_buttons_in_order_with_defaults() {
+    QWidget parent;
+    screen_kit::DialogSpec spec;
+    spec.name = QStringLiteral("leave");
+    spec.text = QStringLiteral("Leave?");
+    spec.buttons = {{QStringLiteral("Leave"), QMessageBox::AcceptRole}, {QStringLiteral("Stay"), QMessageBox::RejectRole}};
+    spec.default_button = 1;
+    spec.escape_button = 1;
+    spec.look = screen_kit::DialogLook::Game;
+    spec.reusable = true;
+    QList<QPushButton *> buttons;
+    std::unique_ptr<QMessageBox> box(screen_kit::make_dialog(&parent, spec, &buttons));
+    QVERIFY(!box->isVisible());
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons.at(0)->text(), QStringLiteral("Leave"));
+    QCOMPARE(buttons.at(1)->text(), QStringLiteral("Stay"));
+    QCOMPARE(box->buttonRole(buttons.at(0)), QMessageBox::AcceptRole);
+    QCOMPARE(box->defaultButton(), buttons.at(1));
+    QCOMPARE(box->escapeButton(), buttons.at(1));
+    QCOMPARE(box->buttons().size(), 2);  // no standard button besides
+}
+
+void TestScreenKit::dimmed_look_only_when_disabled() {
+    QWidget parent;
+    QPushButton *plain = screen_kit::themed_button(QStringLiteral("plain"), QStringLiteral("GO"), {24, 64}, &parent);
+    QPushButton *dims =
+        screen_kit::themed_button(QStringLiteral("dims"), QStringLiteral("GO"), {24, 64, 0, false, true}, &parent);
+    QVERIFY(!plain->styleSheet().contains(QStringLiteral(":disabled")));
+    QVERIFY(dims->styleSheet().contains(screen_kit::disabled_rule()));
+    // The dimmed look is the normal one at half brightness.
+    const GlobalTheme::BoxStyle normal = GlobalTheme::create_button_style(false);
+    const QColor half = QColor::fromRgbF(normal.fill.redF() * 0.5f, normal.fill.greenF() * 0.5f,
+                                         normal.fill.blueF() * 0.5f, normal.fill.alphaF());
+    QVERIFY(screen_kit::disabled_rule().contains(GlobalTheme::css_color(half)));
+    dims->resize(200, 64);
+    dims->setEnabled(false);
+    const QColor centre = dims->grab().toImage().pixelColor(100, 32);
+    plain->resize(200, 64);
+    const QColor lit = plain->grab().toImage().pixelColor(100, 32);
+    QVERIFY2(centre.lightness() < lit.lightness(), "a disabled button must look darker");
+}
+
+void TestScreenKit::literal_caption_keeps_ampersands() {
+    QCOMPARE(screen_kit::literal_caption(QStringLiteral("Gold & Co")), QStringLiteral("Gold && Co"));
+    QCOMPARE(screen_kit::literal_caption(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+void TestScreenKit::scrolling_list_keeps_items_on_top() {
+    QWidget parent;
+    parent.resize(360, 640);
+    auto *list = new ScrollingList(QStringLiteral("scroll"), QStringLiteral("items"), QMargins(4, 4, 4, 4), 10, &parent);
+    list->resize(360, 640);
+    QCOMPARE(list->list()->objectName(), QStringLiteral("items"));
+    QVERIFY(list->widgetResizable());
+    QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    auto *first = new QLabel(QStringLiteral("first"));
+    auto *second = new QLabel(QStringLiteral("second"));
+    auto *note = new QLabel(QStringLiteral("note"));
+    list->add(first);
+    list->add(second);
+    list->add_first(note);
+    QCOMPARE(list->item_count(), 3);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QTRY_VERIFY(note->y() < first->y() && first->y() < second->y());
+    QVERIFY(second->geometry().bottom() < 200);  // the stretch holds the rest
+    QPointer<QLabel> gone(first);
+    list->clear();
+    QCOMPARE(list->item_count(), 0);
+    QVERIFY(!gone);
+}
+
+void TestScreenKit::list_card_lines_are_plain() {
+    ListCard card(QStringLiteral("wallet_card"));
+    QLabel *line = card.add_line(QStringLiteral("amount"), QStringLiteral("<b>5</b>"), GlobalTheme::COLOR_WON, 20, true);
+    QCOMPARE(card.objectName(), QStringLiteral("wallet_card"));
+    QCOMPARE(card.minimumHeight(), ListCard::MIN_HEIGHT);
+    QCOMPARE(line->parentWidget(), &card);
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    QVERIFY(line->wordWrap());
+    QCOMPARE(card.column()->count(), 1);
+    QVERIFY(card.styleSheet().startsWith(QStringLiteral("#wallet_card ")));
+}
+
+void TestScreenKit::toast_replaces_the_older_one_and_goes() {
+    QWidget host;
+    host.resize(412, 915);
+    QPointer<Toast> older = Toast::show_text(&host, QStringLiteral("Copied"), 60000);
+    QPointer<Toast> newer = Toast::show_text(&host, QStringLiteral("<i>Saved</i>"), 50);
+    QTRY_VERIFY(!older);
+    QVERIFY(newer);
+    QCOMPARE(newer->text(), QStringLiteral("<i>Saved</i>"));
+    QCOMPARE(newer->textFormat(), Qt::PlainText);
+    QVERIFY(newer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTRY_VERIFY(!newer);
+    QVERIFY(!Toast::show_text(nullptr, QStringLiteral("x")));
+}
+
+void TestScreenKit::toast_fits_a_narrow_screen() {
+    QWidget host;
+    host.resize(360, 640);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    Toast *toast = Toast::show_text(
+        &host, QStringLiteral("A long note that has to wrap over more than one line on a narrow phone"), 60000);
+    QVERIFY(toast);
+    const QRect area = toast->geometry();
+    QVERIFY(area.left() >= Toast::SIDE_MARGIN - 1);
+    QVERIFY(area.right() <= host.width() - Toast::SIDE_MARGIN);
+    QVERIFY(area.bottom() < host.height());
+    QVERIFY(area.height() >= toast->heightForWidth(area.width()));
+    // It follows the screen when the window changes size.
+    host.resize(412, 915);
+    QTRY_VERIFY(toast->geometry().bottom() > area.bottom());
+}
+
+QTEST_MAIN(TestScreenKit)
+#include "test_screen_kit.moc"
