@@ -416,7 +416,15 @@ GameReply Games::board(qint64 user_id, qint64 game_id) {
     }
     if (open)
         enforce_time_limit(game, seat, now);
-    return GameReply{{{"success", true}}, game_json(game, seat, now)};
+    GameReply reply{{{"success", true}}, game_json(game, seat, now)};
+    // A decided game's board also tells how it ended, as the solving move
+    // did: a player who waited on the board learns the result from it.
+    if (seat.finished() && game.status == QLatin1String("completed")) {
+        const QJsonObject outcome = outcome_for(game, user_id);
+        for (auto it = outcome.begin(); it != outcome.end(); ++it)
+            reply.members.insert(it.key(), it.value());
+    }
+    return reply;
 }
 
 GameReply Games::move(qint64 user_id, qint64 game_id, const JsonBody &body) {

@@ -39,6 +39,7 @@ private slots:
     void start_refusals();
     void second_player_joins_the_waiting_game();
     void clock_runs_from_the_first_board_fetch();
+    void a_decided_board_tells_the_outcome();
     void illegal_moves_are_refused_with_the_board();
     void someone_elses_game_is_not_found();
     void full_game_is_settled_with_fee_and_notices();
@@ -163,6 +164,28 @@ void TestGames::clock_runs_from_the_first_board_fetch() {
     QCOMPARE(board.value("finished").toBool(), false);
     QVERIFY(board.value("my_time").isNull());
     QCOMPARE(board.value("capacity").toInt(), 4);
+}
+
+void TestGames::a_decided_board_tells_the_outcome() {
+    ServiceFixture f;
+    const QString winner = f.player(QStringLiteral("w@tovi.test"), 1000);
+    const QString loser = f.player(QStringLiteral("l@tovi.test"), 1000);
+    const qint64 game = play_decided_game(f, winner, loser);
+    QVERIFY(game > 0);
+    const Reply won = f.get(game_path(game, "board"), winner);
+    QCOMPARE(won.json.value("completed").toBool(), true);
+    QCOMPARE(won.json.value("result").toString(), QStringLiteral("win"));
+    QCOMPARE(won.json.value("your_time").toDouble(), 5.0);
+    QCOMPARE(won.json.value("opponent_time").toDouble(), 10.0);
+    QVERIFY(won.json.value("winnings").toDouble() > 0.0);
+    QCOMPARE(f.get(game_path(game, "board"), loser).json.value("result").toString(), QStringLiteral("loss"));
+
+    // Before the other player is done, the board says nothing of an end.
+    const qint64 open = start_game(f, winner, 1);
+    QVERIFY(solve_game(f, open, winner).json.value("waiting").toBool());
+    const Reply waiting = f.get(game_path(open, "board"), winner);
+    QVERIFY(!waiting.json.contains("result"));
+    QCOMPARE(waiting.json.value("game").toObject().value("finished").toBool(), true);
 }
 
 void TestGames::illegal_moves_are_refused_with_the_board() {

@@ -160,6 +160,7 @@ void BallSortClient::on_board_loaded(const QJsonObject &reply) {
     if (flag(game, "finished")) {
         is_completed_ = true;
         game_terminated_ = true;
+        awaiting_result_ = true;
         set_status(BallSortResult::finished_on_load_text());
         refresh_undo();
         emit finished_on_load();
@@ -307,6 +308,7 @@ void BallSortClient::end_play(const QJsonObject &reply, bool solved) {
     is_completed_ = true;
     game_terminated_ = true;
     completion_time_ = json_util::real(game.value(QStringLiteral("my_time")), 0.0);
+    awaiting_result_ = flag(reply, "waiting");
     finish_sending();
     if (solved) {
         emit victory_sound_due();
@@ -431,6 +433,39 @@ void BallSortClient::on_quit_answered(QuitKind kind, const QJsonObject &reply) {
         dropped_unsent_ = false;
         resync_board([this] { refresh_undo(); });
     }
+}
+
+void BallSortClient::take_result_notice(const QString &result) {
+    if (closed_ || !awaiting_result_ || fetching_result_) {
+        return;
+    }
+    fetching_result_ = true;
+    call(GET, "board", std::nullopt, [this, result](const QJsonObject &reply) {
+        fetching_result_ = false;
+        if (closed_ || !awaiting_result_) {
+            return;
+        }
+        const bool told = succeeded(reply) && flag(reply, "completed") && !flag(reply, "waiting") &&
+                          !json_util::text(reply.value(QStringLiteral("result"))).isEmpty();
+        if (told) {
+            awaiting_result_ = false;
+            emit game_finished(reply);
+            return;
+        }
+        if (result == QLatin1String("refunded")) {
+            awaiting_result_ = false;
+            emit game_refunded();
+            return;
+        }
+        if (result == QLatin1String("win") || result == QLatin1String("loss") || result == QLatin1String("draw")) {
+            // The figures did not come; the player's own time is known.
+            awaiting_result_ = false;
+            emit game_finished(QJsonObject{{QStringLiteral("success"), true},
+                                           {QStringLiteral("completed"), true},
+                                           {QStringLiteral("result"), result},
+                                           {QStringLiteral("your_time"), completion_time_}});
+        }
+    });
 }
 
 void BallSortClient::close() {

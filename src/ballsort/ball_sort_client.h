@@ -96,6 +96,13 @@ public:
     void move_ball(int from, int to);
     void _on_undo_pressed();
     void quit(QuitKind kind);
+    // True while the player's solved board waits for the opponent's result.
+    bool awaiting_result() const { return awaiting_result_; }
+    // The service's notice says this game is decided (`result` is its word:
+    // "win", "loss", "draw" or "refunded"). While the board waits for it,
+    // the outcome is fetched and reported as a completing move would
+    // report it; the notice's word stands in when the fetch tells nothing.
+    void take_result_notice(const QString &result);
     // The screen is being left: no more play, and nothing that answers from
     // now on touches the view.
     void close();
@@ -111,6 +118,8 @@ signals:
     void finished_on_load();
     // A move reply with "waiting" or "completed": the whole reply.
     void game_finished(const QJsonObject &reply);
+    // The game found no opponent and was called off: the stake is back.
+    void game_refunded();
     void quit_answered(BallSortClient::QuitKind kind, bool accepted);
     // An undo is going out; any tube selection no longer applies.
     void undo_started();
@@ -185,5 +194,7 @@ private:
     bool leave_on_quit_answer_ = false;
     bool quit_accepted_ = false;
     bool closed_ = false;
+    bool awaiting_result_ = false;
+    bool fetching_result_ = false;
     bool undo_enabled_shown_ = false;
 };

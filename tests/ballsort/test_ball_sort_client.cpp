@@ -86,6 +86,8 @@ private slots:
     void quit_stops_unsent_moves_and_refetches_on_failure();
     void close_ignores_late_answers();
     void showing_game();
+    void result_notice_ends_the_wait_data();
+    void result_notice_ends_the_wait();
 
 private:
     // Loads `tubes` into a fresh client; answers whether the board arrived.
@@ -637,6 +639,71 @@ void TestBallSortClient::showing_game() {
     QVERIFY(client_->showing_game(GAME));
     QVERIFY(!client_->showing_game(GAME + 1));
     QVERIFY(!client_->showing_game(0));
+}
+
+void TestBallSortClient::result_notice_ends_the_wait_data() {
+    QTest::addColumn<bool>("waiting");       // the board is solved and waits for the opponent
+    QTest::addColumn<FakeReply>("board");    // the board fetched on the notice
+    QTest::addColumn<QString>("notice");     // the notice's result
+    QTest::addColumn<QString>("told");       // "result:<word>", "refunded", or "" for nothing
+
+    const QJsonObject decided{{QStringLiteral("completed"), true}, {QStringLiteral("waiting"), false},
+                              {QStringLiteral("result"), QStringLiteral("win")},
+                              {QStringLiteral("your_time"), 31.5}, {QStringLiteral("opponent_time"), 40.0},
+                              {QStringLiteral("winnings"), 18.0}};
+    const FakeReply told = ok(game({{1}, {}}, false, {{QStringLiteral("finished"), true}}), decided);
+    const FakeReply silent = ok(game({{1}, {}}, false, {{QStringLiteral("finished"), true}}));
+    FakeReply cut;
+    cut.close_without_reply = true;
+
+    QTest::newRow("the board tells the outcome") << true << told << "win" << "result:win";
+    QTest::newRow("the board tells nothing: the notice's word") << true << silent << "loss" << "result:loss";
+    QTest::newRow("no board: the notice's word") << true << cut << "draw" << "result:draw";
+    QTest::newRow("called off") << true << silent << "refunded" << "refunded";
+    QTest::newRow("a word nobody knows") << true << silent << "bogus" << "";
+    QTest::newRow("still playing: nothing to end") << false << told << "win" << "";
+}
+
+void TestBallSortClient::result_notice_ends_the_wait() {
+    QFETCH(bool, waiting);
+    QFETCH(FakeReply, board);
+    QFETCH(QString, notice);
+    QFETCH(QString, told);
+    QVERIFY(load({{1}, {}}));
+    if (waiting) {
+        script_->push(MOVE, ok(game({{}, {1}}, false, {{QStringLiteral("my_time"), 31.5}}),
+                               {{QStringLiteral("waiting"), true}, {QStringLiteral("completed"), true}}));
+        client_->move_ball(0, 1);
+        QTRY_VERIFY(client_->awaiting_result());
+    }
+    QSignalSpy finished(client_.get(), &BallSortClient::game_finished);
+    QSignalSpy refunded(client_.get(), &BallSortClient::game_refunded);
+    const int boards = fixture_->service.count("GET", BOARD);
+    script_->push(BOARD, board);
+    script_->push(BOARD, board);  // a cut exchange may be tried twice
+    client_->take_result_notice(notice);
+    if (!waiting) {
+        QCOMPARE(fixture_->service.count("GET", BOARD), boards);
+        QVERIFY(!client_->awaiting_result());
+        return;
+    }
+    QTRY_VERIFY(fixture_->service.count("GET", BOARD) > boards);
+    if (told.startsWith(QStringLiteral("result:"))) {
+        QTRY_COMPARE(finished.size(), 1);
+        const QJsonObject reply = finished.first().first().toJsonObject();
+        QCOMPARE(reply.value(QStringLiteral("result")).toString(), told.mid(7));
+        QCOMPARE(reply.value(QStringLiteral("completed")).toBool(), true);
+        QCOMPARE(reply.value(QStringLiteral("your_time")).toDouble(), 31.5);
+        QVERIFY(!client_->awaiting_result());
+    } else if (told == QStringLiteral("refunded")) {
+        QTRY_COMPARE(refunded.size(), 1);
+        QVERIFY(finished.isEmpty());
+    } else {
+        QTRY_VERIFY(!client_->channel()->is_busy());
+        QCoreApplication::processEvents();
+        QVERIFY(finished.isEmpty() && refunded.isEmpty());
+        QVERIFY(client_->awaiting_result());
+    }
 }
 
 QTEST_MAIN(TestBallSortClient)
