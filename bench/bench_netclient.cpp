@@ -1,11 +1,14 @@
-// N sequential move POSTs to a real HTTPS server on loopback, first through
-// NetClient (one kept-open TLS connection), then through the same engine
-// with a fresh connection and a full TLS handshake for every request (the
-// one-shot HttpRequest, "Connection: close"), in one process and one run.
-// Prints requests per second, the in-process time from `request` to the
-// completion handler, and the client's CPU time per request.
+// N sequential move POSTs to a real HTTPS server on loopback, through
+// NetClient (one kept-open TLS connection; --mode keepalive) or through the
+// same engine with a fresh connection and a full TLS handshake for every
+// request (the one-shot HttpRequest, "Connection: close"; --mode fresh).
+// One request goes first, untimed, so that a kept-open connection is open
+// and the CA loaded before the clock starts: the figure is what a request
+// costs, not the start of the program. Prints requests per second, the
+// in-process time from `request` to the completion handler, and the
+// client's CPU time per request.
 //
-//   bench_netclient --base https://127.0.0.1:PORT --ca ca.crt [--requests N]
+//   bench_netclient --base https://127.0.0.1:PORT --ca ca.crt [--requests N] [--mode keepalive|fresh]
 #include "core/config.h"
 #include "core/global_session.h"
 #include "core/http_request.h"
@@ -107,11 +110,14 @@ int main(int argc, char **argv) {
     args.addOption({"base", "Base address of the server.", "url"});
     args.addOption({"ca", "CA certificate (PEM) the server's certificate is signed by.", "file"});
     args.addOption({"requests", "Requests per measurement.", "n", "2000"});
+    args.addOption({"mode", "keepalive (NetClient) or fresh (a new connection per request).", "mode", "keepalive"});
     args.process(app);
     const QString base = args.value("base");
     const QString ca_path = args.value("ca");
     const int requests = args.value("requests").toInt();
-    if (base.isEmpty() || ca_path.isEmpty() || requests <= 0) {
+    const QString mode = args.value("mode");
+    if (base.isEmpty() || ca_path.isEmpty() || requests <= 0 ||
+        (mode != QLatin1String("keepalive") && mode != QLatin1String("fresh"))) {
         args.showHelp(2);
     }
 
@@ -134,18 +140,26 @@ int main(int argc, char **argv) {
     const QString move_path = QStringLiteral("/ball-sort/game/1/move");
     const QJsonObject move{{QStringLiteral("from_tube"), 0}, {QStringLiteral("to_tube"), 2}};
 
-    NetClient client(config, session);
-    const Figures keep_alive = Sequence().run(requests, [&](std::function<void(bool)> done) {
-        client.request(QStringLiteral("POST"), move_path, move, false,
-                       [done](const QJsonObject &reply) { done(reply.value("success").toBool()); });
-    });
-    keep_alive.print("netclient_keepalive");
+    if (mode == QLatin1String("keepalive")) {
+        NetClient client(config, session);
+        const Sequence::Send send = [&](std::function<void(bool)> done) {
+            client.request(QStringLiteral("POST"), move_path, move, false,
+                           [done](const QJsonObject &reply) { done(reply.value("success").toBool()); });
+        };
+        if (Sequence().run(1, send).failures != 0) {
+            std::fprintf(stderr, "the first request failed\n");
+            return 1;
+        }
+        const Figures keep_alive = Sequence().run(requests, send);
+        keep_alive.print("netclient_keepalive");
+        return keep_alive.failures == 0 ? 0 : 1;
+    }
 
     const QString url = config.get_api_url(move_path);
     const QByteArray body = QJsonDocument(move).toJson(QJsonDocument::Compact);
     const QStringList headers{QStringLiteral("Content-Type: application/json"),
                               QStringLiteral("Authorization: Bearer bench-token")};
-    const Figures fresh = Sequence().run(requests, [&](std::function<void(bool)> done) {
+    const Sequence::Send send = [&](std::function<void(bool)> done) {
         auto *request = new HttpRequest(&app);
         config.configure_http_request(*request);
         QObject::connect(request, &HttpRequest::request_completed, request,
@@ -159,9 +173,12 @@ int main(int argc, char **argv) {
             request->deleteLater();
             done(false);
         }
-    });
+    };
+    if (Sequence().run(1, send).failures != 0) {
+        std::fprintf(stderr, "the first request failed\n");
+        return 1;
+    }
+    const Figures fresh = Sequence().run(requests, send);
     fresh.print("engine_fresh_tls");
-
-    std::printf("netclient_vs_fresh_in_process=%.2f\n", fresh.rps() > 0 ? keep_alive.rps() / fresh.rps() : 0.0);
-    return keep_alive.failures == 0 && fresh.failures == 0 ? 0 : 1;
+    return fresh.failures == 0 ? 0 : 1;
 }

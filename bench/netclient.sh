@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
-# N sequential move POSTs over HTTPS on loopback against nginx (one worker,
-# a fixed board reply), side by side in one run:
+# Sequential move POSTs over HTTPS on loopback against nginx (one worker, a
+# fixed board reply), side by side in one run:
 #   - NetClient on its one kept-open TLS connection (bench_netclient);
-#   - curl, one process sending all N over one kept-alive connection;
+#   - libcurl on one reused connection (baseline/libcurl_loop.cpp, built
+#     here against the system's libcurl): the strongest plain baseline;
 #   - a fresh connection and full TLS handshake per request, through the
-#     client's own engine in the same bench_netclient process (no process
-#     start-up in the figure); one curl process per request is printed too,
-#     for reference only.
+#     client's own engine (bench_netclient --mode fresh);
+#   - the curl tool, one process over one kept-alive connection, for
+#     reference only (its process start and per-transfer set-up included).
+# NetClient and libcurl each send one untimed request first (connect,
+# handshake, CA load) and then time only the requests; they run in turns,
+# RUNS times, and the ratio's median and spread are printed. nginx and the
+# clients are pinned to two different cores where the machine has them.
+# With valgrind present, callgrind counts each client's instructions per
+# request as the difference between two runs of different lengths, so the
+# program's start and the handshake cancel out.
 # The CA and the server certificate are made here with openssl; nginx runs
 # from its own config in a temporary directory and is stopped at the end.
 # Figures are printed, never asserted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-requests="${NETCLIENT_BENCH_REQUESTS:-2000}"
-curl_fresh_requests="${NETCLIENT_BENCH_CURL_FRESH:-200}"
+. bench/lib/common.sh
+requests="${NETCLIENT_BENCH_REQUESTS:-20000}"
+runs="${NETCLIENT_BENCH_RUNS:-5}"
+fresh_requests="${NETCLIENT_BENCH_FRESH:-200}"
+curl_tool_requests="${NETCLIENT_BENCH_CURL_TOOL:-2000}"
 
 build="${TOVI_BUILD_DIR:-}"
 if [ -z "$build" ]; then
   build="$PWD/build/http-release"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j "${TOVI_JOBS:-8}" --target bench_netclient >/dev/null
+  cmake --build "$build" -j "${TOVI_JOBS:-4}" --target bench_netclient >/dev/null
 fi
 bench="$build/bench/bench_netclient"
 
@@ -32,6 +43,15 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+
+bench_pick_cpus
+server_pin() { bench_pin "$BENCH_SERVER_CPU" "$@"; }
+client_pin() { bench_pin "$BENCH_CLIENT_CPU" "$@"; }
+
+# The baseline, built like any program linked against the system's libcurl.
+libcurl_loop="$tmp/libcurl_loop"
+# shellcheck disable=SC2046
+c++ -O2 -std=c++20 bench/baseline/libcurl_loop.cpp $(pkg-config --cflags --libs libcurl) -o "$libcurl_loop"
 
 # A CA and a server certificate for 127.0.0.1, EC P-256, valid for a day.
 cat >"$tmp/ca.cnf" <<'EOF'
@@ -65,21 +85,11 @@ openssl req -new -config "$tmp/leaf.cnf" "${ec[@]}" -keyout "$tmp/leaf.key" -out
 openssl x509 -req -in "$tmp/leaf.csr" -CA "$tmp/ca.crt" -CAkey "$tmp/ca.key" -set_serial 1 \
   -out "$tmp/leaf.crt" -days 1 -extfile "$tmp/leaf.cnf" -extensions v3_leaf 2>/dev/null
 
-# A free port: nobody answers on it (bounded tries).
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 40000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then
-    port=$candidate
-    break
-  fi
-done
-[ -n "$port" ] || { echo "no free port found" >&2; exit 1; }
-
 board='{"success":true,"status":"playing","moves":12,"board":{"tubes":[[1,2,3,1],[2,3,1,2],[3,1,2,3],[-1,-1,4,4],[4,4],[]],"capacity":4},"elapsed":31.5}'
 user_line=""
 if [ "$(id -u)" -eq 0 ]; then user_line="user root;"; fi
-cat >"$tmp/nginx.conf" <<EOF
+write_nginx_conf() {
+  cat >"$tmp/nginx.conf" <<EOF
 $user_line
 worker_processes 1;
 pid $tmp/nginx.pid;
@@ -95,7 +105,7 @@ http {
   keepalive_requests 1000000;
   keepalive_timeout 120s;
   server {
-    listen 127.0.0.1:$port ssl;
+    listen 127.0.0.1:$1 ssl;
     ssl_certificate $tmp/leaf.crt;
     ssl_certificate_key $tmp/leaf.key;
     ssl_protocols TLSv1.2 TLSv1.3;
@@ -108,8 +118,19 @@ http {
   }
 }
 EOF
-# Without "daemon off" nginx has bound its port by the time the command returns.
-nginx -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/error.log"
+}
+# Without "daemon off" nginx has bound its port by the time the command
+# returns, and fails when it cannot: then another port is tried.
+port=""
+for _ in $(seq 1 10); do
+  candidate=$(bench_port)
+  write_nginx_conf "$candidate"
+  if server_pin nginx -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/error.log" 2>"$tmp/start.err"; then
+    port=$candidate
+    break
+  fi
+done
+[ -n "$port" ] || { echo "nginx could not bind a port" >&2; cat "$tmp/start.err" >&2; exit 1; }
 nginx_pid=$(cat "$tmp/nginx.pid")
 url="https://127.0.0.1:$port/api/v1/ball-sort/game/1/move"
 printf '%s' '{"from_tube":0,"to_tube":2}' >"$tmp/move.json"
@@ -119,32 +140,84 @@ curl -sf "${curl_common[@]}" -o /dev/null "$url" || { echo "nginx does not answe
 
 now_ns() { date +%s%N; }
 rps() { awk -v n="$1" -v ns="$2" 'BEGIN { printf "%.1f", n / (ns / 1e9) }'; }
+field() { sed -E "s/.* $1=([0-9.]+).*/\\1/" <<<"$2"; }
 
-echo "requests=$requests server=nginx/$(nginx -v 2>&1 | sed 's/.*nginx\///') tls=loopback"
+echo "requests=$requests runs=$runs server=nginx/$(nginx -v 2>&1 | sed 's/.*nginx\///') tls=loopback server_cpu=${BENCH_SERVER_CPU:-any} client_cpu=${BENCH_CLIENT_CPU:-any}"
 
-# NetClient, then the engine with a fresh TLS connection per request.
-"$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --requests "$requests" | tee "$tmp/bench.out"
-netclient_rps=$(sed -n 's/^netclient_keepalive .* rps=\([0-9.]*\).*/\1/p' "$tmp/bench.out")
-fresh_rps=$(sed -n 's/^engine_fresh_tls .* rps=\([0-9.]*\).*/\1/p' "$tmp/bench.out")
+run_netclient() {
+  client_pin "$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --mode keepalive --requests "$1"
+}
+run_libcurl() {
+  client_pin "$libcurl_loop" "$url" "$tmp/ca.crt" "$1"
+}
 
-# curl: one process, N URLs, one kept-alive connection (checked below).
-for _ in $(seq 1 "$requests"); do echo "url = \"$url\""; done >"$tmp/urls.cfg"
+# In turns, the order swapped every run, so that a slow spell of the
+# shared machine falls on both.
+ratios=()
+nc_all=()
+lc_all=()
+for i in $(seq 1 "$runs"); do
+  if [ $((i % 2)) -eq 1 ]; then
+    nc=$(run_netclient "$requests")
+    lc=$(run_libcurl "$requests")
+  else
+    lc=$(run_libcurl "$requests")
+    nc=$(run_netclient "$requests")
+  fi
+  echo "run $i: $nc"
+  echo "run $i: $lc"
+  nc_rps=$(field rps "$nc")
+  lc_rps=$(field rps "$lc")
+  nc_all+=("$nc_rps")
+  lc_all+=("$lc_rps")
+  ratios+=("$(awk -v a="$nc_rps" -v b="$lc_rps" 'BEGIN { printf "%.3f", a / b }')")
+done
+nc_median=$(bench_median "${nc_all[@]}")
+echo "netclient_rps_median=$nc_median libcurl_rps_median=$(bench_median "${lc_all[@]}") ratios=${ratios[*]}"
+
+# A fresh connection and handshake per request, through the same engine.
+fresh=$(client_pin "$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --mode fresh --requests "$fresh_requests")
+echo "$fresh"
+fresh_rps=$(field rps "$fresh")
+
+# For reference: the curl tool, one process, N URLs, one kept-alive connection.
+for _ in $(seq 1 "$curl_tool_requests"); do echo "url = \"$url\""; done >"$tmp/urls.cfg"
 start=$(now_ns)
-curl "${curl_common[@]}" --config "$tmp/urls.cfg" -o /dev/null \
+client_pin curl "${curl_common[@]}" --config "$tmp/urls.cfg" -o /dev/null \
   -w '%{stderr}%{http_code} %{num_connects}\n' >/dev/null 2>"$tmp/curl.out"
 curl_ns=$(( $(now_ns) - start ))
 curl_ok=$(grep -c '^200 ' "$tmp/curl.out" || true)
 curl_connects=$(awk '{ s += $2 } END { print s }' "$tmp/curl.out")
-curl_rps=$(rps "$requests" "$curl_ns")
-echo "curl_keepalive requests=$requests ok=$curl_ok connections=$curl_connects seconds=$(awk -v ns="$curl_ns" 'BEGIN { printf "%.3f", ns / 1e9 }') rps=$curl_rps"
-
-# For reference: one curl process (and handshake) per request.
-start=$(now_ns)
-for _ in $(seq 1 "$curl_fresh_requests"); do
-  curl "${curl_common[@]}" -o /dev/null "$url"
-done
-curl_fresh_ns=$(( $(now_ns) - start ))
-echo "curl_process_per_request requests=$curl_fresh_requests rps=$(rps "$curl_fresh_requests" "$curl_fresh_ns") (process start-up included; not used in the ratios)"
-
-awk -v a="$netclient_rps" -v b="$curl_rps" -v c="$fresh_rps" \
+curl_rps=$(rps "$curl_tool_requests" "$curl_ns")
+echo "curl_keepalive requests=$curl_tool_requests ok=$curl_ok connections=$curl_connects seconds=$(awk -v ns="$curl_ns" 'BEGIN { printf "%.3f", ns / 1e9 }') rps=$curl_rps (tool start-up included; reference only)"
+awk -v a="$nc_median" -v b="$curl_rps" -v c="$fresh_rps" \
   'BEGIN { printf "netclient_vs_curl_keepalive=%.2f netclient_vs_fresh=%.2f\n", a / b, a / c }'
+
+# Instructions per request: two runs of different lengths, the difference
+# divided by the difference in requests.
+nc_instr=n/a
+lc_instr=n/a
+if command -v valgrind >/dev/null; then
+  short="${NETCLIENT_BENCH_CALLGRIND_SHORT:-200}"
+  long="${NETCLIENT_BENCH_CALLGRIND_LONG:-1200}"
+  instr() {  # instr NAME COMMAND..., the request count appended
+    local name=$1 n
+    local totals=()
+    shift
+    for n in "$short" "$long"; do
+      if ! client_pin valgrind --tool=callgrind --callgrind-out-file="$tmp/$name.$n.out" "$@" "$n" \
+        >/dev/null 2>"$tmp/$name.$n.err"; then
+        echo "callgrind run of $name failed" >&2
+        tail -5 "$tmp/$name.$n.err" >&2
+        return 1
+      fi
+      totals+=("$(bench_callgrind_total "$tmp/$name.$n.out")")
+    done
+    awk -v a="${totals[0]}" -v b="${totals[1]}" -v d=$((long - short)) 'BEGIN { printf "%.0f", (b - a) / d }'
+  }
+  nc_instr=$(instr netclient "$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --mode keepalive --requests) || nc_instr=n/a
+  lc_instr=$(instr libcurl "$libcurl_loop" "$url" "$tmp/ca.crt") || lc_instr=n/a
+fi
+
+echo "netclient_vs_libcurl_spread=$(bench_spread "${ratios[@]}")"
+echo "netclient_vs_libcurl=$(bench_median "${ratios[@]}") netclient_instr_per_req=$nc_instr libcurl_instr_per_req=$lc_instr"

@@ -14,6 +14,7 @@ PACKAGES=(
   openssl ca-certificates curl
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
   libbenchmark-dev nginx wrk hyperfine time sqlite3
+  libcurl4-openssl-dev valgrind
   clang-14 libclang-rt-14-dev
 )
 

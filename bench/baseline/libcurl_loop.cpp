@@ -1,0 +1,91 @@
+// The strongest plain-library baseline for the keep-alive channel: one
+// libcurl easy handle sending N move POSTs one after another over one
+// reused TLS connection. The first request (connect and handshake) is not
+// timed, so the figure is the cost of a request on a connection already
+// open, as NetClient's is.
+//
+//   libcurl_loop URL CA_FILE N
+//
+// Prints: libcurl requests=N failures=F connections=C seconds=S rps=R
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+size_t collect(char *data, size_t size, size_t count, void *user) {
+    static_cast<std::string *>(user)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s URL CA_FILE N\n", argv[0]);
+        return 2;
+    }
+    const char *url = argv[1];
+    const char *ca = argv[2];
+    const long requests = std::strtol(argv[3], nullptr, 10);
+    if (requests <= 0) {
+        return 2;
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        return 2;
+    }
+    static const char body[] = "{\"from_tube\":0,\"to_tube\":2}";
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Connection: keep-alive");
+    headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
+    std::string reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(sizeof body - 1));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 15000L);
+
+    // One request that checks it all works and leaves the connection open.
+    long failures = 0;
+    long connections = 0;
+    auto one = [&] {
+        reply.clear();
+        long status = 0;
+        long connects = 0;
+        const CURLcode code = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+        connections += connects;
+        if (code != CURLE_OK || status != 200 || reply.find("\"success\":true") == std::string::npos) {
+            ++failures;
+        }
+    };
+    one();
+    if (failures != 0) {
+        std::fprintf(stderr, "the first request failed\n");
+        return 1;
+    }
+    connections = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < requests; ++i) {
+        one();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("libcurl requests=%ld failures=%ld connections=%ld seconds=%.3f rps=%.1f\n", requests, failures,
+                connections, seconds, double(requests) / seconds);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    curl_global_cleanup();
+    return failures == 0 ? 0 : 1;
+}
