@@ -1,26 +1,53 @@
 #!/usr/bin/env bash
 # Start-up to the first frame (offscreen) and resident memory right after,
-# over several launches of the real app; prints the median.
+# over several launches of the real app, beside a hello-world Qt Widgets
+# program of the same build (bench/baseline/hello_widgets.cpp) launched the
+# same way, in turns, on one pinned core. Prints the medians and the ratio.
 set -euo pipefail
-app="${TOVI_BUILD_DIR:?run through bench/run.sh}/app/tovi-ball-puzzle"
+cd "$(dirname "$0")/.."
+. bench/lib/common.sh
+build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
+app="$build/app/tovi-ball-puzzle"
+hello="$build/bench/hello_widgets"
 runs="${STARTUP_RUNS:-15}"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+bench_pick_cpus
+cpu="$BENCH_CLIENT_CPU"
 
-times=()
-rss=()
-for i in $(seq 1 "$runs"); do
+# launch PROGRAM: prints "MS KB" for one launch with a fresh data directory.
+launch() {
+  rm -rf "$tmp/data"
+  local start line
   start=$(date +%s%3N)
-  line=$(XDG_DATA_HOME="$tmp/data" QT_QPA_PLATFORM=offscreen "$app" --exit-after-first-frame 2>/dev/null | grep '^first_frame ' || true)
-  if [ -z "$line" ]; then echo "run $i: the app printed no first_frame line" >&2; exit 1; fi
-  at=$(sed -E 's/.*epoch_ms=([0-9]+).*/\1/' <<<"$line")
-  kb=$(sed -E 's/.*rss_kb=([0-9]+).*/\1/' <<<"$line")
-  times+=($((at - start)))
-  rss+=("$kb")
+  line=$(XDG_DATA_HOME="$tmp/data" QT_QPA_PLATFORM=offscreen bench_pin "$cpu" "$1" --exit-after-first-frame 2>/dev/null |
+    grep '^first_frame ' || true)
+  if [ -z "$line" ]; then
+    echo "$1 printed no first_frame line" >&2
+    return 1
+  fi
+  echo "$(( $(sed -E 's/.*epoch_ms=([0-9]+).*/\1/' <<<"$line") - start )) $(sed -E 's/.*rss_kb=([0-9]+).*/\1/' <<<"$line")"
+}
+
+# One untimed launch each, so that both start from a warm file cache.
+launch "$app" >/dev/null
+launch "$hello" >/dev/null
+times=(); rss=(); hello_times=(); hello_rss=()
+for i in $(seq 1 "$runs"); do
+  if [ $((i % 2)) -eq 1 ]; then
+    read -r ms kb < <(launch "$app"); read -r hms hkb < <(launch "$hello")
+  else
+    read -r hms hkb < <(launch "$hello"); read -r ms kb < <(launch "$app")
+  fi
+  times+=("$ms"); rss+=("$kb"); hello_times+=("$hms"); hello_rss+=("$hkb")
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ms=$(median "${times[@]}")
-kb=$(median "${rss[@]}")
-echo "runs=$runs startup_ms_all=${times[*]}"
+ms=$(bench_median "${times[@]}")
+kb=$(bench_median "${rss[@]}")
+hms=$(bench_median "${hello_times[@]}")
+hkb=$(bench_median "${hello_rss[@]}")
+echo "runs=$runs cpu=${cpu:-any} startup_ms_all=${times[*]} hello_ms_all=${hello_times[*]}"
+printf 'hello_startup_ms=%s hello_rss_mb=%s\n' "$hms" "$(awk -v k="$hkb" 'BEGIN {printf "%.1f", k/1024}')"
 printf 'startup_ms=%s rss_mb=%s\n' "$ms" "$(awk -v k="$kb" 'BEGIN {printf "%.1f", k/1024}')"
+awk -v a="$ms" -v b="$hms" -v c="$kb" -v d="$hkb" \
+  'BEGIN { printf "rss_vs_hello=%.2f startup_vs_hello=%.2f\n", c / d, a / b }'
