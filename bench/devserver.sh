@@ -1,14 +1,38 @@
 #!/usr/bin/env bash
-# Validated moves per second and p99 latency of tovi-devserver under a
-# bounded wrk load on loopback, beside nginx answering a static JSON reply
-# of the same size with the same wrk settings, in the same run.
-# Both servers run on one core's worth of work: the devserver is one
-# event-loop thread, and nginx is given one worker process.
+# tovi-devserver on loopback, two ways, in one run:
+#   - capacity: validated moves per second and p99 under a bounded wrk load
+#     (one connection per player, each shuttling a run between two empty
+#     tubes), beside nginx answering a static JSON reply of the same size
+#     with the same wrk settings;
+#   - a sweep of 10, 100 and 1000 concurrent games (bench_devserver_load):
+#     each game on its own connection, never two requests in flight for one
+#     game, players pausing 50-150 ms between moves (a quick player), games
+#     mixing refused moves, undos and solved boards, the service's CPU time
+#     per move read from /proc. One line per step:
+#       games=N moves_per_s=X p99_ms=Y cpu_us_per_move=Z
+# The service is one event-loop thread and nginx is given one worker
+# process; the servers and the load generators are pinned to two different
+# cores where the machine has them.
+# The service runs with --fast-hash: the sweep registers its players up
+# front, and hashing does not touch a move.
 set -euo pipefail
-server="${TOVI_BUILD_DIR:?run through bench/run.sh}/devserver/tovi-devserver"
+cd "$(dirname "$0")/.."
+. bench/lib/common.sh
+build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
+server="$build/devserver/tovi-devserver"
+load="$build/bench/bench_devserver_load"
 threads="${DEVSERVER_BENCH_THREADS:-8}"
 duration="${DEVSERVER_BENCH_SECONDS:-10}"
+sweep_games="${DEVSERVER_BENCH_GAMES:-10,100,1000}"
+sweep_seconds="${DEVSERVER_BENCH_SWEEP_SECONDS:-10}"
+think_ms="${DEVSERVER_BENCH_THINK_MS:-100}"
 players=$threads
+bench_pick_cpus
+client_pin() { bench_pin "$BENCH_CLIENT_CPU" "$@"; }
+# A prefix, not a function: the servers go to the background and $! must
+# be their own pid (taskset becomes the program it starts).
+server_pin=()
+if [ -n "$BENCH_SERVER_CPU" ] && command -v taskset >/dev/null; then server_pin=(taskset -c "$BENCH_SERVER_CPU"); fi
 
 tmp=$(mktemp -d)
 server_pid=""
@@ -21,7 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" --listen 127.0.0.1:0 --db "${DEVSERVER_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 100 >"$tmp/server.out" 2>"$tmp/server.err" &
+"${server_pin[@]}" "$server" --listen 127.0.0.1:0 --db "${DEVSERVER_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 1000 \
+  --fast-hash >"$tmp/server.out" 2>"$tmp/server.err" &
 server_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^listening on ' "$tmp/server.out" 2>/dev/null && break
@@ -64,6 +89,9 @@ function setup(thread)
 end
 function init(args)
   me = players[index]
+  -- wrk asks the first thread for one request before any is sent, to
+  -- check it; that one must not move this player's run.
+  verifying = index == 1
   flip = false
   ok = 0
   refused = 0
@@ -73,6 +101,10 @@ function init(args)
   backward = '{"from":' .. me.b .. ',"to":' .. me.a .. '}'
 end
 function request()
+  if verifying then
+    verifying = false
+    return wrk.format("POST", path, headers, forward)
+  end
   flip = not flip
   return wrk.format("POST", path, headers, flip and forward or backward)
 end
@@ -98,7 +130,7 @@ end
 LUA
 
 run_wrk() {
-  wrk -t "$threads" -c "$threads" -d "${duration}s" --timeout 5s -s "$tmp/moves.lua" "$1" | grep '^wrk_result'
+  client_pin wrk -t "$threads" -c "$threads" -d "${duration}s" --timeout 5s -s "$tmp/moves.lua" "$1" | grep '^wrk_result'
 }
 
 dev_line=$(run_wrk "http://$address")
@@ -111,8 +143,8 @@ body_file="$tmp/nginx/reply.json"
 printf '%s' "$sample" >"$body_file"
 escaped=$(sed "s/'/\\\\'/g" "$body_file")
 nginx_port=""
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 20000))
+for _ in $(seq 1 10); do
+  port=$(bench_port)
   cat >"$tmp/nginx/nginx.conf" <<NGINX
 daemon off;
 master_process off;
@@ -137,7 +169,7 @@ http {
   }
 }
 NGINX
-  nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" 2>"$tmp/nginx/start.err" &
+  "${server_pin[@]}" nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" 2>"$tmp/nginx/start.err" &
   nginx_pid=$!
   for _ in $(seq 1 50); do
     curl -sf "http://127.0.0.1:$port/" >/dev/null 2>&1 && { nginx_port=$port; break; }
@@ -160,3 +192,8 @@ nginx_rate=$(field per_s "$nginx_line")
 ratio=$(awk -v a="$dev_rate" -v b="$nginx_rate" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
 echo "settings: wrk -t$threads -c$threads -d${duration}s, one connection per player, keep-alive"
 echo "devserver_moves_per_s=$dev_rate devserver_p99_ms=$dev_p99 devserver_vs_nginx=$ratio"
+
+# The sweep, on the same service.
+client_pin "$load" --port "${address##*:}" --server-pid "$server_pid" --games "$sweep_games" \
+  --seconds "$sweep_seconds" --think-ms "$think_ms"
+echo "sweep: players pause ${think_ms} ms on average between moves; servers on cpu ${BENCH_SERVER_CPU:-any}, load on cpu ${BENCH_CLIENT_CPU:-any}"
