@@ -3,7 +3,10 @@
 #include "screen/ball_sort_before_play.h"
 #include "screen/home_page.h"
 #include "screen/login_page.h"
+#include "screen/profile_page.h"
 #include "screen/recent_games.h"
+#include "screen/register_page.h"
+#include "screen/settings_page.h"
 #include "screen/start_page.h"
 
 // One line per screen; screens that are not built yet have no entry, and a
@@ -11,6 +14,9 @@
 void register_app_screens(ScreenRegistry &registry) {
     registry.add<StartPage>();
     registry.add<LoginPage>();
+    registry.add<RegisterPage>();
+    registry.add<SettingsPage>();
+    registry.add<ProfilePage>();
     registry.add<HomePage>();
     registry.add<BallSortBeforePlay>();
     registry.add<RecentGames>();

@@ -260,6 +260,43 @@ QWidget *open_recent_games(LayoutStage &s) {
     return screen;
 }
 
+QWidget *open_register(LayoutStage &s) {
+    QWidget *screen = s.open(QStringLiteral("screen/registerPage"));
+    if (!screen) {
+        return nullptr;
+    }
+    // The error line of a phone with a letter in it.
+    screen->findChild<QLineEdit *>(QStringLiteral("phone_field"))->setText(QStringLiteral("509 37a0 0000"));
+    screen->findChild<QPushButton *>(QStringLiteral("register_button"))->click();
+    return s.wait_shown(QStringLiteral("error_label")) ? screen : nullptr;
+}
+
+// A long e-mail address, a long country name and balances in the
+// thousands.
+QWidget *open_profile(LayoutStage &s) {
+    s.sign_in();
+    s.answer("GET", "/users/profile",
+             {{QStringLiteral("id"), 7},
+              {QStringLiteral("email"), QStringLiteral("a.very.long.name@example.com")},
+              {QStringLiteral("phone"), QStringLiteral("+50937000000")},
+              {QStringLiteral("country_code"), QStringLiteral("+1")},
+              {QStringLiteral("country"), QStringLiteral("Dominican Republic")},
+              {QStringLiteral("created_at"), QStringLiteral("2026-11-30T00:05:00Z")},
+              {QStringLiteral("last_login"), QStringLiteral("2026-12-30T08:15:00Z")},
+              {QStringLiteral("played_balance"), 1250.75},
+              {QStringLiteral("real_balance"), 9842.5},
+              {QStringLiteral("pt_competition"), 1234},
+              {QStringLiteral("wins"), 120},
+              {QStringLiteral("losses"), 80},
+              {QStringLiteral("draws"), 12},
+              {QStringLiteral("win_rate"), 56.6},
+              {QStringLiteral("referral_code"), QStringLiteral("AB2CD3EF")},
+              {QStringLiteral("referral_count"), 14},
+              {QStringLiteral("referral_earnings"), 700}});
+    QWidget *screen = s.open(QStringLiteral("screen/profilePage"));
+    return screen && s.wait_shown(QStringLiteral("display_name")) ? screen : nullptr;
+}
+
 const QList<Scene> SCENES{
     {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }, {SMALL, COMMON, OPENING}},
     {"login", open_login, {SMALL, COMMON, OPENING}},
@@ -332,6 +369,27 @@ const QList<Scene> SCENES{
      },
      {SMALL, COMMON, OPENING, LARGE}},
     {"recent games", open_recent_games, {SMALL, COMMON, OPENING}},
+    {"register", open_register},
+    {"profile", open_profile},
+    {"profile: failed",
+     [](LayoutStage &s) -> QWidget * {
+         s.sign_in();
+         s.app.service.route("GET", "/api/v1/users/profile", FakeReply::text("{}", 401));
+         QWidget *screen = s.open(QStringLiteral("screen/profilePage"));
+         return screen && s.wait_shown(QStringLiteral("error_label")) ? screen : nullptr;
+     }},
+    {"profile: toast",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_profile(s);
+         return screen ? s.click_for(screen, "change_password_button", "toast") : nullptr;
+     }},
+    {"settings", [](LayoutStage &s) { return s.open(QStringLiteral("screen/settingsPage")); }},
+    {"settings: logout",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = s.open(QStringLiteral("screen/settingsPage"));
+         return screen ? s.click_for(screen, "logout_button", "logout_dialog") : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
 };
 
 const Scene *find_scene(const QString &name) {
