@@ -8,6 +8,14 @@
 #include <limits>
 #include <utility>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 QByteArray HttpEndpoint::host_header() const {
     QByteArray name = host.contains(QLatin1Char(':')) ? '[' + host.toLatin1() + ']'
                                                       : QUrl::toAce(host);
@@ -139,7 +147,10 @@ void HttpConnection::open_socket() {
         ssl->setSslConfiguration(tls);
         ssl->setPeerVerifyName(endpoint_.host);
         connect(ssl, &QSslSocket::encrypted, this, &HttpConnection::on_connected);
-        connect(ssl, &QSslSocket::connected, this, [this] { tcp_connected_ = true; });
+        connect(ssl, &QSslSocket::connected, this, [this] {
+            tcp_connected_ = true;
+            watch_socket();
+        });
         // Recorded for the log; never ignored, so the handshake fails.
         connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
             QStringList texts;
@@ -166,6 +177,7 @@ void HttpConnection::open_socket() {
 void HttpConnection::drop_socket() {
     phase_ = Phase::Closed;
     reusable_ = false;
+    unwatch_socket();
     if (!socket_) {
         return;
     }
@@ -182,6 +194,9 @@ void HttpConnection::on_connected() {
         return;
     }
     tcp_connected_ = true;
+    if (watch_fd_ < 0) {
+        watch_socket();
+    }
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     phase_ = Phase::Receiving;
     send_outgoing();
@@ -327,8 +342,16 @@ void HttpConnection::on_peer_closed() {
         return;
     }
     broken_ = true;
+    // The socket layer reports a reset as a close; only an orderly close
+    // may end a body that runs to the end of the connection.
+    const bool reset = peer_reset();
     consume(socket_->readAll());
     if (finishing_) {
+        return;
+    }
+    if (reset) {
+        complete(parser_.started() ? Failure::Connection : Failure::NoResponse,
+                 QStringLiteral("connection reset by the service"));
         return;
     }
     parser_.finish();
@@ -371,4 +394,40 @@ void HttpConnection::complete(Failure failure, const QString &why) {
             emit finished(failure, reply);
         },
         Qt::QueuedConnection);
+}
+
+void HttpConnection::watch_socket() {
+    unwatch_socket();
+#ifdef __linux__
+    if (socket_ && socket_->socketDescriptor() >= 0) {
+        watch_fd_ = ::fcntl(int(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    }
+#endif
+}
+
+void HttpConnection::unwatch_socket() {
+#ifdef __linux__
+    if (watch_fd_ >= 0) {
+        ::close(watch_fd_);
+    }
+#endif
+    watch_fd_ = -1;
+}
+
+bool HttpConnection::peer_reset() const {
+#ifdef __linux__
+    if (watch_fd_ < 0) {
+        return false;
+    }
+    // After an orderly end of stream our side is still open (CLOSE_WAIT);
+    // after a reset the connection is gone (CLOSE).
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(watch_fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+        return false;
+    }
+    return info.tcpi_state == TCP_CLOSE;
+#else
+    return false;
+#endif
 }

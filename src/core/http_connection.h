@@ -110,6 +110,12 @@ private:
     void on_error();
     void on_disconnected();
     void on_peer_closed();
+    // Keeps a second descriptor of the connected socket, so that once the
+    // socket layer has closed its own on an end of stream, the kind of end
+    // (an orderly close or a reset) can still be asked of the system.
+    void watch_socket();
+    void unwatch_socket();
+    bool peer_reset() const;
     void consume(const QByteArray &data);
     bool deliver();
     void complete(Failure failure, const QString &why = {});
@@ -135,4 +141,5 @@ private:
     QTimer deadline_timer_;
     QString error_text_;
     QString tls_errors_;
+    int watch_fd_ = -1;
 };

@@ -108,6 +108,7 @@ struct HttpRequest::Transfer {
     QByteArray body;
     qint64 delivered = 0;
     int stop_result = RESULT_SUCCESS;  // why a stream handler stopped the exchange
+    bool head_request = false;         // the reply has no body, whatever it announces
 };
 
 HttpRequest::HttpRequest(QObject *parent) : QObject(parent) {}
@@ -160,10 +161,11 @@ HttpRequest::Error HttpRequest::request(const QString &url, const QStringList &h
     out.body = body;
 
     transfer_ = std::make_unique<Transfer>();
+    transfer_->head_request = method == Method::HEAD;
     connection_ = new HttpConnection(this);
     connection_->set_endpoint(endpoint, tls_ ? tls_->trusted_cas : QList<QSslCertificate>());
     connection_->set_stream_handlers(
-        [this](const HttpConnection::Reply &head) { return on_head(head.headers); },
+        [this](const HttpConnection::Reply &head) { return on_head(head.status, head.headers); },
         [this](const QByteArray &piece) { return on_body(piece); });
     connect(connection_, &HttpConnection::finished, this,
             [this](HttpConnection::Failure failure, const HttpConnection::Reply &reply) {
@@ -188,10 +190,22 @@ qint64 HttpRequest::body_limit() const {
     return MAX_MEMORY_BODY_BYTES;
 }
 
-bool HttpRequest::on_head(const RawHeaders &headers) {
+bool HttpRequest::on_head(int status, const RawHeaders &headers) {
     Transfer &t = *transfer_;
     if (accept_gzip_ && is_gzip(headers)) {
         t.inflater = std::make_unique<GzipInflater>(body_limit());
+    } else if (const qint64 limit = body_limit();
+               limit >= 0 && !t.head_request && status != 204 && status != 304) {
+        // A plain body announced beyond the limit fails now, not once its
+        // bytes have come (or the deadline has passed waiting for them).
+        for (const auto &h : headers) {
+            bool ok = false;
+            if (h.first.compare("Content-Length", Qt::CaseInsensitive) == 0 &&
+                h.second.trimmed().toLongLong(&ok) > limit && ok) {
+                t.stop_result = RESULT_BODY_SIZE_LIMIT_EXCEEDED;
+                return false;
+            }
+        }
     }
     if (!download_file_.isEmpty()) {
         t.file = std::make_unique<QSaveFile>(download_file_);

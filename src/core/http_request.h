@@ -105,7 +105,7 @@ private:
     struct Transfer;
     using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 
-    bool on_head(const RawHeaders &headers);
+    bool on_head(int status, const RawHeaders &headers);
     bool on_body(const QByteArray &piece);
     bool take_plain(const QByteArray &plain);
     void on_finished(int failure, int status, const RawHeaders &headers);

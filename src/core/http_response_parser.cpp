@@ -106,6 +106,11 @@ int HttpResponseParser::on_header_value(http_parser *p, const char *at, size_t l
 int HttpResponseParser::on_headers_complete(http_parser *p) {
     HttpResponseParser *self = of(p);
     self->status_ = int(p->status_code);
+    // A status is three digits; "HTTP/1.1 2" is no reply anyone sent.
+    if (self->status_ < 100 || self->status_ > 999) {
+        self->fail("malformed status");
+        return -1;
+    }
     if (self->status_ == 101) {
         // Nothing here asks for a protocol switch; a reply that does one is
         // not a reply to our request.
@@ -118,10 +123,13 @@ int HttpResponseParser::on_headers_complete(http_parser *p) {
         return 1;
     }
     self->headers_complete_ = true;
-    if ((p->flags & F_CONTENTLENGTH) && !(p->flags & F_CHUNKED)) {
+    const bool bodiless = self->head_request_ || self->status_ == 204 || self->status_ == 304;
+    if ((p->flags & F_CONTENTLENGTH) && !(p->flags & F_CHUNKED) && !bodiless) {
         self->content_length_ = qint64(p->content_length);
     }
-    return self->head_request_ ? 1 : 0;
+    // Neither the answer to HEAD nor a 204 or 304 has a body, whatever
+    // length or framing its headers name.
+    return bodiless ? 1 : 0;
 }
 
 int HttpResponseParser::on_body(http_parser *p, const char *at, size_t length) {

@@ -42,7 +42,8 @@ public:
     bool headers_complete() const { return headers_complete_; }
     int status() const { return status_; }
     const Headers &headers() const { return headers_; }
-    // The Content-Length the reply announced, or -1.
+    // The Content-Length of a body that follows, or -1 (also for a reply
+    // that has no body whatever it announces: HEAD, 204, 304).
     qint64 content_length() const { return content_length_; }
     // Body bytes that arrived since the last call.
     QByteArray take_body();

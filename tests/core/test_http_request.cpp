@@ -385,6 +385,12 @@ void TestHttpRequest::framing_data() {
     r = FakeReply::text(body);
     r.reset_mid_body = true;
     QTest::newRow("reset mid body") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
+    // Only an orderly close ends a body that runs to the close.
+    r = FakeReply::text(body);
+    r.framing = F::CloseDelimited;
+    r.reset_mid_body = true;
+    QTest::newRow("reset mid body ended by the close") << r << int(HttpRequest::RESULT_CONNECTION_ERROR)
+                                                       << QByteArray();
     r = FakeReply::text(body);
     r.framing = F::Chunked;
     r.truncate_body_to = 400;
@@ -405,8 +411,16 @@ void TestHttpRequest::framing_data() {
     r.trickle_ms = 1;
     QTest::newRow("trickled one byte at a time") << r << int(HttpRequest::RESULT_SUCCESS)
                                                  << QByteArray("byte by byte");
+    // No body follows a 204 or a 304, whatever their headers announce.
+    r = FakeReply();
+    r.raw = "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n";
+    QTest::newRow("204 announcing a length") << r << int(HttpRequest::RESULT_SUCCESS) << QByteArray();
+    r.raw = "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("304 announcing chunks") << r << int(HttpRequest::RESULT_SUCCESS) << QByteArray();
     r = FakeReply();
     r.close_after = true;
+    r.raw = "HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok";
+    QTest::newRow("status of one digit") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
     r.raw = "garbage\r\n\r\n";
     QTest::newRow("not http") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
 }
@@ -464,6 +478,18 @@ void TestHttpRequest::body_size_limit() {
     Runner run(request);
     QCOMPARE(request.request(service.base_url() + "/fits"), HttpRequest::OK);
     QCOMPARE(run.wait().result, int(HttpRequest::RESULT_SUCCESS));
+
+    // A length announced past the limit fails on the headers, long before
+    // the deadline, though no byte of the body ever comes.
+    FakeReply announced;
+    announced.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    service.route("GET", "/announced", announced);
+    HttpRequest early;
+    early.set_body_size_limit(4096);
+    early.set_timeout(60.0);
+    Runner early_run(early);
+    QCOMPARE(early.request(service.base_url() + "/announced"), HttpRequest::OK);
+    QCOMPARE(early_run.wait().result, int(HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED));
 
     // Without a limit of its own a body kept in memory stops at the cap,
     // even when it arrives packed small; a download file takes it whole.
