@@ -1,30 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang-14 and libFuzzer (address and
-# undefined-behaviour sanitizers) and runs each for a bounded time.
-#   fuzz/run.sh [seconds per target, default 60]
-# Not part of the default build. Findings land in build/fuzz/<target>/.
+# Builds the fuzz targets (CMake preset "fuzz": clang-14, libFuzzer, address
+# and undefined-behaviour sanitizers) and runs each for a bounded time.
+#   fuzz/run.sh [seconds per target, default 60] [target ...]
+# Not part of the default build. Corpora and findings stay under
+# build/fuzz/run/<target>/; the seeds under fuzz/corpus/<target>/ are read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-out="build/fuzz"
-mkdir -p "$out/bin"
-
-qt_flags=$(pkg-config --cflags Qt6Core)
-qt_libs=$(pkg-config --libs Qt6Core)
-flags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-  -Isrc $qt_flags)
-
-# Each target with the client sources it reads.
-declare -A sources=(
-  [fuzz_http_response]="src/core/http_response_parser.cpp src/core/gzip_inflater.cpp"
-)
-
-for target in "${!sources[@]}"; do
-  # shellcheck disable=SC2086
-  clang++-14 "${flags[@]}" "fuzz/$target.cpp" ${sources[$target]} -o "$out/bin/$target" \
-    $qt_libs -lhttp_parser -lz
-  mkdir -p "$out/$target/corpus"
-  seeds="$PWD/fuzz/corpus/$target"
-  (cd "$out/$target" && "../bin/$target" -max_total_time="$seconds" -max_len=4096 \
-    -artifact_prefix="./" corpus "$seeds")
+shift || true
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${TOVI_JOBS:-4}"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_http_response fuzz_client_connection fuzz_service_front)
+fi
+for target in "${targets[@]}"; do
+  work="build/fuzz/run/$target"
+  mkdir -p "$work/corpus"
+  seeds=()
+  [ -d "fuzz/corpus/$target" ] && seeds=("$PWD/fuzz/corpus/$target")
+  (cd "$work" && "../../fuzz/$target" -max_total_time="$seconds" -max_len=4096 -jobs=1 -workers=1 \
+    -artifact_prefix="./" corpus "${seeds[@]}")
 done
