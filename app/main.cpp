@@ -8,13 +8,18 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/sound_setting.h"
+#include "platform/content_packages.h"
 #include "platform/desktop_push_addon.h"
+#include "platform/platform_plugins.h"
 #include "platform/device_info.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
 #include "screen/ball_sort_game.h"
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
+#include "services/auto_updater.h"
+#include "services/fcm_manager.h"
+#include "services/simple_notification_manager.h"
 #include "services/tovi_notices.h"
 
 #include <QApplication>
@@ -26,6 +31,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 // For the start-up benchmark: after the window's first paint, print the
@@ -107,6 +113,35 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &notices,
                      &ToviNotices::on_application_state_changed);
     notices.start();
+
+    // The other background services. Which run where is the README's
+    // start-up list: the patch updater and the push token manager in every
+    // build (the latter says once that a desktop has no push plugin); the
+    // notification poller only where the platform has a system notifier,
+    // since elsewhere it would only show each notice a second time beside
+    // the notices service's banner.
+    DesktopPlatformPlugins platform;
+    ContentPackages content;
+    AutoUpdater updater(config, content, data_dir);
+    QObject::connect(&updater, &AutoUpdater::patch_applied, &translations, [&translations, &content] {
+        translations.load_texts_from(content.resolve(QString::fromLatin1(GlobalTranslations::TABLE_RESOURCE)));
+    });
+    updater.watch_close_of(window);
+    updater.start();
+    FcmManager fcm(config, session, platform);
+    fcm.start();
+    std::unique_ptr<SimpleNotificationManager> poller;
+    if (std::unique_ptr<SystemNotifier> notifier = platform.create_system_notifier()) {
+        poller = std::make_unique<SimpleNotificationManager>(config, session, window, *window.overlay(),
+                                                             std::move(notifier));
+        poller->start_polling();
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&updater, &poller] {
+        updater.stop();
+        if (poller) {
+            poller->stop_polling();
+        }
+    });
 
     if (QCoreApplication::arguments().contains(QStringLiteral("--exit-after-first-frame"))) {
         window.installEventFilter(new FirstFrameProbe(&window));

@@ -75,11 +75,13 @@ bool ServiceRequest::call(HttpRequest::Method method, const QString &path, const
     }
     auto *request = new HttpRequest(this);
     config_.configure_http_request(*request);
-    if (request->timeout() <= 0.0) {
+    if (timeout_ > 0.0) {
+        request->set_timeout(timeout_);
+    } else if (request->timeout() <= 0.0) {
         request->set_timeout(FALLBACK_TIMEOUT_SECONDS);
     }
     QStringList headers{QStringLiteral("Content-Type: application/json")};
-    if (const QString bearer = token(); !bearer.isEmpty()) {
+    if (const QString bearer = token(); !bearer.isEmpty() || sends_empty_bearer_) {
         headers.append(QStringLiteral("Authorization: Bearer ") + bearer);
     }
     if (policy_ == Policy::FireAndForget) {

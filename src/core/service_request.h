@@ -74,6 +74,12 @@ public:
     // Not for calls that must reach the service anonymously (sign-in,
     // password reset, the public stake list).
     void set_sends_token(bool on) { sends_token_ = on; }
+    // The bearer header goes out even while nobody is signed in, then with
+    // an empty token (a registration the service reads as anonymous).
+    void set_sends_empty_bearer(bool on) { sends_empty_bearer_ = on; }
+    // A time-out of this caller's own in place of the request setup's,
+    // for a call that is abandoned sooner (0: the setup's).
+    void set_timeout(double seconds) { timeout_ = seconds; }
     // Used only when the request setup gives no time-out of its own: no
     // call may wait forever.
     static constexpr double FALLBACK_TIMEOUT_SECONDS = 15.0;
@@ -103,5 +109,7 @@ private:
     QPointer<GlobalSession> session_;
     Policy policy_;
     bool sends_token_ = true;
+    bool sends_empty_bearer_ = false;
+    double timeout_ = 0.0;
     QList<QPointer<HttpRequest>> in_flight_;
 };

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/http_request.h"
 #include "core/json_util.h"
+#include "core/service_request.h"
 #include "platform/content_packages.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,9 @@
 
 AutoUpdater::AutoUpdater(Config &config, ContentPackages &packages, QString data_dir, QObject *parent)
     : QObject(parent), config_(config), packages_(packages), data_dir_(std::move(data_dir)) {
+    // Anonymous, and not limited: each tick sends its own check.
+    version_check_ = new ServiceRequest(config_, nullptr, this);
+    version_check_->set_sends_token(false);
     check_timer_.setInterval(int(CHECK_INTERVAL * 1000.0));
     connect(&check_timer_, &QTimer::timeout, this, &AutoUpdater::check);
     first_check_timer_.setSingleShot(true);
@@ -61,31 +65,27 @@ void AutoUpdater::check() {
     if (is_downloading()) {
         return;
     }
-    auto *request = new HttpRequest(this);
-    config_.configure_http_request(*request);
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
-                request->deleteLater();
-                _on_version_reply(result, status, body);
-            });
-    if (request->request(config_.get_api_url(QStringLiteral("/version"))) != HttpRequest::OK) {
-        delete request;
+    const bool sent = version_check_->get(QStringLiteral("/version"), [this](const ServiceReply &reply) {
+        if (reply.sent) {
+            _on_version_reply(reply);
+        }
+    });
+    if (!sent) {
         console::error(QStringLiteral("❌ Auto-updater: Failed to check version"));
         emit check_finished();
     }
 }
 
-void AutoUpdater::_on_version_reply(int result, int status, const QByteArray &body) {
-    const std::optional<QJsonObject> reply =
-        result == HttpRequest::RESULT_SUCCESS && status == 200 ? json_util::parse_object(body) : std::nullopt;
-    if (reply && reply->contains(QLatin1String("current_version"))) {
-        const QString version = json_util::text(reply->value(QLatin1String("current_version")));
+void AutoUpdater::_on_version_reply(const ServiceReply &reply) {
+    if (reply.ok() && reply.is_object() && reply.object.contains(QLatin1String("current_version"))) {
+        const QJsonObject &answer = reply.object;
+        const QString version = json_util::text(answer.value(QLatin1String("current_version")));
         if (version != config_.CURRENT_VERSION) {
-            if (reply->value(QLatin1String("patch_available")).toBool(false) != true) {
+            if (answer.value(QLatin1String("patch_available")).toBool(false) != true) {
                 console::print(QStringLiteral("📦 New version available but no patch yet: ") + version);
-            } else if (reply->contains(QLatin1String("patch_url"))) {
-                _download(json_util::text(reply->value(QLatin1String("patch_url"))),
-                          json_util::text(reply->value(QLatin1String("patch_hash"))), version);
+            } else if (answer.contains(QLatin1String("patch_url"))) {
+                _download(json_util::text(answer.value(QLatin1String("patch_url"))),
+                          json_util::text(answer.value(QLatin1String("patch_hash"))), version);
             }
         }
     }

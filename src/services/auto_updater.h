@@ -9,6 +9,8 @@
 
 class Config;
 class ContentPackages;
+class ServiceRequest;
+struct ServiceReply;
 class HttpRequest;
 
 // Keeps the app's content current without a store update: asks the service
@@ -59,7 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _on_version_reply(int result, int status, const QByteArray &body);
+    void _on_version_reply(const ServiceReply &reply);
     void _download(const QString &url, const QString &hash, const QString &version);
     void _on_download_done(int result, int status);
     void _delete_patch_file() const;
@@ -67,6 +69,7 @@ private:
     Config &config_;
     ContentPackages &packages_;
     QString data_dir_;
+    ServiceRequest *version_check_ = nullptr;
     QTimer check_timer_;
     QTimer first_check_timer_;
     QPointer<HttpRequest> download_;

@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/http_request.h"
+#include "core/service_request.h"
 #include "core/json_util.h"
 #include "platform/platform_plugins.h"
 #include "platform/system_notifier.h"
@@ -13,10 +13,6 @@
 
 namespace {
 
-// Used when the request setup gives no time-out of its own: no background
-// request may wait forever.
-constexpr double FALLBACK_TIMEOUT_SECONDS = 15.0;
-
 QString compact(const QJsonObject &object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -24,7 +20,13 @@ QString compact(const QJsonObject &object) {
 }  // namespace
 
 FcmManager::FcmManager(Config &config, GlobalSession &session, PlatformPlugins &platform, QObject *parent)
-    : QObject(parent), config_(config), session_(session), platform_(platform) {}
+    : QObject(parent), config_(config), session_(session), platform_(platform) {
+    registration_ = new ServiceRequest(config_, &session_, this);
+    // A token that arrives before sign-in still goes out, under an empty
+    // bearer, as the one registration it gets.
+    registration_->set_sends_empty_bearer(true);
+    withdrawal_ = new ServiceRequest(config_, &session_, this, ServiceRequest::Policy::FireAndForget);
+}
 
 void FcmManager::start() {
     if (!platform_.is_android()) {
@@ -57,54 +59,29 @@ void FcmManager::_on_token(const QString &token) {
     fcm_token_ = token;
     // Sent once, with whatever session exists now: a token that arrives
     // before sign-in goes out under an empty bearer and is not sent again.
-    _post(QStringLiteral("/register-fcm"), QJsonObject{{"fcm_token", token}}, true);
+    registration_->post(QStringLiteral("/register-fcm"), QJsonObject{{"fcm_token", token}},
+                        [this](const ServiceReply &reply) { _on_registered(reply); });
 }
 
 void FcmManager::unregister_token() {
     if (fcm_token_.isEmpty()) {
         return;
     }
-    _post(QStringLiteral("/unregister-fcm"), QJsonObject(), false);
+    withdrawal_->post(QStringLiteral("/unregister-fcm"), QJsonObject());
     fcm_token_.clear();
 }
 
-void FcmManager::_post(const QString &path, const QJsonObject &body, bool read_reply) {
-    auto *request = new HttpRequest(this);
-    config_.configure_http_request(*request);
-    if (request->timeout() <= 0.0) {
-        request->set_timeout(FALLBACK_TIMEOUT_SECONDS);
+void FcmManager::_on_registered(const ServiceReply &reply) {
+    if (reply.ok() && reply.is_object() && reply.says_success()) {
+        console::print(QStringLiteral("✓ FCM token registered with server"));
+    } else if (reply.ok() && reply.is_object()) {
+        const QString message = reply.object.contains(QLatin1String("message")) ? reply.message
+                                                                                 : QStringLiteral("Unknown error");
+        console::error(QStringLiteral("❌ FCM registration failed: ") + message);
+    } else {
+        console::error(QStringLiteral("❌ FCM registration HTTP error: ") + QString::number(reply.status));
     }
-    const QStringList headers{QStringLiteral("Content-Type: application/json"),
-                              QStringLiteral("Authorization: Bearer ") + session_.get_token()};
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request, read_reply](int result, int status, const QStringList &, const QByteArray &bytes) {
-                request->deleteLater();
-                if (!read_reply) {
-                    return;
-                }
-                const std::optional<QJsonObject> reply =
-                    result == HttpRequest::RESULT_SUCCESS ? json_util::parse_object(bytes) : std::nullopt;
-                if (status == 200 && reply && reply->value(QLatin1String("success")).toBool(false)) {
-                    console::print(QStringLiteral("✓ FCM token registered with server"));
-                } else if (status == 200 && reply) {
-                    const QString message = reply->contains(QLatin1String("message"))
-                                                ? json_util::text(reply->value(QLatin1String("message")))
-                                                : QStringLiteral("Unknown error");
-                    console::error(QStringLiteral("❌ FCM registration failed: ") + message);
-                } else {
-                    console::error(QStringLiteral("❌ FCM registration HTTP error: ") + QString::number(status));
-                }
-                emit registration_finished();
-            });
-    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    if (request->request(config_.get_api_url(path), headers, HttpRequest::Method::POST, payload) !=
-        HttpRequest::OK) {
-        delete request;
-        if (read_reply) {
-            console::error(QStringLiteral("❌ FCM registration HTTP error: 0"));
-            emit registration_finished();
-        }
-    }
+    emit registration_finished();
 }
 
 void FcmManager::handle_message(const QJsonObject &message) {

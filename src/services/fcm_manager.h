@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/push_messaging_plugin.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,8 @@
 class Config;
 class GlobalSession;
 class PlatformPlugins;
-class PushMessagingPlugin;
+class ServiceRequest;
+struct ServiceReply;
 
 // Connects a phone build to its push-messaging plugin: registers the
 // device's token with the service under "/register-fcm" once, and turns the
@@ -39,11 +42,13 @@ signals:
 
 private:
     void _on_token(const QString &token);
-    void _post(const QString &path, const QJsonObject &body, bool read_reply);
+    void _on_registered(const ServiceReply &reply);
 
     Config &config_;
     GlobalSession &session_;
     PlatformPlugins &platform_;
+    ServiceRequest *registration_ = nullptr;
+    ServiceRequest *withdrawal_ = nullptr;
     QPointer<PushMessagingPlugin> plugin_;
     QString fcm_token_;
 };

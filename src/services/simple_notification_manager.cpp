@@ -3,10 +3,10 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
-#include "core/http_request.h"
 #include "core/json_util.h"
 #include "core/notification_target.h"
 #include "core/screen_host.h"
+#include "core/service_request.h"
 #include "platform/system_notifier.h"
 #include "widgets/floating_notification.h"
 #include "widgets/overlay_layer.h"
@@ -22,13 +22,21 @@ SimpleNotificationManager::SimpleNotificationManager(Config &config, GlobalSessi
       session_(session),
       host_(host),
       overlay_(&overlay),
-      notifier_(std::move(notifier)) {}
+      notifier_(std::move(notifier)) {
+    fetch_ = new ServiceRequest(config_, &session_, this, ServiceRequest::Policy::OneAtATime);
+    // The abandonment belongs to each fetch: its own deadline ends it, and
+    // counts it as finished, whatever later fetches do.
+    fetch_->set_timeout(FETCH_TIMEOUT_SECONDS);
+    reads_ = new ServiceRequest(config_, &session_, this, ServiceRequest::Policy::FireAndForget);
+}
+
+bool SimpleNotificationManager::fetch_in_flight() const { return fetch_->busy(); }
 
 SimpleNotificationManager::~SimpleNotificationManager() = default;
 
 void SimpleNotificationManager::set_intervals(double poll_seconds, double fetch_timeout_seconds) {
     poll_seconds_ = poll_seconds;
-    fetch_timeout_seconds_ = fetch_timeout_seconds;
+    fetch_->set_timeout(fetch_timeout_seconds);
     if (poll_timer_) {
         poll_timer_->setInterval(int(poll_seconds_ * 1000.0));
     }
@@ -51,37 +59,18 @@ void SimpleNotificationManager::start_polling() {
 void SimpleNotificationManager::stop_polling() { poll_timer_.reset(); }
 
 void SimpleNotificationManager::poll() {
-    if (!session_.is_user_logged_in() || fetch_) {
+    if (!session_.is_user_logged_in() || fetch_->busy()) {
         return;
     }
-    auto *request = new HttpRequest(this);
-    config_.configure_http_request(*request);
-    // The abandonment belongs to this fetch: its own deadline ends it, and
-    // counts it as finished, whatever later fetches do.
-    request->set_timeout(fetch_timeout_seconds_);
-    connect(request, &HttpRequest::request_completed, this,
-            [this, request](int result, int status, const QStringList &, const QByteArray &body) {
-                request->deleteLater();
-                if (fetch_ == request) {
-                    fetch_ = nullptr;
-                }
-                _on_fetch_done(result, status, body);
-            });
-    fetch_ = request;
-    const QStringList headers{QStringLiteral("Authorization: Bearer ") + session_.get_token()};
-    if (request->request(config_.get_api_url(QStringLiteral("/notifications/pending")), headers) !=
-        HttpRequest::OK) {
-        fetch_ = nullptr;
-        delete request;
+    if (!fetch_->get(QStringLiteral("/notifications/pending"),
+                     [this](const ServiceReply &reply) { _on_fetch_done(reply); })) {
         emit fetch_finished();
     }
 }
 
-void SimpleNotificationManager::_on_fetch_done(int result, int status, const QByteArray &body) {
-    const std::optional<QJsonObject> reply =
-        result == HttpRequest::RESULT_SUCCESS && status == 200 ? json_util::parse_object(body) : std::nullopt;
-    if (reply && reply->value(QLatin1String("success")).toBool(false)) {
-        const QJsonArray notices = reply->value(QLatin1String("notifications")).toArray();
+void SimpleNotificationManager::_on_fetch_done(const ServiceReply &reply) {
+    if (reply.ok() && reply.is_object() && reply.says_success()) {
+        const QJsonArray notices = reply.object.value(QLatin1String("notifications")).toArray();
         for (const QJsonValue &entry : notices) {
             const QJsonObject notice = entry.toObject();
             const qint64 id = json_util::integer(notice.value(QLatin1String("id")), 0);
@@ -123,14 +112,6 @@ void SimpleNotificationManager::_show_floating(const QString &title, const QStri
 }
 
 void SimpleNotificationManager::mark_as_read(qint64 notification_id) {
-    auto *request = new HttpRequest(this);
-    config_.configure_http_request(*request);
-    connect(request, &HttpRequest::request_completed, request, &QObject::deleteLater);
-    const QStringList headers{QStringLiteral("Content-Type: application/json"),
-                              QStringLiteral("Authorization: Bearer ") + session_.get_token()};
-    if (request->request(config_.get_api_url(QStringLiteral("/notifications/") + QString::number(notification_id) +
-                                             QStringLiteral("/read")),
-                         headers, HttpRequest::Method::POST, QByteArrayLiteral("{}")) != HttpRequest::OK) {
-        delete request;
-    }
+    reads_->post(QStringLiteral("/notifications/") + QString::number(notification_id) + QStringLiteral("/read"),
+                 QJsonObject());
 }

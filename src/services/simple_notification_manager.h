@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/http_request.h"
-
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +10,8 @@
 class Config;
 class GlobalSession;
 class OverlayLayer;
+class ServiceRequest;
+struct ServiceReply;
 class ScreenHost;
 class SystemNotifier;
 
@@ -44,7 +44,7 @@ public:
     void mark_as_read(qint64 notification_id);
 
     qint64 last_notification_id() const { return last_notification_id_; }
-    bool fetch_in_flight() const { return fetch_ != nullptr; }
+    bool fetch_in_flight() const;
     // One poll tick (the timer's); tests call it directly.
     void poll();
     // For tests: a shorter period and abandonment.
@@ -56,7 +56,7 @@ signals:
     void fetch_finished();
 
 private:
-    void _on_fetch_done(int result, int status, const QByteArray &body);
+    void _on_fetch_done(const ServiceReply &reply);
     void _show_floating(const QString &title, const QString &body);
 
     Config &config_;
@@ -65,8 +65,8 @@ private:
     QPointer<OverlayLayer> overlay_;
     std::unique_ptr<SystemNotifier> notifier_;
     std::unique_ptr<QTimer> poll_timer_;
-    QPointer<HttpRequest> fetch_;
+    ServiceRequest *fetch_ = nullptr;
+    ServiceRequest *reads_ = nullptr;
     qint64 last_notification_id_ = 0;
     double poll_seconds_ = POLL_SECONDS;
-    double fetch_timeout_seconds_ = FETCH_TIMEOUT_SECONDS;
 };

@@ -112,15 +112,19 @@ void TestServiceRequest::reply_shapes() {
 void TestServiceRequest::headers_data() {
     QTest::addColumn<bool>("signed_in");
     QTest::addColumn<bool>("sends_token");
+    QTest::addColumn<bool>("empty_bearer");
     QTest::addColumn<QByteArray>("authorization");
-    QTest::newRow("signed in") << true << true << QByteArray("Bearer tok-9");
-    QTest::newRow("signed out") << false << true << QByteArray();
-    QTest::newRow("anonymous call") << true << false << QByteArray();
+    QTest::newRow("signed in") << true << true << false << QByteArray("Bearer tok-9");
+    QTest::newRow("signed out") << false << true << false << QByteArray();
+    QTest::newRow("anonymous call") << true << false << false << QByteArray();
+    QTest::newRow("signed out, empty bearer") << false << true << true << QByteArray("Bearer");
+    QTest::newRow("signed in, empty bearer allowed") << true << true << true << QByteArray("Bearer tok-9");
 }
 
 void TestServiceRequest::headers() {
     QFETCH(bool, signed_in);
     QFETCH(bool, sends_token);
+    QFETCH(bool, empty_bearer);
     QFETCH(QByteArray, authorization);
     Rig rig;
     QVERIFY(rig.start());
@@ -130,12 +134,13 @@ void TestServiceRequest::headers() {
     }
     ServiceRequest request(*rig.config, rig.session.get(), &rig.owner);
     request.set_sends_token(sends_token);
+    request.set_sends_empty_bearer(empty_bearer);
     bool done = false;
     QVERIFY(request.post(QStringLiteral("/thing"), QJsonObject{{QStringLiteral("a"), 1}},
                          [&done](const ServiceReply &) { done = true; }));
     QTRY_VERIFY(done);
     const FakeRequest sent = rig.service.log().value(0);
-    QCOMPARE(sent.header("Authorization"), authorization);
+    QCOMPARE(sent.header("Authorization").trimmed(), authorization);
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
     QCOMPARE(sent.json(), (QJsonObject{{QStringLiteral("a"), 1}}));
 }
