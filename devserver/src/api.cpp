@@ -267,6 +267,9 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
         require_method(request, "GET");
         return json_bytes(version());
     }
+    for (const Routes &routes : routes_)
+        if (std::optional<QByteArray> reply = routes(request, parts, status))
+            return std::move(*reply);
     throw ApiError{404, QStringLiteral("Not found")};
 }
 

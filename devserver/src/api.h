@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace devserver {
 
@@ -41,6 +43,13 @@ public:
 
     HttpResponseData handle(const HttpRequestData &request);
 
+    // Routes served by a unit of their own: asked, in the request's
+    // transaction, about every path the routes here do not serve; nullopt
+    // passes the path on.
+    using Routes = std::function<std::optional<QByteArray>(const HttpRequestData &request,
+                                                           const QStringList &parts, int *status)>;
+    void add_routes(Routes routes) { routes_.push_back(std::move(routes)); }
+
 private:
     QByteArray dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
     QJsonObject app_update(const QByteArray &query);
@@ -61,6 +70,7 @@ private:
     History *history_ = nullptr;
     Tournaments *tournaments_ = nullptr;
     Deposits *deposits_ = nullptr;
+    std::vector<Routes> routes_;
 };
 
 }  // namespace devserver

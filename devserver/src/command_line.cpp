@@ -87,6 +87,31 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                  QStringLiteral("Share of the pot kept from a decided game "
                                                 "(default 10)."),
                                  QStringLiteral("PERCENT"));
+    const QCommandLineOption pool_wait(QStringLiteral("matchmaking-wait"),
+                                       QStringLiteral("Seconds a head-to-head player waits in a "
+                                                      "matchmaking pool (default 120)."),
+                                       QStringLiteral("SECONDS"));
+    const QCommandLineOption match_open(QStringLiteral("match-open"),
+                                        QStringLiteral("Seconds both paired players have to open "
+                                                       "their match before it is called off and "
+                                                       "refunded (default 60)."),
+                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption match_turn(QStringLiteral("match-turn"),
+                                        QStringLiteral("Seconds of a head-to-head turn (default 45)."),
+                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption match_inactivity(QStringLiteral("match-inactivity"),
+                                              QStringLiteral("Seconds without a move after which "
+                                                             "a match ends as \"crash\" and both "
+                                                             "stakes are refunded (default 300)."),
+                                              QStringLiteral("SECONDS"));
+    const QCommandLineOption room_rate(QStringLiteral("room-rate"),
+                                       QStringLiteral("Messages per second a room connection may "
+                                                      "send (default 20)."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption room_idle(QStringLiteral("room-idle"),
+                                       QStringLiteral("Seconds of silence after which a room "
+                                                      "connection is closed (default 60)."),
+                                       QStringLiteral("SECONDS"));
     const QCommandLineOption fast_hash(QStringLiteral("fast-hash"),
                                        QStringLiteral("TEST SUITES ONLY: Argon2id at its minimum "
                                                       "cost. Never for real accounts."));
@@ -190,6 +215,7 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
                                                 "simulates a test-network payment in --db FILE."),
                                  QStringLiteral("[command]"));
     parser.addOptions({max_connections, per_address});
+    parser.addOptions({pool_wait, match_open, match_turn, match_inactivity, room_rate, room_idle});
 
     *exit_code = 2;
     if (!parser.parse(arguments)) {
@@ -249,6 +275,18 @@ bool parse_command_line(const QStringList &arguments, ServiceSettings *settings,
         return fail(QStringLiteral("--time-limit wants whole seconds (10 to 86400)"));
     if (!read_int(fee, 0, 50, &settings->fee_percent))
         return fail(QStringLiteral("--fee-percent wants a whole percentage from 0 to 50"));
+    if (!read_int(pool_wait, 1, day, &settings->matchmaking_wait_seconds))
+        return fail(QStringLiteral("--matchmaking-wait wants whole seconds (1 to 86400)"));
+    if (!read_int(match_open, 1, day, &settings->match_open_seconds))
+        return fail(QStringLiteral("--match-open wants whole seconds (1 to 86400)"));
+    if (!read_int(match_turn, 1, 3600, &settings->match_turn_seconds))
+        return fail(QStringLiteral("--match-turn wants whole seconds (1 to 3600)"));
+    if (!read_int(match_inactivity, 1, day, &settings->match_inactivity_seconds))
+        return fail(QStringLiteral("--match-inactivity wants whole seconds (1 to 86400)"));
+    if (!read_int(room_rate, 1, 100'000, &settings->room_messages_per_second))
+        return fail(QStringLiteral("--room-rate wants a whole number (1 to 100000)"));
+    if (!read_int(room_idle, 1, day, &settings->room_idle_seconds))
+        return fail(QStringLiteral("--room-idle wants whole seconds (1 to 86400)"));
     int coins = 0;
     if (!read_int(starting, 0, 1'000'000, &coins))
         return fail(QStringLiteral("--starting-balance wants whole coins"));

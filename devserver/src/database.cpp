@@ -202,6 +202,30 @@ const char *const SCHEMA[] = {
         session_hash TEXT NOT NULL,
         updated_ms INTEGER NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS messaging_tokens_by_session ON messaging_tokens(session_hash))",
+    // Head-to-head matches: the stakes wait in the match's own escrow from
+    // the moment two players are paired until the one settlement.
+    R"(CREATE TABLE IF NOT EXISTS matches (
+        id INTEGER PRIMARY KEY,
+        play_price_id INTEGER NOT NULL REFERENCES play_prices(id),
+        stake_cents INTEGER NOT NULL CHECK (stake_cents > 0),
+        status TEXT NOT NULL,
+        player1_id INTEGER NOT NULL REFERENCES users(id),
+        player2_id INTEGER NOT NULL REFERENCES users(id),
+        winner_id INTEGER REFERENCES users(id),
+        end_reason TEXT,
+        escrow_cents INTEGER NOT NULL DEFAULT 0 CHECK (escrow_cents >= 0),
+        fee_cents INTEGER NOT NULL DEFAULT 0,
+        board TEXT NOT NULL DEFAULT '',
+        turn_seat INTEGER NOT NULL DEFAULT 1,
+        moves INTEGER NOT NULL DEFAULT 0,
+        created_ms INTEGER NOT NULL,
+        last_move_ms INTEGER NOT NULL,
+        ended_ms INTEGER))",
+    R"(CREATE INDEX IF NOT EXISTS matches_by_player1 ON matches(player1_id, status))",
+    R"(CREATE INDEX IF NOT EXISTS matches_by_player2 ON matches(player2_id, status))",
+    R"(CREATE TABLE IF NOT EXISTS match_settings (
+        user_id INTEGER PRIMARY KEY REFERENCES users(id),
+        notifications INTEGER NOT NULL))",
     R"(INSERT OR IGNORE INTO meta (key, value) VALUES ('schema_version', '1'))",
 };
 
@@ -360,15 +384,37 @@ void Database::begin() {
     wanted_ = true;
 }
 
+void Database::on_commit(std::function<void()> action) {
+    if (!wanted_)
+        throw ServiceFault("commit action outside a transaction");
+    commit_actions_.push_back(std::move(action));
+}
+
+void Database::on_rollback(std::function<void()> action) {
+    if (!wanted_)
+        throw ServiceFault("rollback action outside a transaction");
+    rollback_actions_.push_back(std::move(action));
+}
+
 void Database::commit() {
     if (active_)
         execute("COMMIT", {});
     wanted_ = active_ = false;
+    rollback_actions_.clear();
+    const std::vector<std::function<void()>> actions = std::move(commit_actions_);
+    commit_actions_.clear();
+    for (const auto &action : actions)
+        action();
 }
 
 void Database::rollback() {
     const bool active = active_;
     wanted_ = active_ = false;
+    commit_actions_.clear();
+    const std::vector<std::function<void()>> undo = std::move(rollback_actions_);
+    rollback_actions_.clear();
+    for (auto action = undo.rbegin(); action != undo.rend(); ++action)
+        (*action)();
     if (!active)
         return;
     try {

@@ -5,8 +5,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace devserver {
 
@@ -41,6 +43,11 @@ public:
     void commit();
     void rollback();
     bool in_transaction() const { return wanted_; }
+    // State kept in memory beside the file follows the transaction: what
+    // on_commit is given runs once the transaction is on disk, what
+    // on_rollback is given (latest first) when it is undone instead.
+    void on_commit(std::function<void()> action);
+    void on_rollback(std::function<void()> action);
 
 private:
     QSqlQuery &execute(const char *sql, std::initializer_list<QVariant> values);
@@ -53,6 +60,8 @@ private:
     QString connection_name_;
     QSqlDatabase db_;
     QHash<const char *, std::shared_ptr<QSqlQuery>> statements_;
+    std::vector<std::function<void()>> commit_actions_;
+    std::vector<std::function<void()>> rollback_actions_;
     bool wanted_ = false;
     bool active_ = false;
     bool file_backed_ = false;

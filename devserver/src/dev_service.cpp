@@ -10,10 +10,14 @@
 #include "http_front.h"
 #include "ledger.h"
 #include "level_book.h"
+#include "match_api.h"
+#include "matches.h"
+#include "matchmaking.h"
 #include "notices.h"
 #include "payout_desk.h"
 #include "payouts.h"
 #include "tournaments.h"
+#include "room_server.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -42,6 +46,9 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     notices_ = std::make_unique<Notices>(*db_, clock_);
     accounts_ = std::make_unique<Accounts>(*db_, *ledger_, settings_, clock_);
     games_ = std::make_unique<Games>(*db_, *ledger_, *accounts_, *notices_, *levels_, settings_, clock_);
+    matches_ = std::make_unique<Matches>(*db_, *ledger_, *accounts_, settings_, clock_);
+    matchmaking_ = std::make_unique<Matchmaking>(*db_, *ledger_, *matches_, settings_, clock_);
+    match_api_ = std::make_unique<MatchApi>(*accounts_, *matchmaking_, *matches_);
     api_ = std::make_unique<Api>(*db_, *accounts_, *games_, *notices_, settings_);
     payouts_ = std::make_unique<Payouts>(*db_, *ledger_, settings_, clock_);
     api_->set_payouts(payouts_.get());
@@ -53,6 +60,9 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
         [this](qint64 game_id, qint64 fee_cents) { tournaments_->fee_taken(game_id, fee_cents); });
     deposits_ = std::make_unique<Deposits>(*db_, *ledger_, *accounts_, *notices_, settings_, clock_);
     api_->set_deposits(deposits_.get());
+    api_->add_routes([this](const HttpRequestData &request, const QStringList &parts, int *status) {
+        return match_api_->dispatch(request, parts, status);
+    });
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
     checkpoint_timer_.setInterval(100);
@@ -66,6 +76,10 @@ DevService::~DevService() {
     payout_desk_ = nullptr;
     delete front_;
     front_ = nullptr;
+    if (matches_)
+        matches_->set_listener(nullptr);
+    delete rooms_;
+    rooms_ = nullptr;
     if (started_)
         flush_progress();
 }
@@ -87,6 +101,7 @@ bool DevService::open(QString *error) {
             accounts_->seed_demo_accounts();
         if (!deposits_->open(error))
             return false;
+        matches_->load_running();
         transaction.commit();
     } catch (const ServiceFault &fault) {
         *error = QString::fromUtf8(fault.what());
@@ -134,6 +149,12 @@ bool DevService::start(QString *error) {
         HttpLimits{});
     front_->set_max_connections(settings_.max_connections);
     front_->set_max_connections_per_address(settings_.max_connections_per_address);
+    rooms_ = new RoomServer(*db_, *matches_, settings_);
+    matches_->set_listener(rooms_);
+    front_->set_handoff(HttpHandoff{
+        RoomServer::PATH_PREFIX,
+        [this](const QByteArray &head) { return rooms_->accepts(head); },
+        [this](QTcpSocket *socket) { rooms_->take(socket); }});
     if (!front_->listen(settings_.listen_address, settings_.listen_port, tls, error))
         return false;
     api_->set_public_url(base_url());
@@ -211,6 +232,7 @@ void DevService::flush_progress() {
     try {
         Transaction transaction(*db_);
         games_->flush_progress();
+        matches_->flush_progress();
         transaction.commit();
         games_->transaction_committed();
     } catch (const ServiceFault &fault) {
@@ -220,6 +242,8 @@ void DevService::flush_progress() {
 }
 
 int DevService::sweep() {
+    matchmaking_->sweep();
+    matches_->sweep();
     std::vector<qint64> due;
     try {
         Transaction transaction(*db_);

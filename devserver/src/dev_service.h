@@ -19,10 +19,14 @@ class History;
 class HttpFront;
 class Ledger;
 class LevelBook;
+class MatchApi;
+class Matches;
+class Matchmaking;
 class Notices;
 class Payouts;
 class PayoutDeskServer;
 class Tournaments;
+class RoomServer;
 
 // The whole service: database, accounts, games, notices, the JSON
 // interface and the listening port, plus the sweep timer that lets time
@@ -64,6 +68,9 @@ public:
     LevelBook &levels() { return *levels_; }
     Payouts &payouts() { return *payouts_; }
     Tournaments &tournaments() { return *tournaments_; }
+    Matches &matches() { return *matches_; }
+    Matchmaking &matchmaking() { return *matchmaking_; }
+    RoomServer &rooms() { return *rooms_; }
 
 private:
     bool load_patch(QString *error);
@@ -80,7 +87,11 @@ private:
     std::unique_ptr<History> history_;
     std::unique_ptr<Tournaments> tournaments_;
     std::unique_ptr<Deposits> deposits_;
+    std::unique_ptr<Matches> matches_;
+    std::unique_ptr<Matchmaking> matchmaking_;
+    std::unique_ptr<MatchApi> match_api_;
     std::unique_ptr<Api> api_;
+    RoomServer *rooms_ = nullptr;
     HttpFront *front_ = nullptr;
     PayoutDeskServer *payout_desk_ = nullptr;
     QTimer sweep_timer_;

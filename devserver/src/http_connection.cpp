@@ -40,9 +40,9 @@ QByteArray http_reason_phrase(int status) {
 }
 
 HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, const HttpLimits &limits,
-                               QObject *parent)
+                               QObject *parent, const HttpHandoff *handoff)
     : QObject(parent), socket_(socket), handler_(std::move(handler)), limits_(limits),
-      peer_(socket->peerAddress()) {
+      peer_(socket->peerAddress()), handoff_(handoff) {
     socket_->setParent(this);
     // Bytes a peer sends are left in the system's buffers once this much
     // waits unparsed, so a peer that outruns the service is slowed down by
@@ -81,7 +81,8 @@ HttpConnection::HttpConnection(QTcpSocket *socket, Handler handler, const HttpLi
 HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::idle() const {
-    return !in_message_ && !waiting_ && ready_.empty() && socket_->bytesToWrite() == 0;
+    return !in_message_ && !awaiting_handoff_ && !waiting_ && ready_.empty() &&
+           socket_->bytesToWrite() == 0;
 }
 
 void HttpConnection::drop() {
@@ -108,6 +109,8 @@ void HttpConnection::read_available() {
 void HttpConnection::read_chunks() {
     while (!closing_ && !waiting_ && !stopped_ && socket_->bytesAvailable() > 0 &&
            socket_->bytesToWrite() < limits_.max_pending_output) {
+        if (handoff_ && !in_message_ && ready_.empty() && try_handoff() != Handoff::NotMine)
+            return;
         const QByteArray chunk = socket_->read(std::min(socket_->bytesAvailable(), READ_CHUNK));
         const size_t parsed = http_parser_execute(&parser_, &settings_, chunk.constData(),
                                                   static_cast<size_t>(chunk.size()));
@@ -130,6 +133,47 @@ void HttpConnection::read_chunks() {
         answer_ready_requests();
         send_continue_if_due();
     }
+}
+
+HttpConnection::Handoff HttpConnection::try_handoff() {
+    const QByteArray start = "GET " + handoff_->path_prefix;
+    const QByteArray head = socket_->peek(limits_.max_header_bytes + 4);
+    const auto wait = [this] {
+        // The head of a hand-over request gets the time of any request.
+        if (!awaiting_handoff_)
+            request_started_.restart();
+        awaiting_handoff_ = true;
+        return Handoff::Waiting;
+    };
+    if (head.size() < start.size())
+        return start.startsWith(head) ? wait() : Handoff::NotMine;
+    if (!head.startsWith(start)) {
+        awaiting_handoff_ = false;
+        return Handoff::NotMine;
+    }
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (head.size() > limits_.max_header_bytes) {
+            fail(431, "Request headers too large");
+            return Handoff::Done;
+        }
+        return wait();
+    }
+    awaiting_handoff_ = false;
+    if (!handoff_->accepts(head.left(end + 4))) {
+        socket_->read(end + 4);
+        fail(404, "Not found");
+        return Handoff::Done;
+    }
+    // From here on the socket is the new owner's: nothing of this
+    // connection may touch it again.
+    closing_ = true;
+    QTcpSocket *socket = socket_;
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    handoff_->take(socket);
+    emit closed();
+    return Handoff::Done;
 }
 
 void HttpConnection::stop(int status, const QByteArray &message) {
@@ -237,7 +281,7 @@ void HttpConnection::close_after_write() {
 void HttpConnection::check_timeout(bool crowded) {
     if (closing_ || waiting_)
         return;
-    if (in_message_) {
+    if (in_message_ || awaiting_handoff_) {
         if (request_started_.hasExpired(limits_.request_timeout_ms))
             fail(408, "Request timed out");
         return;

@@ -32,6 +32,17 @@ struct HttpLimits {
     qint64 read_buffer_bytes = 64 * 1024;
 };
 
+// Requests whose target starts with a given path are not HTTP for this
+// front: once their head has arrived whole, the socket is handed over,
+// with the head still unread, to whoever speaks the protocol they ask for
+// (the room server's WebSocket handshake). `accepts` sees the head first;
+// false answers it with 404 here.
+struct HttpHandoff {
+    QByteArray path_prefix;
+    std::function<bool(const QByteArray &head)> accepts;
+    std::function<void(QTcpSocket *socket)> take;
+};
+
 // One HTTP/1.1 connection: keep-alive and pipelining. Requests are parsed
 // as they arrive and answered strictly in arrival order; the next request
 // is handed to the handler only once the previous one is answered, so
@@ -43,7 +54,7 @@ public:
     using Handler = std::function<void(const HttpRequestData &, HttpResponder)>;
 
     HttpConnection(QTcpSocket *socket, Handler handler, const HttpLimits &limits,
-                   QObject *parent = nullptr);
+                   QObject *parent = nullptr, const HttpHandoff *handoff = nullptr);
     ~HttpConnection() override;
 
     QTcpSocket *socket() const { return socket_; }
@@ -78,6 +89,10 @@ private:
 
     void read_available();
     void read_chunks();
+    enum class Handoff { NotMine, Waiting, Done };
+    // Looks at the unread bytes between two requests: a request for the
+    // hand-over path is waited for whole and then handed over.
+    Handoff try_handoff();
     void answer_ready_requests();
     // Reads no further: once the requests before it are answered, the
     // connection is refused with `status` (or, with 0, simply closed).
@@ -106,6 +121,8 @@ private:
     bool in_message_ = false;
     std::deque<HttpRequestData> ready_;
     bool closing_ = false;
+    const HttpHandoff *handoff_ = nullptr;
+    bool awaiting_handoff_ = false;
     // Set by a parser callback that stops parsing: the status to answer.
     int refusal_ = 0;
     // An answer is owed for the request handed to the handler; `ticket_`

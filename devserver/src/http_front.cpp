@@ -70,7 +70,8 @@ void HttpFront::accept_pending() {
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto *connection = new HttpConnection(socket, handler_, limits_, this);
+        auto *connection = new HttpConnection(socket, handler_, limits_, this,
+                                              handoff_ ? &*handoff_ : nullptr);
         connections_.insert(connection);
         ++per_address_[peer];
         connect(connection, &HttpConnection::closed, this, [this, connection] { forget(connection); });

@@ -34,6 +34,9 @@ public:
     int connection_count() const { return static_cast<int>(connections_.size()); }
     void set_max_connections(int limit) { max_connections_ = limit; }
     void set_max_connections_per_address(int limit) { max_per_address_ = limit; }
+    // Requests for this path go to another protocol's server (see
+    // HttpHandoff); set before listening.
+    void set_handoff(HttpHandoff handoff) { handoff_ = std::move(handoff); }
     // Runs the timeout check now (the front's timer does it every second).
     void check_timeouts();
 
@@ -52,6 +55,7 @@ private:
     QTimer timeout_timer_;
     int max_connections_ = 1024;
     int max_per_address_ = 256;
+    std::optional<HttpHandoff> handoff_;
 };
 
 }  // namespace devserver

@@ -14,6 +14,7 @@ QString Pocket::name() const {
     case External: return QStringLiteral("external");
     case Payout: return QStringLiteral("payout");
     case Prize: return QStringLiteral("prize_pool");
+    case MatchEscrow: return QStringLiteral("match_escrow");
     }
     return QString();
 }
@@ -51,6 +52,8 @@ qint64 Ledger::balance(Pocket pocket) {
         return db_.scalar("SELECT held_cents FROM withdrawals WHERE id = ?", {pocket.owner}).toLongLong();
     case Pocket::Prize:
         return db_.scalar("SELECT prize_cents FROM tournaments WHERE id = ?", {pocket.owner}).toLongLong();
+    case Pocket::MatchEscrow:
+        return db_.scalar("SELECT escrow_cents FROM matches WHERE id = ?", {pocket.owner}).toLongLong();
     }
     return 0;
 }
@@ -90,6 +93,11 @@ bool Ledger::debit(Pocket pocket, qint64 cents) {
                          "WHERE id = ? AND prize_cents >= ?",
                          {cents, pocket.owner, cents});
         break;
+    case Pocket::MatchEscrow:
+        query = &db_.run("UPDATE matches SET escrow_cents = escrow_cents - ? "
+                         "WHERE id = ? AND escrow_cents >= ?",
+                         {cents, pocket.owner, cents});
+        break;
     }
     return query->numRowsAffected() == 1;
 }
@@ -119,6 +127,10 @@ void Ledger::credit(Pocket pocket, qint64 cents) {
         break;
     case Pocket::Prize:
         query = &db_.run("UPDATE tournaments SET prize_cents = prize_cents + ? WHERE id = ?",
+                         {cents, pocket.owner});
+        break;
+    case Pocket::MatchEscrow:
+        query = &db_.run("UPDATE matches SET escrow_cents = escrow_cents + ? WHERE id = ?",
                          {cents, pocket.owner});
         break;
     }

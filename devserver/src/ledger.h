@@ -16,7 +16,7 @@ class Database;
 // A withdrawal holds its coins in its own payout account while it is
 // pending, and a tournament holds its prize pool until it pays it out.
 struct Pocket {
-    enum Kind { Played, Real, Escrow, Fees, External, Payout, Prize };
+    enum Kind { Played, Real, Escrow, Fees, External, Payout, Prize, MatchEscrow };
     Kind kind;
     qint64 owner = 0;  // user id, game id, or 0 for the house accounts
 
@@ -27,6 +27,7 @@ struct Pocket {
     static Pocket external() { return {External, 0}; }
     static Pocket payout(qint64 withdrawal_id) { return {Payout, withdrawal_id}; }
     static Pocket prize(qint64 tournament_id) { return {Prize, tournament_id}; }
+    static Pocket match_escrow(qint64 match_id) { return {MatchEscrow, match_id}; }
     QString name() const;
 };
 

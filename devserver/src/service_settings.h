@@ -55,6 +55,20 @@ struct ServiceSettings {
     // Lifetime of a sign-in token.
     int token_days = 30;
 
+    // Head-to-head: how long a player waits in a matchmaking pool, how
+    // long a paired player has to open the match before it is called off,
+    // the turn clock, and the silence after which a match ends as "crash"
+    // with both stakes refunded.
+    int matchmaking_wait_seconds = 120;
+    int match_open_seconds = 60;
+    int match_turn_seconds = 45;
+    int match_inactivity_seconds = 300;
+    // Room connections: text messages a connection may send per second
+    // (twice that in a burst), and seconds of silence (pongs included)
+    // after which it is closed.
+    int room_messages_per_second = 20;
+    int room_idle_seconds = 60;
+
     // Update card (GET /public/app-update).
     QString app_slug = QStringLiteral("tovi-ball-puzzle");
     int latest_build = 5;

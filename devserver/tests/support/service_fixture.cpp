@@ -112,6 +112,7 @@ qint64 ServiceFixture::money_held() {
     Database &db = service_->database();
     return db.scalar("SELECT COALESCE(SUM(played_cents + real_cents), 0) FROM users").toLongLong() +
            db.scalar("SELECT COALESCE(SUM(escrow_cents), 0) FROM games").toLongLong() +
+           db.scalar("SELECT COALESCE(SUM(escrow_cents), 0) FROM matches").toLongLong() +
            db.scalar("SELECT cents FROM house WHERE name = 'fees'").toLongLong() +
            db.scalar("SELECT COALESCE(SUM(held_cents), 0) FROM withdrawals").toLongLong() +
            db.scalar("SELECT COALESCE(SUM(prize_cents), 0) FROM tournaments").toLongLong();
@@ -138,6 +139,13 @@ QString ServiceFixture::ledger_problems() {
                   "FROM ledger WHERE account = 'escrow' AND owner_id = g.id)")
             .toLongLong() != 0)
         problems << QStringLiteral("an escrow differs from the ledger");
+    if (db.scalar("SELECT COUNT(*) FROM matches m WHERE escrow_cents <> (SELECT COALESCE(SUM(amount_cents), 0) "
+                  "FROM ledger WHERE account = 'match_escrow' AND owner_id = m.id)")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a match escrow differs from the ledger");
+    if (db.scalar("SELECT COUNT(*) FROM matches WHERE status <> 'in_progress' AND escrow_cents <> 0")
+            .toLongLong() != 0)
+        problems << QStringLiteral("a settled match still holds stakes");
     if (db.scalar("SELECT COUNT(*) FROM house h WHERE cents <> (SELECT COALESCE(SUM(amount_cents), 0) "
                   "FROM ledger WHERE account = h.name)")
             .toLongLong() != 0)
