@@ -1,5 +1,7 @@
 #include "widgets/floating_notification.h"
 
+#include "core/screen_scale.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -38,22 +40,25 @@ FloatingNotification::FloatingNotification(const QString &title, const QString &
     : QWidget(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6 + SHADOW_OFFSET);
-    layout->setSpacing(2);
-    title_ = plain_label(title, 18, true, 1.0, this);
-    body_ = plain_label(body, 14, false, 0.9, this);
+    // Sizes in dp of the app's one sizing rule: the panel keeps its
+    // proportions on every phone.
+    const ScreenScale scale = ScreenScale::for_window(overlay->size());
+    layout->setContentsMargins(scale.px(12), scale.px(6), scale.px(12), scale.px(6) + SHADOW_OFFSET);
+    layout->setSpacing(scale.px(2));
+    title_ = plain_label(title, scale.font_px(18), true, 1.0, this);
+    body_ = plain_label(body, scale.font_px(14), false, 0.9, this);
     layout->addStretch(1);
     layout->addWidget(title_);
     layout->addWidget(body_);
     layout->addStretch(1);
     fit_width();
-    move(0, -START_OFFSET);
+    move(0, -start_offset());
     overlay->installEventFilter(this);
 }
 
 void FloatingNotification::fit_width() {
     if (QWidget *overlay = parentWidget()) {
-        resize(overlay->width(), PANEL_HEIGHT);
+        resize(overlay->width(), ScreenScale::for_window(overlay->size()).px(PANEL_HEIGHT));
     }
 }
 
@@ -64,12 +69,17 @@ bool FloatingNotification::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+int FloatingNotification::start_offset() const {
+    const QWidget *overlay = parentWidget();
+    return overlay ? ScreenScale::for_window(overlay->size()).px(START_OFFSET) : START_OFFSET;
+}
+
 void FloatingNotification::appear() {
     show();
     raise();
     slide_ = new QPropertyAnimation(this, "pos", this);
     slide_->setDuration(SLIDE_MS);
-    slide_->setStartValue(QPoint(0, -START_OFFSET));
+    slide_->setStartValue(QPoint(0, -start_offset()));
     slide_->setEndValue(QPoint(0, 0));
     slide_->setEasingCurve(QEasingCurve::OutBack);
     connect(slide_, &QPropertyAnimation::finished, this, [this] {
@@ -91,7 +101,7 @@ void FloatingNotification::leave() {
     auto *out = new QPropertyAnimation(this, "pos", this);
     out->setDuration(SLIDE_MS);
     out->setStartValue(pos());
-    out->setEndValue(QPoint(0, -START_OFFSET));
+    out->setEndValue(QPoint(0, -start_offset()));
     out->setEasingCurve(QEasingCurve::InCubic);
     connect(out, &QPropertyAnimation::finished, this, &QObject::deleteLater);
     out->start();

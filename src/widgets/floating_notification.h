@@ -12,6 +12,7 @@ class QPropertyAnimation;
 class FloatingNotification : public QWidget {
     Q_OBJECT
 public:
+    // In dp (see ScreenScale).
     static constexpr int PANEL_HEIGHT = 80;
     static constexpr int START_OFFSET = 100;  // above the top edge
     static constexpr int SLIDE_MS = 300;
@@ -35,6 +36,7 @@ protected:
 
 private:
     void fit_width();
+    int start_offset() const;
 
     QLabel *title_ = nullptr;
     QLabel *body_ = nullptr;

@@ -23,6 +23,8 @@
 #include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "support/layout_check.h"
+#include "widgets/floating_notification.h"
+#include "widgets/overlay_layer.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -390,6 +392,18 @@ const QList<Scene> SCENES{
          return screen ? s.click_for(screen, "logout_button", "logout_dialog") : nullptr;
      },
      {SMALL, COMMON, OPENING, LARGE}},
+    {"notification: floating panel",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = s.open(QStringLiteral("screen/startPage"));
+         if (!screen) {
+             return nullptr;
+         }
+         auto *panel = new FloatingNotification(QStringLiteral("Tournament starts soon"),
+                                                QStringLiteral("Diamond pool opens at 20:00"), s.app.window->overlay());
+         panel->appear();
+         panel->move(0, 0);
+         return panel;
+     }},
 };
 
 const Scene *find_scene(const QString &name) {

@@ -5,11 +5,14 @@
 #include "core/global_session.h"
 #include "core/notification_target.h"
 #include "core/screen_host.h"
+#include "core/screen_scale.h"
 #include "services/simple_notification_manager.h"
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/fake_platform_plugins.h"
 #include "support/fake_service.h"
+#include "support/screen_pictures.h"
+#include "screen/main_window.h"
 #include "widgets/floating_notification.h"
 #include "widgets/overlay_layer.h"
 
@@ -142,12 +145,29 @@ private slots:
         QCOMPARE(panel->title_label()->text(), QStringLiteral("Win"));
         QCOMPARE(panel->body_label()->text(), QStringLiteral("+10"));
         QCOMPARE(panel->title_label()->textFormat(), Qt::PlainText);
-        QCOMPARE(panel->size(), QSize(412, FloatingNotification::PANEL_HEIGHT));
+        QCOMPARE(panel->size(), QSize(412, ScreenScale::for_window(phone.overlay.size()).px(
+                                               FloatingNotification::PANEL_HEIGHT)));
         QTRY_COMPARE_WITH_TIMEOUT(panel->pos(), QPoint(0, 0), WAIT_MS);
         QPointer<FloatingNotification> gone(panel);
         panel->leave();
         QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), WAIT_MS);
         QCOMPARE(phone.overlay.findChildren<FloatingNotification *>().size(), 1);
+    }
+
+    void picture_over_a_screen() {
+        AppFixture app;
+        QVERIFY(app.ok());
+        app.window->resize(412, 915);
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        QVERIFY(app.open(QStringLiteral("screen/startPage")));
+        SimpleNotificationManager poller(*app.config, *app.session, *app.window, *app.window->overlay(), nullptr);
+        poller.show_notification(QStringLiteral("Tournament starts soon"),
+                                 QStringLiteral("The Diamond pool opens at 20:00"), {});
+        const auto panels = app.window->overlay()->findChildren<FloatingNotification *>();
+        QCOMPARE(panels.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panels.first()->pos(), QPoint(0, 0), WAIT_MS);
+        keep_screen_picture(app.window->grab().toImage(), QStringLiteral("floating_notification.png"));
     }
 
     void hung_fetch_is_abandoned_and_the_next_tick_fetches_again() {
