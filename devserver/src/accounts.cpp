@@ -25,6 +25,13 @@ QJsonObject refusal(const QString &message) {
     return QJsonObject{{"success", false}, {"message", message}};
 }
 
+// An answer that needs no password work.
+PasswordStep answer(QJsonObject reply) {
+    PasswordStep step;
+    step.reply = std::move(reply);
+    return step;
+}
+
 bool valid_email(const QString &email) {
     static const QRegularExpression pattern(
         QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
@@ -65,16 +72,45 @@ QString Accounts::phone_key(const QString &phone) {
 
 qint64 Accounts::create_account(const QString &email, const QString &phone, const QString &password,
                                 const QString &country_code, const QString &country) {
+    return insert_account(email, phone, credentials_.hash_password(password), country_code, country);
+}
+
+qint64 Accounts::insert_account(const QString &email, const QString &phone,
+                                const QString &password_hash, const QString &country_code,
+                                const QString &country) {
     const QString now = now_text(clock_());
     QSqlQuery &insert = db_.run(
         "INSERT INTO users (username, email, phone, phone_key, password_hash, country_code, "
         "country, created_at, last_login, referral_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {email, email, phone, phone_key(phone), credentials_.hash_password(password), country_code,
-         country, now, now, unique_referral_code()});
+        {email, email, phone, phone_key(phone), password_hash, country_code, country, now, now,
+         unique_referral_code()});
     return db_.last_insert_id(insert);
 }
 
+QJsonObject Accounts::complete_now(PasswordStep step, int *status) {
+    if (step.reply) {
+        *status = step.status;
+        return *step.reply;
+    }
+    credentials_.run(step.job);
+    return step.job.finish(step.job, status);
+}
+
 QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
+    return complete_now(begin_registration(body), status);
+}
+
+QJsonObject Accounts::login(const JsonBody &body, const QHostAddress &peer) {
+    int status = 200;
+    return complete_now(begin_login(body, peer), &status);
+}
+
+QJsonObject Accounts::change_password(const AuthenticatedUser &user, const JsonBody &body) {
+    int status = 200;
+    return complete_now(begin_password_change(user, body), &status);
+}
+
+PasswordStep Accounts::begin_registration(const JsonBody &body) {
     const QString phone = clean_phone(body.text("phone", 64));
     const QString email = body.text("email", 320).trimmed().toLower();
     const QString password = body.text("password", 1024);
@@ -83,22 +119,20 @@ QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
     const std::optional<QString> referral = body.optional_text("referral_code", 64);
 
     if (phone.isEmpty())
-        return refusal(QStringLiteral("Please enter your phone number"));
+        return answer(refusal(QStringLiteral("Please enter your phone number")));
     if (!valid_phone(phone))
-        return refusal(QStringLiteral("Please enter a valid phone number (7 to 15 digits)"));
+        return answer(refusal(QStringLiteral("Please enter a valid phone number (7 to 15 digits)")));
     if (!valid_email(email))
-        return refusal(QStringLiteral("Please enter a valid email address"));
+        return answer(refusal(QStringLiteral("Please enter a valid email address")));
     if (password.size() < MIN_PASSWORD)
-        return refusal(QStringLiteral("Password must be at least 6 characters"));
+        return answer(refusal(QStringLiteral("Password must be at least 6 characters")));
     if (password.size() > MAX_PASSWORD)
-        return refusal(QStringLiteral("Password is too long (max 128 characters)"));
+        return answer(refusal(QStringLiteral("Password is too long (max 128 characters)")));
     if (country.isEmpty())
-        return refusal(QStringLiteral("Please select a country"));
+        return answer(refusal(QStringLiteral("Please select a country")));
 
-    if (db_.scalar("SELECT id FROM users WHERE email = ?", {email}).isValid())
-        return refusal(QStringLiteral("An account with this email already exists"));
-    if (db_.scalar("SELECT id FROM users WHERE phone_key = ?", {phone_key(phone)}).isValid())
-        return refusal(QStringLiteral("An account with this phone number already exists"));
+    if (std::optional<QJsonObject> taken = contact_taken(email, phone))
+        return answer(*taken);
 
     qint64 referrer = 0;
     const QString code = referral.value_or(QString()).trimmed().toUpper();
@@ -107,60 +141,70 @@ QJsonObject Accounts::register_player(const JsonBody &body, int *status) {
                               {code})
                        .toLongLong();
         if (referrer == 0)
-            return refusal(QStringLiteral("Referral code not found"));
+            return answer(refusal(QStringLiteral("Referral code not found")));
     }
 
-    const qint64 user_id = create_account(email, phone, password, country_code, country);
-    // The bonus waits for the first completed deposit (grant_referral_bonus):
-    // a bonus paid at sign-up let throwaway accounts play it into
-    // withdrawable money without a coin of their own.
-    if (referrer != 0)
-        db_.run("UPDATE users SET referred_by = ? WHERE id = ?", {referrer, user_id});
-    if (settings_.starting_balance_cents > 0)
-        ledger_.move(Pocket::external(), Pocket::played(user_id), settings_.starting_balance_cents,
-                     QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
-    if (settings_.starting_withdrawable_cents > 0)
-        ledger_.move(Pocket::external(), Pocket::real(user_id), settings_.starting_withdrawable_cents,
-                     QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
+    // The hash is worked out off the event loop; by the time it is done
+    // another registration may have taken the address or the number.
+    PasswordStep step;
+    step.job.to_hash = password;
+    step.job.finish = [this, email, phone, country_code, country, referrer](const PasswordJob &job,
+                                                                            int *status) -> QJsonObject {
+        if (std::optional<QJsonObject> taken = contact_taken(email, phone))
+            return *taken;
+        if (job.new_hash.isEmpty())
+            throw ServiceFault("password hashing failed");
+        const qint64 user_id = insert_account(email, phone, job.new_hash, country_code, country);
+        // The bonus waits for the first completed deposit (grant_referral_bonus):
+        // a bonus paid at sign-up let throwaway accounts play it into
+        // withdrawable money without a coin of their own.
+        if (referrer != 0)
+            db_.run("UPDATE users SET referred_by = ? WHERE id = ?", {referrer, user_id});
+        if (settings_.starting_balance_cents > 0)
+            ledger_.move(Pocket::external(), Pocket::played(user_id), settings_.starting_balance_cents,
+                         QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
+        if (settings_.starting_withdrawable_cents > 0)
+            ledger_.move(Pocket::external(), Pocket::real(user_id), settings_.starting_withdrawable_cents,
+                         QStringLiteral("deposit"), 0, QStringLiteral("Starting balance"));
 
-    *status = 201;
-    return QJsonObject{{"success", true},
-                       {"message", referrer != 0 ? QStringLiteral("Account created. Your 50-coin "
-                                                                  "referral bonus comes with your "
-                                                                  "first deposit.")
-                                                 : QStringLiteral("Account created")},
-                       {"token", issue_token(user_id)},
-                       {"user", user_json(user_id)}};
+        *status = 201;
+        return QJsonObject{{"success", true},
+                           {"message", referrer != 0 ? QStringLiteral("Account created. Your 50-coin "
+                                                                      "referral bonus comes with your "
+                                                                      "first deposit.")
+                                                     : QStringLiteral("Account created")},
+                           {"token", issue_token(user_id)},
+                           {"user", user_json(user_id)}};
+    };
+    return step;
 }
 
-QJsonObject Accounts::login(const JsonBody &body) {
+std::optional<QJsonObject> Accounts::contact_taken(const QString &email, const QString &phone) {
+    if (db_.scalar("SELECT id FROM users WHERE email = ?", {email}).isValid())
+        return refusal(QStringLiteral("An account with this email already exists"));
+    if (db_.scalar("SELECT id FROM users WHERE phone_key = ?", {phone_key(phone)}).isValid())
+        return refusal(QStringLiteral("An account with this phone number already exists"));
+    return std::nullopt;
+}
+
+PasswordStep Accounts::begin_login(const JsonBody &body, const QHostAddress &peer) {
     const QString identifier = body.text("identifier", 320).trimmed();
     const QString password = body.text("password", 1024);
-    const QString key = identifier.contains(QLatin1Char('@')) ? identifier.toLower() : phone_key(identifier);
+    const bool by_email = identifier.contains(QLatin1Char('@'));
+    const QString contact = by_email ? identifier.toLower() : phone_key(identifier);
     const qint64 now = clock_();
-    const qint64 window = static_cast<qint64>(SIGN_IN_LOCK_MINUTES) * 60 * 1000;
-    auto failures = sign_in_failures_.find(key);
-    if (failures != sign_in_failures_.end() && now - failures->first_ms >= window) {
-        sign_in_failures_.erase(failures);
-        failures = sign_in_failures_.end();
-    }
-    if (failures != sign_in_failures_.end() && failures->count >= SIGN_IN_ATTEMPTS)
-        return refusal(QStringLiteral("Too many failed attempts. Please try again later."));
-    auto failed = [&] {
-        if (sign_in_failures_.size() > 100'000)
-            sign_in_failures_.clear();
-        Failures &entry = sign_in_failures_[key];
-        if (entry.count == 0)
-            entry.first_ms = now;
-        ++entry.count;
-        return refusal(QStringLiteral("Invalid credentials"));
-    };
+    const QString too_many = QStringLiteral("Too many failed attempts. Please try again later.");
+    // Random identifiers get around a lock per account; a lock per address
+    // stops one client from guessing through them all.
+    const QString address = QStringLiteral("address:") + peer.toString();
+    if (!peer.isNull() && !address_failures_.allows(address, now))
+        return answer(refusal(too_many));
+
     QSqlQuery &query =
-        identifier.contains(QLatin1Char('@'))
-            ? db_.run("SELECT id, password_hash FROM users WHERE email = ? AND kind = 'player'",
-                      {identifier.toLower()})
-            : db_.run("SELECT id, password_hash FROM users WHERE phone_key = ? AND kind = 'player'",
-                      {phone_key(identifier)});
+        by_email ? db_.run("SELECT id, password_hash FROM users WHERE email = ? AND kind = 'player'",
+                           {contact})
+                 : db_.run("SELECT id, password_hash FROM users WHERE phone_key = ? AND kind = 'player'",
+                           {contact});
     qint64 user_id = 0;
     QString stored;
     if (query.next()) {
@@ -169,18 +213,45 @@ QJsonObject Accounts::login(const JsonBody &body) {
     }
     query.finish();
     const bool known = user_id != 0 && !stored.isEmpty();
-    if (!known) {
-        credentials_.burn_verification(password);
-        return failed();
-    }
-    if (!credentials_.verify_password(stored, password))
-        return failed();
-    sign_in_failures_.remove(key);
-    if (credentials_.needs_rehash(stored))
-        db_.run("UPDATE users SET password_hash = ? WHERE id = ?",
-                {credentials_.hash_password(password), user_id});
-    db_.run("UPDATE users SET last_login = ? WHERE id = ?", {now_text(now), user_id});
-    return QJsonObject{{"success", true}, {"token", issue_token(user_id)}, {"user", user_json(user_id)}};
+    // One account is one count, whether it is named by its e-mail or its
+    // phone; a contact without an account has a count of its own.
+    const QString key = known ? QStringLiteral("account:%1").arg(user_id) : QStringLiteral("contact:") + contact;
+    if (!sign_in_failures_.allows(key, now))
+        return answer(refusal(too_many));
+
+    sign_in_failures_.begin(key);
+    if (!peer.isNull())
+        address_failures_.begin(address);
+    PasswordStep step;
+    step.job.check = true;
+    step.job.password = password;
+    // An unknown account costs the time of a real check, so that the two
+    // cannot be told apart by the time the answer takes.
+    step.job.burn = !known;
+    step.job.stored_hash = stored;
+    if (known && credentials_.needs_rehash(stored))
+        step.job.to_hash = password;
+    step.job.finish = [this, user_id, stored, key, address, peer](const PasswordJob &job,
+                                                                 int *) -> QJsonObject {
+        const qint64 now = clock_();
+        // A password changed while this one was being checked was checked
+        // against the old hash: not a sign-in.
+        const bool current = user_id != 0 &&
+                             db_.scalar("SELECT password_hash FROM users WHERE id = ?", {user_id})
+                                     .toString() == stored;
+        const bool ok = job.verified && current;
+        sign_in_failures_.settle(key, !ok, now);
+        if (!peer.isNull())
+            address_failures_.settle(address, !ok, now);
+        if (!ok)
+            return refusal(QStringLiteral("Invalid credentials"));
+        sign_in_failures_.clear(key);
+        if (!job.new_hash.isEmpty())
+            db_.run("UPDATE users SET password_hash = ? WHERE id = ?", {job.new_hash, user_id});
+        db_.run("UPDATE users SET last_login = ? WHERE id = ?", {now_text(now), user_id});
+        return QJsonObject{{"success", true}, {"token", issue_token(user_id)}, {"user", user_json(user_id)}};
+    };
+    return step;
 }
 
 QString Accounts::issue_token(qint64 user_id) {
@@ -274,27 +345,61 @@ QJsonObject Accounts::profile(qint64 user_id) {
     return reply;
 }
 
-QJsonObject Accounts::change_password(const AuthenticatedUser &user, const JsonBody &body) {
+PasswordStep Accounts::begin_password_change(const AuthenticatedUser &user, const JsonBody &body) {
     const QString current = body.text("current_password", 1024);
     const QString fresh = body.text("new_password", 1024);
     const QString confirm = body.text("confirm_password", 1024);
+    const qint64 now = clock_();
+    // A stolen session must not be a way to guess the password at the
+    // service's speed.
+    const QString key = QStringLiteral("account:%1").arg(user.id);
+    if (!password_change_failures_.allows(key, now))
+        return answer(refusal(QStringLiteral("Too many failed attempts. Please try again later.")));
     const QString stored =
         db_.scalar("SELECT password_hash FROM users WHERE id = ?", {user.id}).toString();
-    if (!credentials_.verify_password(stored, current))
-        return refusal(QStringLiteral("Current password is incorrect"));
+    std::optional<QString> rule;
     if (fresh.size() < MIN_PASSWORD)
-        return refusal(QStringLiteral("New password must be at least 6 characters"));
-    if (fresh.size() > MAX_PASSWORD)
-        return refusal(QStringLiteral("New password is too long (max 128 characters)"));
-    if (fresh != confirm)
-        return refusal(QStringLiteral("New passwords do not match"));
-    db_.run("UPDATE users SET password_hash = ? WHERE id = ?",
-            {credentials_.hash_password(fresh), user.id});
-    // Whoever knew the old password may hold a session: only the device
-    // that made the change stays signed in.
-    db_.run("DELETE FROM tokens WHERE user_id = ? AND token_hash <> ?", {user.id, user.token_hash});
-    forget_cached_tokens(user.id);
-    return QJsonObject{{"success", true}, {"message", QStringLiteral("Password changed")}};
+        rule = QStringLiteral("New password must be at least 6 characters");
+    else if (fresh.size() > MAX_PASSWORD)
+        rule = QStringLiteral("New password is too long (max 128 characters)");
+    else if (fresh != confirm)
+        rule = QStringLiteral("New passwords do not match");
+
+    password_change_failures_.begin(key);
+    PasswordStep step;
+    step.job.check = true;
+    step.job.password = current;
+    step.job.stored_hash = stored;
+    if (!rule)
+        step.job.to_hash = fresh;
+    step.job.finish = [this, user, stored, key, rule](const PasswordJob &job, int *) -> QJsonObject {
+        const qint64 now = clock_();
+        const bool unchanged =
+            db_.scalar("SELECT password_hash FROM users WHERE id = ?", {user.id}).toString() == stored;
+        const bool ok = job.verified && unchanged;
+        password_change_failures_.settle(key, !ok, now);
+        if (!ok)
+            return refusal(QStringLiteral("Current password is incorrect"));
+        if (rule)
+            return refusal(*rule);
+        if (job.new_hash.isEmpty())
+            throw ServiceFault("password hashing failed");
+        password_change_failures_.clear(key);
+        db_.run("UPDATE users SET password_hash = ? WHERE id = ?", {job.new_hash, user.id});
+        // Whoever knew the old password may hold a session: only the device
+        // that made the change stays signed in, and no reset link asked for
+        // before the change still works.
+        db_.run("DELETE FROM tokens WHERE user_id = ? AND token_hash <> ?", {user.id, user.token_hash});
+        revoke_reset_links(user.id, now);
+        forget_cached_tokens(user.id);
+        return QJsonObject{{"success", true}, {"message", QStringLiteral("Password changed")}};
+    };
+    return step;
+}
+
+void Accounts::revoke_reset_links(qint64 user_id, qint64 now) {
+    db_.run("UPDATE password_resets SET used_ms = ? WHERE user_id = ? AND used_ms IS NULL",
+            {now, user_id});
 }
 
 QJsonObject Accounts::request_password_reset(const JsonBody &body) {
@@ -306,13 +411,6 @@ QJsonObject Accounts::request_password_reset(const JsonBody &body) {
     const bool is_phone = !contact.contains(QLatin1Char('@')) && !phone_key(contact).isEmpty();
     const QString contact_key = is_phone ? phone_key(contact) : contact.toLower();
     const qint64 now = clock_();
-    const qint64 recent = db_.scalar("SELECT COUNT(*) FROM password_resets WHERE contact = ? AND "
-                                     "created_ms > ?",
-                                     {contact_key, now - 3600 * 1000})
-                              .toLongLong();
-    if (recent >= RESETS_PER_HOUR)
-        return refusal(QStringLiteral("Too many reset requests. Please try again later."));
-
     const qint64 user_id =
         contact.contains(QLatin1Char('@'))
             ? db_.scalar("SELECT id FROM users WHERE email = ? AND kind = 'player'",
@@ -323,6 +421,19 @@ QJsonObject Accounts::request_password_reset(const JsonBody &body) {
                    : db_.scalar("SELECT id FROM users WHERE phone_key = ? AND kind = 'player'",
                                 {phone_key(contact)})
                          .toLongLong());
+    // A known account is counted as one, whether asked for by its e-mail or
+    // its phone; an unknown contact by itself.
+    const qint64 recent =
+        user_id > 0
+            ? db_.scalar("SELECT COUNT(*) FROM password_resets WHERE user_id = ? AND created_ms > ?",
+                         {user_id, now - 3600 * 1000})
+                  .toLongLong()
+            : db_.scalar("SELECT COUNT(*) FROM password_resets WHERE contact = ? AND created_ms > ?",
+                         {contact_key, now - 3600 * 1000})
+                  .toLongLong();
+    if (recent >= RESETS_PER_HOUR)
+        return refusal(QStringLiteral("Too many reset requests. Please try again later."));
+
     const QString token = Credentials::new_token();
     db_.run("INSERT INTO password_resets (user_id, contact, token_hash, created_ms, expires_ms) "
             "VALUES (?, ?, ?, ?, ?)",
@@ -369,7 +480,10 @@ QJsonObject Accounts::confirm_password_reset(const JsonBody &body) {
         return refusal(QStringLiteral("This reset link is invalid or has expired"));
     if (fresh.size() < MIN_PASSWORD || fresh.size() > MAX_PASSWORD)
         return refusal(QStringLiteral("New password must be 6 to 128 characters"));
+    // This link and every other one still outstanding: a link sent before
+    // the reset must not undo it.
     db_.run("UPDATE password_resets SET used_ms = ? WHERE id = ?", {now, reset_id});
+    revoke_reset_links(user_id, now);
     db_.run("UPDATE users SET password_hash = ? WHERE id = ?",
             {credentials_.hash_password(fresh), user_id});
     db_.run("DELETE FROM tokens WHERE user_id = ?", {user_id});

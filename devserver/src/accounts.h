@@ -3,9 +3,13 @@
 #include "credentials.h"
 #include "service_settings.h"
 
+#include "attempt_limiter.h"
+
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 
 namespace devserver {
 
@@ -18,6 +22,14 @@ struct AuthenticatedUser {
     QString token_hash;
 };
 
+// The first step of a request that needs password work: either its answer
+// already, or the job to run (off the event loop) and finish.
+struct PasswordStep {
+    std::optional<QJsonObject> reply;
+    int status = 200;
+    PasswordJob job;
+};
+
 // Player accounts: registration, sign-in, bearer tokens, profile, password
 // change and reset. Every method runs inside the caller's transaction.
 class Accounts {
@@ -27,14 +39,29 @@ public:
     static constexpr int MAX_PASSWORD = 128;
     static constexpr int RESET_MINUTES = 30;
     static constexpr int RESETS_PER_HOUR = 5;
-    // Failed sign-ins allowed per identifier before it is locked for a while.
+    // Failed sign-ins allowed per account (or unknown contact) before it is
+    // locked for a while; per client address, over all accounts; and wrong
+    // current passwords per account on a password change.
     static constexpr int SIGN_IN_ATTEMPTS = 5;
+    static constexpr int ADDRESS_SIGN_IN_FAILURES = 30;
+    static constexpr int PASSWORD_CHANGE_ATTEMPTS = 5;
     static constexpr int SIGN_IN_LOCK_MINUTES = 15;
 
     Accounts(Database &db, Ledger &ledger, const ServiceSettings &settings, Clock clock);
 
+    // Registration, sign-in and password change come in two steps around
+    // their Argon2id work, which the caller runs off the event loop
+    // (Credentials::run): `begin_*` checks all that needs no hash and either
+    // answers or hands out the job; the job's `finish` runs afterwards, on
+    // the event loop, in a transaction of its own.
+    PasswordStep begin_registration(const JsonBody &body);
+    PasswordStep begin_login(const JsonBody &body, const QHostAddress &peer);
+    PasswordStep begin_password_change(const AuthenticatedUser &user, const JsonBody &body);
+    // Both steps at once, on the calling thread.
     QJsonObject register_player(const JsonBody &body, int *status);
-    QJsonObject login(const JsonBody &body);
+    QJsonObject login(const JsonBody &body, const QHostAddress &peer = {});
+    // Password work for jobs run elsewhere.
+    const Credentials &credentials() const { return credentials_; }
     // The player a bearer header belongs to, or ApiError 401.
     AuthenticatedUser authenticate(const QByteArray &authorization);
     QJsonObject verify(const AuthenticatedUser &user);
@@ -73,6 +100,11 @@ public:
 
 private:
     QString issue_token(qint64 user_id);
+    QJsonObject complete_now(PasswordStep step, int *status);
+    qint64 insert_account(const QString &email, const QString &phone, const QString &password_hash,
+                          const QString &country_code, const QString &country);
+    std::optional<QJsonObject> contact_taken(const QString &email, const QString &phone);
+    void revoke_reset_links(qint64 user_id, qint64 now);
     QString unique_referral_code();
     void write_mail(const QString &to, const QString &subject, const QString &text);
 
@@ -87,13 +119,12 @@ private:
     };
     QHash<QString, CachedToken> token_cache_;
 
-    // Recent failed sign-ins by identifier, so that a password cannot be
-    // guessed at the speed of the service. Memory only: a restart forgets.
-    struct Failures {
-        int count = 0;
-        qint64 first_ms = 0;
-    };
-    QHash<QString, Failures> sign_in_failures_;
+    // Recent failures, so that a password cannot be guessed at the speed
+    // of the service. Memory only: a restart forgets.
+    static constexpr qint64 LOCK_MS = qint64(SIGN_IN_LOCK_MINUTES) * 60 * 1000;
+    AttemptLimiter sign_in_failures_{SIGN_IN_ATTEMPTS, LOCK_MS};
+    AttemptLimiter address_failures_{ADDRESS_SIGN_IN_FAILURES, LOCK_MS};
+    AttemptLimiter password_change_failures_{PASSWORD_CHANGE_ATTEMPTS, LOCK_MS};
 
     QString public_url_;
     Database &db_;

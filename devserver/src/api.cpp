@@ -8,6 +8,7 @@
 #include "history.h"
 #include "json_body.h"
 #include "notices.h"
+#include "password_workers.h"
 #include "payouts.h"
 #include "reset_page.h"
 #include "web_pages.h"
@@ -100,6 +101,53 @@ HttpResponseData Api::handle(const HttpRequestData &request) {
     return response;
 }
 
+void Api::handle(const HttpRequestData &request, HttpResponder respond) {
+    const QString path = request.path.startsWith(API_PREFIX) ? request.path.mid(API_PREFIX.size())
+                                                             : QString();
+    const bool login = path == QLatin1String("login");
+    const bool registration = path == QLatin1String("register");
+    const bool change = path == QLatin1String("users/change-password");
+    if (!workers_ || request.upgrade || request.method != "POST" || !(login || registration || change)) {
+        respond(handle(request));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    auto step = std::make_shared<PasswordStep>();
+    bool begun = false;
+    const HttpResponseData first = in_transaction(request, [&] {
+        const JsonBody body = JsonBody::parse(request.body);
+        if (login)
+            *step = accounts_.begin_login(body, request.peer);
+        else if (registration)
+            *step = accounts_.begin_registration(body);
+        else
+            *step = accounts_.begin_password_change(
+                accounts_.authenticate(request.header("authorization")), body);
+        begun = true;
+        return step->reply ? json_response(step->status, *step->reply) : HttpResponseData{};
+    });
+    if (!begun || step->reply || !first.body.isEmpty()) {
+        respond(first);
+        return;
+    }
+    HttpRequestData line;
+    line.method = request.method;
+    line.path = request.path;
+    workers_->run([this, step] { accounts_.credentials().run(step->job); },
+                  [this, step, line, respond, timer] {
+                      const HttpResponseData response = in_transaction(line, [&] {
+                          int status = 200;
+                          const QJsonObject reply = step->job.finish(step->job, &status);
+                          return json_response(status, reply);
+                      });
+                      if (settings_.verbose)
+                          qInfo("%s %s -> %d (%.2f ms)", line.method.constData(), qPrintable(line.path),
+                                response.status, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+                      respond(response);
+                  });
+}
+
 HttpResponseData Api::in_transaction(const HttpRequestData &request,
                                      const std::function<HttpResponseData()> &work) {
     try {
@@ -127,7 +175,7 @@ QByteArray Api::dispatch(const HttpRequestData &request, const QStringList &part
 
     if (n == 1 && head == QLatin1String("login")) {
         require_method(request, "POST");
-        return json_bytes(accounts_.login(body()));
+        return json_bytes(accounts_.login(body(), request.peer));
     }
     if (n == 1 && head == QLatin1String("register")) {
         require_method(request, "POST");

@@ -17,6 +17,7 @@ class Deposits;
 class Games;
 class History;
 class Notices;
+class PasswordWorkers;
 class Payouts;
 class Tournaments;
 
@@ -42,6 +43,11 @@ public:
     void set_deposits(Deposits *deposits) { deposits_ = deposits; }
 
     HttpResponseData handle(const HttpRequestData &request);
+    // As above; a request with password work (sign-in, registration,
+    // password change) is answered later, its Argon2id work done by
+    // `workers` off the event loop.
+    void handle(const HttpRequestData &request, HttpResponder respond);
+    void set_password_workers(PasswordWorkers *workers) { workers_ = workers; }
 
     // Routes served by a unit of their own: asked, in the request's
     // transaction, about every path the routes here do not serve; nullopt
@@ -64,6 +70,7 @@ private:
     Games &games_;
     Notices &notices_;
     const ServiceSettings &settings_;
+    PasswordWorkers *workers_ = nullptr;
     QString public_url_;
     Patch patch_;
     Payouts *payouts_ = nullptr;

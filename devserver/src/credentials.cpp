@@ -45,6 +45,22 @@ void Credentials::burn_verification(const QString &password) const {
     verify_password(dummy_hash_, password);
 }
 
+void Credentials::run(PasswordJob &job) const {
+    if (job.check) {
+        if (job.burn)
+            burn_verification(job.password);
+        else
+            job.verified = verify_password(job.stored_hash, job.password);
+    }
+    if (!job.to_hash.isEmpty() && (!job.check || job.verified)) {
+        try {
+            job.new_hash = hash_password(job.to_hash);
+        } catch (const ServiceFault &) {
+            job.new_hash.clear();
+        }
+    }
+}
+
 QString Credentials::new_token() {
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);

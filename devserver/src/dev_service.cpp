@@ -14,6 +14,7 @@
 #include "matches.h"
 #include "matchmaking.h"
 #include "notices.h"
+#include "password_workers.h"
 #include "payout_desk.h"
 #include "payouts.h"
 #include "tournaments.h"
@@ -50,6 +51,8 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     matchmaking_ = std::make_unique<Matchmaking>(*db_, *ledger_, *matches_, settings_, clock_);
     match_api_ = std::make_unique<MatchApi>(*accounts_, *matchmaking_, *matches_);
     api_ = std::make_unique<Api>(*db_, *accounts_, *games_, *notices_, settings_);
+    workers_ = std::make_unique<PasswordWorkers>(PasswordWorkers::default_threads());
+    api_->set_password_workers(workers_.get());
     payouts_ = std::make_unique<Payouts>(*db_, *ledger_, settings_, clock_);
     api_->set_payouts(payouts_.get());
     history_ = std::make_unique<History>(*db_);
@@ -144,7 +147,7 @@ bool DevService::start(QString *error) {
 
     front_ = new HttpFront(
         [this](const HttpRequestData &request, HttpResponder respond) {
-            respond(handle(request));
+            api_->handle(request, std::move(respond));
         },
         HttpLimits{});
     front_->set_max_connections(settings_.max_connections);

@@ -23,6 +23,7 @@ class MatchApi;
 class Matches;
 class Matchmaking;
 class Notices;
+class PasswordWorkers;
 class Payouts;
 class PayoutDeskServer;
 class Tournaments;
@@ -93,6 +94,9 @@ private:
     std::unique_ptr<Api> api_;
     RoomServer *rooms_ = nullptr;
     HttpFront *front_ = nullptr;
+    // After what its jobs' answers use, so that it is destroyed before it:
+    // running jobs are waited for, answers not yet handed back dropped.
+    std::unique_ptr<PasswordWorkers> workers_;
     PayoutDeskServer *payout_desk_ = nullptr;
     QTimer sweep_timer_;
     QTimer checkpoint_timer_;

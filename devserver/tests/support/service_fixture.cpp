@@ -16,12 +16,12 @@ namespace {
 constexpr int REPLY_WAIT_MS = 20'000;
 }
 
-ServiceFixture::ServiceFixture(ServiceSettings settings) {
+ServiceFixture::ServiceFixture(ServiceSettings settings, bool real_hashes) {
     settings.listen_address = QHostAddress::LocalHost;
     settings.listen_port = 0;
     if (settings.db_path == ServiceSettings{}.db_path)
         settings.db_path = QStringLiteral(":memory:");
-    settings.fast_hash = true;
+    settings.fast_hash = !real_hashes;
     service_ = std::make_unique<DevService>(settings, clock_.clock());
     QString error;
     if (!service_->start(&error))

@@ -35,7 +35,9 @@ struct Reply {
 // hashes, and a manual clock.
 class ServiceFixture {
 public:
-    explicit ServiceFixture(ServiceSettings settings = {});
+    // Test-strength password hashes unless `real_hashes` (slow, for tests
+    // about the cost of hashing).
+    explicit ServiceFixture(ServiceSettings settings = {}, bool real_hashes = false);
     ~ServiceFixture();
 
     DevService &service() { return *service_; }
