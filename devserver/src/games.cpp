@@ -118,7 +118,7 @@ Games::Seat Games::read_seat(const QSqlQuery &query, const Game &game) {
     seat.time_ms = optional_ms(query.value(at + 9));
     seat.quit = query.value(at + 10).toInt() != 0;
     seat.planned_time_ms = optional_ms(query.value(at + 11));
-    if (!BallBoard::parse(board_text, LevelBook::spec(game.level).capacity, &seat.board))
+    if (!BallBoard::parse(board_text, LevelBook::recipe(game.level).capacity, &seat.board))
         throw ServiceFault("stored board is damaged");
     return seat;
 }

@@ -41,13 +41,13 @@ quint64 LevelRandom::below(quint64 bound) {
 
 // Difficulty grows on three axes: one more colour every six levels (3 to
 // 12), hidden balls from level 11 on, and from level 46 taller tubes.
-LevelBook::Spec LevelBook::spec(int level) {
-    Spec spec{};
-    spec.colours = std::min(PALETTE, 3 + (level - 1) / 6);
-    spec.capacity = level > 45 ? 5 : 4;
-    spec.empty_tubes = 2;
-    spec.hidden = level <= 10 ? 0 : std::min(level - 10, spec.colours * (spec.capacity - 1) / 2);
-    return spec;
+LevelBook::Recipe LevelBook::recipe(int level) {
+    Recipe r{};
+    r.colours = std::min(PALETTE, 3 + (level - 1) / 6);
+    r.capacity = level > 45 ? 5 : 4;
+    r.empty_tubes = 2;
+    r.hidden = level <= 10 ? 0 : std::min(level - 10, r.colours * (r.capacity - 1) / 2);
+    return r;
 }
 
 const BallBoard &LevelBook::board(int level) {
@@ -79,7 +79,7 @@ quint64 LevelBook::new_seed() {
 }
 
 BallBoard LevelBook::generate(int level, quint64 seed) {
-    const Spec s = spec(level);
+    const Recipe s = recipe(level);
     // Seed 0 leaves the fixed boards' generator exactly as it was.
     const quint64 game_part = seed * 0x9e3779b97f4a7c15ULL;
     for (quint64 attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
@@ -133,7 +133,7 @@ BallBoard LevelBook::generate(int level, quint64 seed) {
 }
 
 qint64 LevelBook::practice_time_ms(int level, quint64 seed) {
-    const Spec s = spec(level);
+    const Recipe s = recipe(level);
     const double usual_seconds = 12.0 + 4.0 * s.colours + 2.5 * s.hidden;
     LevelRandom random(seed ^ 0x5eedfaceULL);
     // Between 0.7 and 1.6 times the usual time: sometimes quicker than a

@@ -19,14 +19,15 @@ class LevelBook {
 public:
     static constexpr int LEVEL_COUNT = 60;
 
-    struct Spec {
+    // What a level's boards are made of.
+    struct Recipe {
         int colours;
         int capacity;
         int empty_tubes;
         int hidden;
     };
 
-    static Spec spec(int level);
+    static Recipe recipe(int level);
     // The starting board of `level` (1..LEVEL_COUNT) for the game with
     // `seed`. Seed 0 is the level's one fixed board, which games stored
     // before boards were drawn per game still play.

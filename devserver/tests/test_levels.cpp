@@ -88,11 +88,11 @@ void TestLevels::every_level_is_solvable_and_deterministic() {
     LevelBook second;
     for (int level = 1; level <= LevelBook::LEVEL_COUNT; ++level) {
         const BallBoard &board = first.board(level);
-        const LevelBook::Spec spec = LevelBook::spec(level);
+        const LevelBook::Recipe recipe = LevelBook::recipe(level);
         QCOMPARE(board.serialize(), second.board(level).serialize());
-        QCOMPARE(board.tube_count(), spec.colours + spec.empty_tubes);
-        QCOMPARE(board.capacity(), spec.capacity);
-        QCOMPARE(board.hidden_count(), spec.hidden);
+        QCOMPARE(board.tube_count(), recipe.colours + recipe.empty_tubes);
+        QCOMPARE(board.capacity(), recipe.capacity);
+        QCOMPARE(board.hidden_count(), recipe.hidden);
         std::map<int, int> per_colour;
         std::vector<std::vector<int>> colours;
         for (const auto &tube : board.tubes()) {
@@ -105,11 +105,11 @@ void TestLevels::every_level_is_solvable_and_deterministic() {
             }
             colours.push_back(balls);
         }
-        QCOMPARE(static_cast<int>(per_colour.size()), spec.colours);
+        QCOMPARE(static_cast<int>(per_colour.size()), recipe.colours);
         for (const auto &[colour, count] : per_colour)
-            QCOMPARE(count, spec.capacity);
+            QCOMPARE(count, recipe.capacity);
         QVERIFY2(!board.solved(), qPrintable(QStringLiteral("level %1 starts solved").arg(level)));
-        QVERIFY2(BallSortSolver::solve(colours, spec.capacity).has_value(),
+        QVERIFY2(BallSortSolver::solve(colours, recipe.capacity).has_value(),
                  qPrintable(QStringLiteral("level %1 has no solution").arg(level)));
     }
 }
@@ -119,7 +119,7 @@ void TestLevels::every_level_is_solvable_and_deterministic() {
 void TestLevels::game_boards_follow_their_seed() {
     LevelBook book;
     for (int level : {1, 11, 30, 46, 60}) {
-        const LevelBook::Spec spec = LevelBook::spec(level);
+        const LevelBook::Recipe recipe = LevelBook::recipe(level);
         QCOMPARE(book.board(level, 0).serialize(), book.board(level).serialize());
         QSet<QString> seen;
         for (int i = 0; i < 3; ++i) {
@@ -127,8 +127,8 @@ void TestLevels::game_boards_follow_their_seed() {
             QVERIFY(seed > 0 && seed < (quint64(1) << 63));
             const BallBoard board = book.board(level, seed);
             QCOMPARE(board.serialize(), LevelBook().board(level, seed).serialize());
-            QCOMPARE(board.tube_count(), spec.colours + spec.empty_tubes);
-            QCOMPARE(board.hidden_count(), spec.hidden);
+            QCOMPARE(board.tube_count(), recipe.colours + recipe.empty_tubes);
+            QCOMPARE(board.hidden_count(), recipe.hidden);
             seen.insert(board.serialize());
         }
         QVERIFY2(seen.size() > 1, qPrintable(QStringLiteral("level %1 gave one board for three seeds").arg(level)));
@@ -136,15 +136,15 @@ void TestLevels::game_boards_follow_their_seed() {
 }
 
 void TestLevels::difficulty_grows() {
-    LevelBook::Spec previous = LevelBook::spec(1);
+    LevelBook::Recipe previous = LevelBook::recipe(1);
     QCOMPARE(previous.hidden, 0);
     QCOMPARE(previous.capacity, 4);
     for (int level = 2; level <= LevelBook::LEVEL_COUNT; ++level) {
-        const LevelBook::Spec spec = LevelBook::spec(level);
-        QVERIFY(spec.colours >= previous.colours);
-        QVERIFY(spec.hidden >= previous.hidden);
-        QVERIFY(spec.capacity >= previous.capacity);
-        previous = spec;
+        const LevelBook::Recipe recipe = LevelBook::recipe(level);
+        QVERIFY(recipe.colours >= previous.colours);
+        QVERIFY(recipe.hidden >= previous.hidden);
+        QVERIFY(recipe.capacity >= previous.capacity);
+        previous = recipe;
     }
     QCOMPARE(previous.colours, 12);
     QVERIFY(previous.hidden > 0);
