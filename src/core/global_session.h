@@ -29,6 +29,8 @@ public:
     const QJsonObject *get_user() const { return current_user_ ? &*current_user_ : nullptr; }
     QString get_token() const { return auth_token_; }
     bool is_user_logged_in() const { return is_logged_in_; }
+    // The token of a signed-in player; "" when nobody is signed in.
+    QString signed_in_token() const { return is_logged_in_ ? auth_token_ : QString(); }
     QString get_display_name() const;
     void set_user_data(const QJsonObject &user_data);
 

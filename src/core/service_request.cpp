@@ -49,10 +49,7 @@ ServiceRequest::ServiceRequest(Config &config, GlobalSession *session, QObject *
 ServiceRequest::~ServiceRequest() = default;
 
 QString ServiceRequest::token() const {
-    if (!sends_token_ || !session_ || !session_->is_user_logged_in()) {
-        return {};
-    }
-    return session_->get_token();
+    return sends_token_ && session_ ? session_->signed_in_token() : QString();
 }
 
 void ServiceRequest::cancel() {

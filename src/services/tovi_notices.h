@@ -1,30 +1,28 @@
 #pragma once
 
 #include "core/service_request.h"
+#include "services/notices_poll.h"
+#include "services/push_registration.h"
+#include "services/update_check.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
-#include <optional>
 
 struct AppContext;
 class NoticeBanner;
 class OverlayLayer;
-class PushAddon;
 class UpdateCard;
 
-// The service that talks to the player over every screen: it asks whether
-// this build must or may be updated and shows the update card, polls the
-// player's pending notices and shows each new one as a banner, registers
-// the device's push token once per sign-in and withdraws it at logout.
-// It lives for the whole run; its widgets live on the overlay layer that the
+// The service that talks to the player over every screen, made of three
+// small ones sharing the overlay layer: the update check (UpdateCheck), the
+// notices poll (NoticesPoll) and the push registration (PushRegistration).
+// This class gives them their timing: the first check and poll 1.2 s after
+// start, the poll every 6.0 s, both again when the app comes back. It lives
+// for the whole run; its widgets live on the overlay layer that the
 // composition root puts above every screen.
 //
 // Every failure is quiet: a request that fails gives an empty reply, which
@@ -32,26 +30,17 @@ class UpdateCard;
 class ToviNotices : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *APP_SLUG = "tovi-ball-puzzle";
-    static constexpr int APP_BUILD = 5;
+    static constexpr const char *APP_SLUG = UpdateCheck::APP_SLUG;
+    static constexpr int APP_BUILD = UpdateCheck::APP_BUILD;
     static constexpr double POLL_SECONDS = 6.0;
     static constexpr double START_DELAY_SECONDS = 1.2;
-    static constexpr const char *PUSH_FILE = "push.cfg";
-    static constexpr const char *DISMISS_FILE = "update_dismissed.cfg";
+    static constexpr const char *PUSH_FILE = PushRegistration::PUSH_FILE;
+    static constexpr const char *DISMISS_FILE = UpdateCheck::DISMISS_FILE;
     // Used only when the request setup gives no time-out of its own: no
     // background request, and no logout, may wait forever.
     static constexpr double FALLBACK_TIMEOUT_SECONDS = ServiceRequest::FALLBACK_TIMEOUT_SECONDS;
 
-    // The push project's values, handed to the add-on unchanged. They belong
-    // to the deployment and come from the build settings.
-    struct PushProject {
-        QString app_id;
-        QString api_key;
-        QString project_id;
-        QString sender;
-
-        static PushProject from_build();
-    };
+    using PushProject = PushRegistration::Project;
 
     // Builds nothing on screen yet and starts no timer (see start()). The
     // add-on, when the context has one, is listened to from here on.
@@ -64,9 +53,11 @@ public:
 
     // One update check; does nothing while one is in flight or once a
     // required card has blocked the app.
-    void check_update();
+    void check_update() { update_.check(); }
     // One notices poll (the poll timer's tick); does nothing while one is in
-    // flight, without a session token, or while the app is blocked.
+    // flight, without a session token, or while the app is blocked. Under a
+    // required card nothing can be read, so notices stay pending on the
+    // service instead of being marked read unseen.
     void poll_notices();
     // The app came back to the foreground or regained focus.
     void on_app_resumed();
@@ -77,12 +68,12 @@ public:
     // `done` is called at once when there is nothing to withdraw. Callers
     // clear the session only afterwards, since the withdrawal needs its
     // token. Calls made while a withdrawal is under way share its answer.
-    void forget_push(std::function<void()> done);
+    void forget_push(std::function<void()> done) { push_.forget(std::move(done)); }
 
-    void set_push_project(const PushProject &project) { push_project_ = project; }
+    void set_push_project(const PushProject &project) { push_.set_project(project); }
 
     // "tovi-ball-puzzle" as the player reads it: "Tovi Ball Puzzle".
-    static QString display_name();
+    static QString display_name() { return UpdateCheck::display_name(); }
     // The text of `key` in `language` (English when the language or the key
     // is missing there, else the key itself), with each "{name}" replaced
     // by `values[name]`. Replacement is one pass: a value is never read for
@@ -90,19 +81,23 @@ public:
     static QString lookup_text(const QString &language, const QString &key,
                                const QHash<QString, QString> &values = {});
 
-    bool is_checking() const { return update_call_->busy(); }
-    bool is_polling() const { return notices_call_->busy(); }
-    bool is_blocked() const { return blocked_; }
-    UpdateCard *update_card() const;
+    bool is_checking() const { return update_.is_checking(); }
+    bool is_polling() const { return notices_.is_polling(); }
+    bool is_blocked() const { return update_.is_blocked(); }
+    UpdateCard *update_card() const { return update_.card(); }
     // Banners on screen, top to bottom.
-    QList<NoticeBanner *> banners() const;
-    QString push_token() const { return push_token_; }
-    bool has_seen(qint64 notice_id) const { return seen_.contains(notice_id); }
+    QList<NoticeBanner *> banners() const { return notices_.banners(); }
+    QString push_token() const { return push_.token(); }
+    bool has_seen(qint64 notice_id) const { return notices_.has_seen(notice_id); }
     QTimer &poll_timer() { return poll_timer_; }
     QTimer &start_timer() { return start_timer_; }
 
-    QString push_file_path() const;
-    QString dismiss_file_path() const;
+    QString push_file_path() const { return push_.file_path(); }
+    QString dismiss_file_path() const { return update_.dismiss_file_path(); }
+
+    UpdateCheck &update_check() { return update_; }
+    NoticesPoll &notices_poll() { return notices_; }
+    PushRegistration &push_registration() { return push_; }
 
 signals:
     void update_check_finished();
@@ -110,61 +105,11 @@ signals:
     void update_card_shown(UpdateCard *card);
     void banner_shown(NoticeBanner *banner);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    using ReplyHandler = std::function<void(const QJsonObject &reply)>;
-
-    // One call to the game service on `channel`. The handler always runs
-    // exactly once: with the reply object, or with an empty one when the
-    // request could not start, failed, or its body is not a JSON object.
-    static void _call(ServiceRequest &channel, HttpRequest::Method method, const QString &path,
-                      const std::optional<QJsonObject> &body, ReplyHandler handler);
-    QString _session_token() const;
-    QString _language() const;
-    QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
-
-    void _on_update_reply(const QJsonObject &reply);
-    std::optional<qint64> _dismissed_build() const;
-    bool _is_dismissed(qint64 build) const;
-    void _show_update_card(bool required, const QString &download_url, const QString &version,
-                           const QString &notes, qint64 build);
-    void _remove_update_card();
-    void _on_later(qint64 build);
-
-    void _show_notices(const QJsonArray &notices);
-    void _mark_read(qint64 notice_id);
-    bool _screen_shows_game(qint64 game_id) const;
-    void _show_banner(const QString &title, const QString &body, const QString &result);
-    void _remove_banner(NoticeBanner *banner);
-    void _layout_banners();
-
-    void _register_push();
-    void _on_push_token(const QString &token);
-    void _write_push_file(const QString &token);
-    void _withdraw_when_ready();
-    void _finish_forget();
-
     AppContext &context_;
-    QPointer<OverlayLayer> overlay_;
-    PushProject push_project_;
-
+    UpdateCheck update_;
+    NoticesPoll notices_;
+    PushRegistration push_;
     QTimer poll_timer_;
     QTimer start_timer_;
-    ServiceRequest *update_call_ = nullptr;
-    ServiceRequest *notices_call_ = nullptr;
-    ServiceRequest *push_call_ = nullptr;
-    ServiceRequest *read_call_ = nullptr;
-    bool blocked_ = false;
-    QPointer<UpdateCard> update_card_;
-    QList<QPointer<NoticeBanner>> banners_;
-    QSet<qint64> seen_;
-
-    QPointer<PushAddon> push_;
-    QString push_token_;
-    QString push_user_;
-    int registrations_in_flight_ = 0;
-    bool forgetting_ = false;
-    QList<std::function<void()>> forget_waiters_;
 };
