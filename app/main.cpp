@@ -1,6 +1,7 @@
 // The composition root: builds the global services once, in start-up order,
 // hands them to the window and the screens, and opens the first screen.
 #include "build_settings.h"
+#include "debug_test_hook.h"
 #include "core/app_context.h"
 #include "core/colour_marks_setting.h"
 #include "core/config.h"
@@ -14,7 +15,6 @@
 #include "platform/device_info.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
-#include "screen/ball_sort_game.h"
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
 #include "services/auto_updater.h"
@@ -147,7 +147,7 @@ int main(int argc, char **argv) {
         window.installEventFilter(new FirstFrameProbe(&window));
     }
     // A debug build may be asked to open one game directly (the test hook).
-    if (!BallSortGame::open_from_environment(context)) {
+    if (!DebugTestHook::open_from_environment(context)) {
         session.safe_change_scene(QStringLiteral("screen/startPage"));
     }
     window.show();

@@ -12,14 +12,11 @@
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -35,7 +32,6 @@ const QString QUITTING = QStringLiteral("Quitting...");
 const QString QUIT_ACCEPTED = QStringLiteral("Game quit. Counted as the slowest time.");
 const QString QUIT_FAILED = QStringLiteral("Failed to submit quit. Please try again.");
 const QString SUBMITTING = QStringLiteral("Submitting score...");
-const QString TEST_SHOT_FILE = QStringLiteral("ballsort_test.png");
 constexpr int STATUS_HEIGHT = 124;
 constexpr int BUTTON_SPACING = 36;
 
@@ -83,7 +79,6 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     auto monotonic = std::make_shared<QElapsedTimer>();
     monotonic->start();
     clock_ = [monotonic] { return double(monotonic->nsecsElapsed()) / 1.0e9; };
-    quit_app_ = [] { QCoreApplication::quit(); };
 
     console::print(QStringLiteral("[BALL_SORT] Game initialized with game_id=") + QString::number(game_id) +
                    QStringLiteral(", level=") + QString::number(level) + QStringLiteral(", play_price_id=") +
@@ -108,8 +103,6 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     undo_button_->setEnabled(client_->undo_enabled());
     level_label_->setText(level_text(level));
 
-    _run_test_hook();
-
     client_->initialize_puzzle();
     timer_start_ = now();
     frame_timer_.setInterval(FRAME_MS);
@@ -123,7 +116,6 @@ BallSortGame::~BallSortGame() {
     // down; closing it stops play and drops what was still queued.
     client_->disconnect(this);
     frame_timer_.stop();
-    test_hook_timer_.stop();
     client_->close();
 }
 
@@ -465,84 +457,4 @@ void BallSortGame::play_victory_sound() { context_.tones.play_game_tone(GameTone
 void BallSortGame::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     backdrop_->setGeometry(rect());
-}
-
-// ---- the debug test hook ----
-
-bool BallSortGame::open_from_environment(AppContext &context) {
-    if (!context.config.settings().debug_build) {
-        return false;
-    }
-    const QString game = qEnvironmentVariable("TOVI_TEST_GAME").trimmed();
-    if (game.isEmpty() || !context.session.screen_host()) {
-        return false;
-    }
-    context.session.present_screen(new BallSortGame(context, game.toLongLong(), 1, 0, false));
-    return true;
-}
-
-void BallSortGame::_run_test_hook() {
-    if (!context_.config.settings().debug_build) {
-        return;
-    }
-    const QString game = qEnvironmentVariable("TOVI_TEST_GAME").trimmed();
-    if (game.isEmpty()) {
-        return;
-    }
-    context_.session.set_auth_token(qEnvironmentVariable("TOVI_TEST_TOKEN"));
-    client_->set_game_id(game.toLongLong());
-    console::print(QStringLiteral("[BALL_SORT] Test hook on game_id=") + QString::number(client_->game_id()));
-
-    test_hook_step_ = 1;
-    test_hook_timer_.setSingleShot(true);
-    connect(&test_hook_timer_, &QTimer::timeout, this, [this] {
-        if (test_hook_step_ == 1) {
-            _test_hook_move();
-        } else if (test_hook_step_ == 2) {
-            _test_hook_shot();
-        }
-    });
-    test_hook_timer_.start(test_hook_move_delay_ms_);
-}
-
-void BallSortGame::set_test_hook_delays(int move_delay_ms, int shot_delay_ms) {
-    test_hook_move_delay_ms_ = move_delay_ms;
-    test_hook_shot_delay_ms_ = shot_delay_ms;
-    if (test_hook_timer_.isActive()) {
-        test_hook_timer_.start(test_hook_step_ == 1 ? move_delay_ms : shot_delay_ms);
-    }
-}
-
-void BallSortGame::_test_hook_move() {
-    const QString move = qEnvironmentVariable("TOVI_TEST_MOVE").trimmed();
-    if (!move.isEmpty()) {
-        const QStringList parts = move.split(QLatin1Char(','));
-        bool from_ok = false;
-        bool to_ok = false;
-        const int from = parts.size() == 2 ? parts.at(0).trimmed().toInt(&from_ok) : -1;
-        const int to = parts.size() == 2 ? parts.at(1).trimmed().toInt(&to_ok) : -1;
-        if (from_ok && to_ok) {
-            client_->move_ball(from, to);
-        } else {
-            console::warn(QStringLiteral("[BALL_SORT] TOVI_TEST_MOVE is not \"from,to\": ") + move);
-        }
-    }
-    test_hook_step_ = 2;
-    test_hook_timer_.start(test_hook_shot_delay_ms_);
-}
-
-void BallSortGame::_test_hook_shot() {
-    test_hook_step_ = 0;
-    QDir().mkpath(context_.data_dir);
-    const QString path = QDir(context_.data_dir).filePath(TEST_SHOT_FILE);
-    const QString status = status_label_->text();
-    if (window()->grab().save(path, "PNG")) {
-        console::print(QStringLiteral("SHOT ") + path + QStringLiteral(" | ") + status);
-        emit test_shot_saved(path, status);
-    } else {
-        console::error(QStringLiteral("[BALL_SORT] Could not save the test picture to ") + path);
-    }
-    if (quit_app_) {
-        quit_app_();
-    }
 }

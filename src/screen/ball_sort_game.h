@@ -31,8 +31,6 @@ public:
     static constexpr int GRID_SPACING_ACROSS = 2;
     static constexpr int GRID_SPACING_DOWN = 8;
     static constexpr int FRAME_MS = 16;
-    static constexpr int TEST_HOOK_MOVE_DELAY_MS = 2500;
-    static constexpr int TEST_HOOK_SHOT_DELAY_MS = 1000;
 
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
@@ -40,12 +38,6 @@ public:
     BallSortGame(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched,
                  QWidget *parent = nullptr);
     ~BallSortGame() override;
-
-    // In a debug build with TOVI_TEST_GAME set and not empty, shows this
-    // screen for that game in place of the screen on display; answers
-    // whether it did. The composition root calls it after starting the
-    // global services, before opening the first screen.
-    static bool open_from_environment(AppContext &context);
 
     bool showing_game(qint64 game_id) const override { return client_->showing_game(game_id); }
 
@@ -59,21 +51,10 @@ public:
     void set_clock(Clock clock);
     // One frame of the game clock.
     void tick();
-    // What the test hook calls once it has saved its picture; quits the app
-    // unless a test replaced it.
-    void set_quit_handler(std::function<void()> quit) { quit_app_ = std::move(quit); }
-    // How long the test hook waits before its move and then before its
-    // picture; a running wait starts again with the new length.
-    void set_test_hook_delays(int move_delay_ms, int shot_delay_ms);
-    bool test_hook_active() const { return test_hook_step_ > 0; }
 
     void play_select_sound();
     void play_match_sound();
     void play_victory_sound();
-
-signals:
-    // The test hook saved the window: the file and the status line's text.
-    void test_shot_saved(const QString &path, const QString &status);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -81,9 +62,6 @@ protected:
 private:
     void _build();
     void _build_dialogs();
-    void _run_test_hook();
-    void _test_hook_move();
-    void _test_hook_shot();
 
     void _on_view_changed(const ViewChange &change);
     void _redraw_all();
@@ -130,10 +108,4 @@ private:
     Clock clock_;
     bool submitting_back_ = false;
     bool leaving_ = false;
-
-    QTimer test_hook_timer_;
-    int test_hook_step_ = 0;  // 0: no hook; 1: waiting to move; 2: waiting to shoot
-    int test_hook_move_delay_ms_ = TEST_HOOK_MOVE_DELAY_MS;
-    int test_hook_shot_delay_ms_ = TEST_HOOK_SHOT_DELAY_MS;
-    std::function<void()> quit_app_;
 };

@@ -1,6 +1,7 @@
 #include "ballsort/ball_sort_client.h"
 #include "ballsort/ball_sort_result.h"
 #include "core/net_client.h"
+#include "debug_test_hook.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
@@ -759,15 +760,17 @@ void TestBallSortGame::test_hook_takes_the_picture() {
     script_->push(move, ok(game({{1, 1}, {0, 2}, {2, 2}, {-1, 3, 3}, {4, 4, 4, -1}, {0, 5, 5}, {5}, {}})));
 
     ConsoleCapture console;
-    QVERIFY(BallSortGame::open_from_environment(*app_->context));
+    DebugTestHook *hook = DebugTestHook::open_from_environment(*app_->context);
+    QVERIFY(hook);
     auto *screen = qobject_cast<BallSortGame *>(app_->window->current_screen());
     QVERIFY(screen);
-    QVERIFY(screen->test_hook_active());
+    QCOMPARE(hook->screen(), screen);
+    QVERIFY(hook->active());
     QVERIFY(screen->showing_game(91));
     int quits = 0;
-    screen->set_quit_handler([&quits] { ++quits; });
-    screen->set_test_hook_delays(400, 400);
-    QSignalSpy shot(screen, &BallSortGame::test_shot_saved);
+    hook->set_quit_handler([&quits] { ++quits; });
+    hook->set_delays(400, 400);
+    QSignalSpy shot(hook, &DebugTestHook::shot_saved);
     QVERIFY(shot.wait(10000));
 
     const QString path = app_->data_file(QStringLiteral("ballsort_test.png"));
@@ -804,10 +807,10 @@ void TestBallSortGame::test_hook_only_in_debug_builds() {
     AppContext context = *app_->context;
     AppContext release_context{release_config, context.session, context.translations, context.tones,
                                context.device,  context.urls,    context.data_dir};
-    QVERIFY(!BallSortGame::open_from_environment(release_context));
+    QVERIFY(!DebugTestHook::open_from_environment(release_context));
 
     qputenv("TOVI_TEST_GAME", "");
-    QVERIFY(!BallSortGame::open_from_environment(*app_->context));
+    QVERIFY(!DebugTestHook::open_from_environment(*app_->context));
 }
 
 void TestBallSortGame::pictures() {
