@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -32,8 +33,7 @@ QByteArray HttpEndpoint::host_header() const {
 HttpConnection::HttpConnection(QObject *parent) : QObject(parent) {
     deadline_timer_.setSingleShot(true);
     deadline_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&deadline_timer_, &QTimer::timeout, this,
-            [this] { complete(Failure::Timeout, QStringLiteral("deadline passed")); });
+    connect(&deadline_timer_, &QTimer::timeout, this, &HttpConnection::on_deadline_timer);
 }
 
 HttpConnection::~HttpConnection() { close(); }
@@ -43,6 +43,7 @@ void HttpConnection::set_endpoint(const HttpEndpoint &endpoint, const QList<QSsl
         return;
     }
     endpoint_ = endpoint;
+    host_header_ = endpoint.host_header();
     trusted_cas_ = trusted_cas;
     if (busy_) {
         reusable_ = false;  // the socket in use goes elsewhere: never reuse it
@@ -71,22 +72,33 @@ bool HttpConnection::can_reuse() const {
 
 QByteArray HttpConnection::serialize(const Request &request, const HttpEndpoint &endpoint) {
     QByteArray out;
-    out.reserve(256 + request.body.size());
-    out += request.method + ' ' + request.target + " HTTP/1.1\r\n";
-    out += "Host: " + endpoint.host_header() + "\r\n";
+    serialize_into(out, request, endpoint.host_header());
+    return out;
+}
+
+void HttpConnection::serialize_into(QByteArray &out, const Request &request, const QByteArray &host_header) {
+    // One buffer, sized once: a move goes out every few hundred microseconds.
+    qsizetype size = request.method.size() + request.target.size() + host_header.size() + 64 + request.body.size();
     for (const auto &h : request.headers) {
-        out += h.first + ": " + h.second + "\r\n";
+        size += h.first.size() + h.second.size() + 4;
+    }
+    out.resize(0);  // a buffer used before keeps its room
+    out.reserve(size);
+    out.append(request.method).append(' ').append(request.target).append(" HTTP/1.1\r\nHost: ");
+    out.append(host_header).append("\r\n");
+    for (const auto &h : request.headers) {
+        out.append(h.first).append(": ").append(h.second).append("\r\n");
     }
     // A body-carrying method says how long its body is, even when it is
     // empty, or the service could not tell where the next request starts.
     const bool carries_body = request.method == "POST" || request.method == "PUT" ||
                               request.method == "PATCH";
     if (carries_body || !request.body.isEmpty()) {
-        out += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(request.body.size()));
+        out.append("Content-Length: ").append(digits, n).append("\r\n");
     }
-    out += "\r\n";
-    out += request.body;
-    return out;
+    out.append("\r\n").append(request.body);
 }
 
 bool HttpConnection::start(const Request &request, QDeadlineTimer deadline) {
@@ -101,14 +113,15 @@ bool HttpConnection::start(const Request &request, QDeadlineTimer deadline) {
     head_delivered_ = false;
     broken_ = false;
     parser_.reset(request.method == "HEAD");
-    outgoing_ = serialize(request, endpoint_);
+    serialize_into(outgoing_, request, host_header_);
 
+    deadline_ = deadline;
     if (!deadline.isForever()) {
         if (deadline.hasExpired()) {
             complete(Failure::Timeout, QStringLiteral("deadline passed before the start"));
             return true;
         }
-        deadline_timer_.start(int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+        arm_deadline();
     }
     if (can_reuse()) {
         phase_ = Phase::Receiving;
@@ -124,7 +137,28 @@ void HttpConnection::close() {
     busy_ = false;
     finishing_ = false;
     deadline_timer_.stop();
+    timer_due_ = QDeadlineTimer(QDeadlineTimer::Forever);
     drop_socket();
+}
+
+void HttpConnection::arm_deadline() {
+    if (deadline_timer_.isActive() && timer_due_.deadlineNSecs() <= deadline_.deadlineNSecs()) {
+        return;  // it fires first and looks again then
+    }
+    timer_due_ = deadline_;
+    deadline_timer_.start(int(qMin<qint64>(deadline_.remainingTime(), std::numeric_limits<int>::max())));
+}
+
+void HttpConnection::on_deadline_timer() {
+    timer_due_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    if (!busy_ || finishing_ || deadline_.isForever()) {
+        return;
+    }
+    if (deadline_.hasExpired()) {
+        complete(Failure::Timeout, QStringLiteral("deadline passed"));
+    } else {
+        arm_deadline();  // armed for an earlier exchange: this one has time left
+    }
 }
 
 void HttpConnection::open_socket() {
@@ -203,10 +237,16 @@ void HttpConnection::on_connected() {
 }
 
 void HttpConnection::send_outgoing() {
-    const QByteArray bytes = std::exchange(outgoing_, QByteArray());
-    if (socket_->write(bytes) != bytes.size()) {
+    const qint64 written = socket_->write(outgoing_);
+    const bool all = written == outgoing_.size();
+    outgoing_.resize(0);  // keeps its room for the next request
+    if (!all) {
         complete(Failure::Connection, QStringLiteral("send refused: ") + socket_->errorString());
+        return;
     }
+    // Out now rather than on the next turn of the event loop: the socket
+    // would only queue the bytes (and the TLS socket their encryption).
+    socket_->flush();
 }
 
 void HttpConnection::on_ready_read() {
@@ -371,7 +411,7 @@ void HttpConnection::complete(Failure failure, const QString &why) {
         return;
     }
     finishing_ = true;
-    deadline_timer_.stop();
+    deadline_ = QDeadlineTimer(QDeadlineTimer::Forever);
     error_text_ = why;
     if (failure == Failure::None && reusable_) {
         phase_ = Phase::Idle;

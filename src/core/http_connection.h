@@ -74,6 +74,9 @@ public:
     const HttpEndpoint &endpoint() const { return endpoint_; }
     // Fails an exchange whose body grows past this many bytes; -1: no limit.
     void set_body_size_limit(qint64 bytes) { body_size_limit_ = bytes; }
+    // A caller that reads only the status and the body can spare the
+    // copying of every reply header (`Reply::headers` stays empty).
+    void set_keep_reply_headers(bool keep) { parser_.set_keep_headers(keep); }
     void set_stream_handlers(HeadHandler head, BodyHandler body);
 
     // Connected, idle and fit to carry another request.
@@ -119,8 +122,12 @@ private:
     void consume(const QByteArray &data);
     bool deliver();
     void complete(Failure failure, const QString &why = {});
+    void arm_deadline();
+    void on_deadline_timer();
+    static void serialize_into(QByteArray &out, const Request &request, const QByteArray &host_header);
 
     HttpEndpoint endpoint_;
+    QByteArray host_header_;  // endpoint_.host_header(), made once per endpoint
     QList<QSslCertificate> trusted_cas_;
     QTcpSocket *socket_ = nullptr;  // a QSslSocket for TLS
     Phase phase_ = Phase::Closed;
@@ -138,6 +145,12 @@ private:
     qint64 body_size_limit_ = -1;
     HeadHandler head_handler_;
     BodyHandler body_handler_;
+    // The deadline of the exchange in flight, and the one timer that
+    // watches it. The timer is left running between exchanges and only
+    // moved when a deadline comes before its own: a stream of requests on
+    // a kept-open connection then costs no timer registration each.
+    QDeadlineTimer deadline_{QDeadlineTimer::Forever};
+    QDeadlineTimer timer_due_{QDeadlineTimer::Forever};
     QTimer deadline_timer_;
     QString error_text_;
     QString tls_errors_;

@@ -87,6 +87,9 @@ int HttpResponseParser::on_status(http_parser *, const char *, size_t) { return 
 
 int HttpResponseParser::on_header_field(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
+    if (!self->keep_headers_) {
+        return 0;
+    }
     if (self->in_value_ || self->new_field_) {
         self->headers_.emplaceBack();
         self->in_value_ = false;
@@ -98,6 +101,9 @@ int HttpResponseParser::on_header_field(http_parser *p, const char *at, size_t l
 
 int HttpResponseParser::on_header_value(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
+    if (!self->keep_headers_) {
+        return 0;
+    }
     self->in_value_ = true;
     self->headers_.last().second.append(at, qsizetype(length));
     return 0;

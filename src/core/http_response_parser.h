@@ -22,6 +22,10 @@ public:
     HttpResponseParser(const HttpResponseParser &) = delete;
     HttpResponseParser &operator=(const HttpResponseParser &) = delete;
 
+    // Without headers kept, `headers()` stays empty; the framing is read
+    // all the same.
+    void set_keep_headers(bool keep) { keep_headers_ = keep; }
+
     // Starts over for the reply to a new request. The reply to HEAD has no
     // body whatever its headers say.
     void reset(bool head_request);
@@ -65,6 +69,7 @@ private:
     http_parser_settings settings_{};
     http_parser parser_{};
     bool head_request_ = false;
+    bool keep_headers_ = true;
     State state_ = State::Incomplete;
     bool started_ = false;
     bool headers_complete_ = false;

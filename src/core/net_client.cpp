@@ -34,6 +34,7 @@ bool all_digits(const QString &text) {
 NetClient::NetClient(Config &config, GlobalSession &session, QObject *parent)
     : QObject(parent), config_(config), session_(session), connection_(new HttpConnection(this)) {
     connection_->set_body_size_limit(MAX_BODY_BYTES);
+    connection_->set_keep_reply_headers(false);  // the status and the JSON body are all it reads
     connect(connection_, &HttpConnection::finished, this, &NetClient::on_exchange_finished);
 }
 
@@ -170,11 +171,14 @@ void NetClient::run_exchange(bool fresh) {
     }
 
     HttpConnection::Request out;
-    out.method = p.method.toLatin1();
-    out.target = "/api/v1" + p.path.toLatin1();
-    out.headers.emplaceBack("Content-Type", "application/json");
-    out.headers.emplaceBack("Connection", "keep-alive");
-    out.headers.emplaceBack("Authorization", "Bearer " + token.toUtf8());
+    out.method = p.method == QLatin1String("GET") ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    static constexpr char prefix[] = "/api/v1";
+    out.target.reserve(qsizetype(sizeof prefix) - 1 + p.path.size());
+    out.target.append(prefix, qsizetype(sizeof prefix) - 1);
+    for (const QChar c : p.path) {
+        out.target.append(char(c.unicode()));  // plain ASCII: checked above
+    }
+    out.headers = headers_for(token);
     if (p.payload) {
         out.body = QJsonDocument(*p.payload).toJson(QJsonDocument::Compact);
     }
@@ -183,6 +187,18 @@ void NetClient::run_exchange(bool fresh) {
     if (!connection_->start(out, deadline)) {
         fail_soon(QStringLiteral("connection refused the request"));
     }
+}
+
+const HttpConnection::Headers &NetClient::headers_for(const QString &token) {
+    if (!headers_made_ || token != headers_token_) {
+        headers_.clear();
+        headers_.emplaceBack("Content-Type", "application/json");
+        headers_.emplaceBack("Connection", "keep-alive");
+        headers_.emplaceBack("Authorization", "Bearer " + token.toUtf8());
+        headers_token_ = token;
+        headers_made_ = true;
+    }
+    return headers_;
 }
 
 void NetClient::on_exchange_finished(HttpConnection::Failure failure, const HttpConnection::Reply &reply) {

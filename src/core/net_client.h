@@ -67,6 +67,7 @@ private:
     void on_exchange_finished(HttpConnection::Failure failure, const HttpConnection::Reply &reply);
     void fail_soon(const QString &why);
     void finish_current(const QJsonObject &result);
+    const HttpConnection::Headers &headers_for(const QString &token);
 
     Config &config_;
     GlobalSession &session_;
@@ -76,6 +77,10 @@ private:
     bool busy_ = false;
     bool attempt_reused_ = false;
     bool retried_ = false;
+    // The headers of every request, made again only when the token changes.
+    QString headers_token_;
+    HttpConnection::Headers headers_;
+    bool headers_made_ = false;
     double fresh_budget_ = TIMEOUT;
     double reused_budget_ = REUSED_TIMEOUT;
 };

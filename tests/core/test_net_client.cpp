@@ -97,6 +97,8 @@ private slots:
     void fault_matrix_data();
     void fault_matrix();
     void fresh_failure_is_never_retried();
+    void each_exchange_keeps_its_own_deadline_data();
+    void each_exchange_keeps_its_own_deadline();
     void cannot_connect();
     void never_answers_from_inside_request();
     void refuses_what_cannot_go_on_the_wire_data();
@@ -376,6 +378,43 @@ void TestNetClient::fault_matrix_data() {
     QTest::newRow("headers after the deadline") << false << false << "POST" << false << late << ok << false << 1 << 1;
     QTest::newRow("reused budget passed: GET retried fresh") << true << false << "GET" << true << late_for_reused << ok << true << 2 << 2;
     QTest::newRow("reused budget passed: POST fails") << true << false << "POST" << false << late_for_reused << ok << false << 1 << 1;
+}
+
+// One timer watches every exchange on a connection and is left running
+// between them: a later exchange must neither inherit the earlier one's
+// deadline nor outlive its own.
+void TestNetClient::each_exchange_keeps_its_own_deadline_data() {
+    QTest::addColumn<double>("fresh_budget");
+    QTest::addColumn<double>("reused_budget");
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("succeeds");
+    FakeReply late = FakeReply::json(BOARD);
+    late.delay_ms = 400;
+    QTest::newRow("answer after the first deadline") << 0.15 << 5.0 << late << true;
+    QTest::newRow("no answer, shorter deadline") << 30.0 << 0.2 << FakeReply::held() << false;
+}
+
+void TestNetClient::each_exchange_keeps_its_own_deadline() {
+    QFETCH(double, fresh_budget);
+    QFETCH(double, reused_budget);
+    QFETCH(FakeReply, reply);
+    QFETCH(bool, succeeds);
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("GET", "/api/v1/prime", FakeReply::json(QJsonObject{{"primed", true}}));
+    service.route("GET", "/api/v1/ball-sort/game/7/board", reply);
+    Channel ch(service.port());
+    ch.client->set_budgets(fresh_budget, reused_budget);
+    QCOMPARE(ch.call("GET", "/prime"), (QJsonObject{{"primed", true}}));
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonObject result = ch.call("GET", "/ball-sort/game/7/board");
+    if (succeeds) {
+        QCOMPARE(result, BOARD);
+    } else {
+        QCOMPARE(result, NetClient::network_failure());
+        QVERIFY2(clock.elapsed() < 10000, "failed on an older, longer deadline");
+    }
 }
 
 void TestNetClient::fault_matrix() {
