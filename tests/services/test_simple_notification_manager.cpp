@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Declared before any table uses it: a release build refuses it later.
+Q_DECLARE_METATYPE(FakeReply)
+
 namespace {
 
 constexpr int WAIT_MS = 10'000;
@@ -227,8 +230,6 @@ private slots:
         QCOMPARE(phone.poller.last_notification_id(), 0);
     }
 };
-
-Q_DECLARE_METATYPE(FakeReply)
 
 QTEST_MAIN(TestSimpleNotificationManager)
 #include "test_simple_notification_manager.moc"
