@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "dev_command.h"
 #include "dev_service.h"
+#include "epoll_event_dispatcher.h"
 #include "payout_desk.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,16 @@ void on_signal(int) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Qt's own event loop walks every connection on every turn; with
+    // TOVI_EVENT_LOOP=qt it is kept (to compare the two).
+    if (qgetenv("TOVI_EVENT_LOOP") != "qt") {
+        auto *dispatcher = new devserver::EpollEventDispatcher;
+        if (dispatcher->is_valid()) {
+            QCoreApplication::setEventDispatcher(dispatcher);
+        } else {
+            delete dispatcher;
+        }
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovi-devserver"));
 
