@@ -503,7 +503,8 @@ GameReply Games::undo(qint64 user_id, qint64 game_id) {
     seat.history.pop_back();
     seat.board.undo_move(step.from, step.to, step.count);
     ++seat.undos;
-    save_seat(game, seat);
+    // Kept like a move: written with the board every second, not synced now.
+    save_progress(game, seat);
     return GameReply{{{"success", true}, {"message", QStringLiteral("Move undone")}},
                      game_json(game, seat, now)};
 }
