@@ -5,6 +5,7 @@
 #include "core/app_context.h"
 #include "core/colour_marks_setting.h"
 #include "core/config.h"
+#include "core/data_directory.h"
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
@@ -78,7 +79,7 @@ int main(int argc, char **argv) {
     console::install_plain_handler();
 
     const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data_dir);
+    data_directory::prepare(data_dir);
     DesktopDeviceInfo device;
 
     Config config(ConfigSettings::from_build());

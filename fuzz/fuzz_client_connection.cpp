@@ -15,15 +15,19 @@
 #include <QTcpSocket>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/socket.h>
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
+void check_at(bool ok, int line) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define check(ok) check_at((ok), __LINE__)
 
 QCoreApplication *application() {
     static int argc = 1;
@@ -61,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     application();
     QTcpServer *server = peer_listener();
+    // A connection an earlier input's client gave up on before it was
+    // taken is not this input's peer.
+    while (QTcpSocket *stale = server->nextPendingConnection())
+        delete stale;
     static const QByteArray methods[] = {"GET", "HEAD", "POST"};
     const QByteArray method = methods[(data[0] & 3) % 3];
     enum class Ending { Close, Reset, Silent };
@@ -87,10 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     QElapsedTimer bound;
     bound.start();
-    while (!server->hasPendingConnections() && !bound.hasExpired(3000))
+    while (!server->hasPendingConnections() && finished == 0 && !bound.hasExpired(3000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     QTcpSocket *peer = server->nextPendingConnection();
-    check(peer != nullptr);
+    if (!peer) {
+        // A deadline short enough to pass before the connection was made.
+        check(finished == 1 && failure == HttpConnection::Failure::Timeout);
+        return 0;
+    }
     const qsizetype request_size = HttpConnection::serialize(
         request, HttpEndpoint{false, QStringLiteral("127.0.0.1"), server->serverPort()}).size();
     QByteArray received;

@@ -56,6 +56,10 @@ void GlobalSession::save_session(const QJsonObject &user_data, const QString &to
     if (encrypted_file::write(session_file_path(), pass_phrase_,
                               QJsonDocument(stored).toJson(QJsonDocument::Compact))) {
         console::print(QStringLiteral("Session saved successfully"));
+    } else {
+        // The player stays signed in for this run only; say so, or a lost
+        // sign-in at the next start has no trace.
+        console::error(QStringLiteral("Session could not be saved: ") + session_file_path());
     }
     emit session_saved();
 }

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "core/log_redaction.h"
 #include "core/service_request.h"
 #include "widgets/floating_signs.h"
 #include "widgets/global_theme.h"
@@ -172,13 +173,9 @@ void StartPage::_verify_token() {
 
 void StartPage::_on_verify_completed(const ServiceReply &reply) {
     console::print(QStringLiteral("Verification response code: ") + QString::number(reply.status));
-    QString shown = QString::fromUtf8(reply.body);
-    const QString token = context_.session.get_token();
-    if (!token.isEmpty()) {
-        // A service that echoes the token must not put it in the log.
-        shown.replace(token, QStringLiteral("[token]"));
-    }
-    console::print(QStringLiteral("Verification response body: ") + shown);
+    // Neither the token nor the player's e-mail or phone goes into the log.
+    console::print(QStringLiteral("Verification response body: ") +
+                   redact_for_log(reply.body, context_.session.get_token()));
 
     // A body that is JSON but not an object (an array, say) did parse: it is
     // a refusal like any other reply without "success" true.

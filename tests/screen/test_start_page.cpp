@@ -97,6 +97,9 @@ void TestStartPage::token_check_outcomes_data() {
     QTest::newRow("valid") << 200 << QByteArray(R"({"success":true})") << false << home << valid;
     QTest::newRow("valid, token echoed") << 200 << QByteArray(R"({"success":true,"token":"tok-abc"})") << false
                                          << home << valid;
+    QTest::newRow("valid, contacts in the user")
+        << 200 << QByteArray(R"({"success":true,"user":{"username":"ann@x.test","email":"ann@x.test","phone":"+50937001122"}})")
+        << false << home << valid;
     QTest::newRow("200 success false") << 200 << QByteArray(R"({"success":false})") << false << login << invalid;
     QTest::newRow("200 success missing") << 200 << QByteArray(R"({"user":{}})") << false << login << invalid;
     QTest::newRow("200 success as text") << 200 << QByteArray(R"({"success":"true"})") << false << login << invalid;
@@ -145,8 +148,11 @@ void TestStartPage::token_check_outcomes() {
     QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
     QVERIFY(sent.body.isEmpty());
     QCOMPARE(f.service.count("GET", VERIFY_PATH), 1);
+    // Neither the token nor a player's e-mail or phone reaches the log.
     for (const QString &l : console.lines()) {
         QVERIFY2(!l.contains(QStringLiteral("tok-abc")), qPrintable(l));
+        QVERIFY2(!l.contains(QStringLiteral("ann@x.test")), qPrintable(l));
+        QVERIFY2(!l.contains(QStringLiteral("37001122")), qPrintable(l));
     }
 }
 
