@@ -1,6 +1,7 @@
 #include "screen/screen_registry.h"
 
 #include "screen/ball_sort_before_play.h"
+#include "screen/deposit_page.h"
 #include "screen/home_page.h"
 #include "screen/login_page.h"
 #include "screen/profile_page.h"
@@ -20,4 +21,5 @@ void register_app_screens(ScreenRegistry &registry) {
     registry.add<HomePage>();
     registry.add<BallSortBeforePlay>();
     registry.add<RecentGames>();
+    registry.add<DepositPage>();
 }

@@ -1,6 +1,7 @@
 #include "wallet/deposit_rules.h"
 
 #include "core/json_util.h"
+#include "wallet/wallet_ink.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -112,12 +113,12 @@ QString capitalised_words(const QString &word) {
 
 StatusLook status_look(const QString &status) {
     if (status == QLatin1String("completed"))
-        return {QStringLiteral("completed"), QStringLiteral("Completed"), QStringLiteral("✅ "), QColor(76, 217, 100)};
+        return {QStringLiteral("completed"), QStringLiteral("Completed"), QStringLiteral("✅ "), wallet_ink::colour(wallet_ink::Ink::Green)};
     if (status == QLatin1String("pending"))
-        return {QStringLiteral("pending"), QStringLiteral("Pending"), QStringLiteral("⌛ "), QColor(255, 214, 10)};
+        return {QStringLiteral("pending"), QStringLiteral("Pending"), QStringLiteral("⌛ "), wallet_ink::colour(wallet_ink::Ink::Yellow)};
     if (status == QLatin1String("failed"))
-        return {QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("❌ "), QColor(255, 92, 92)};
-    return {QString(), capitalised_words(status), QStringLiteral("🔄 "), QColor(130, 152, 186)};
+        return {QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("❌ "), wallet_ink::colour(wallet_ink::Ink::Red)};
+    return {QString(), capitalised_words(status), QStringLiteral("🔄 "), wallet_ink::colour(wallet_ink::Ink::GreyBlue)};
 }
 
 HistoryLines history_lines(const QJsonObject &deposit) {

@@ -16,6 +16,8 @@ QColor colour(Ink ink) {
         return QColor(0xff, 0xd7, 0x40);
     case Ink::Grey:
         return QColor(0xa0, 0xa0, 0xb0);
+    case Ink::GreyBlue:
+        return QColor(0x8c, 0xa3, 0xc7);
     case Ink::None:
         break;
     }

@@ -7,7 +7,7 @@
 // so the screens cannot drift apart.
 namespace wallet_ink {
 
-enum class Ink { None, Green, Red, Amber, Yellow, Gold, Grey };
+enum class Ink { None, Green, Red, Amber, Yellow, Gold, Grey, GreyBlue };
 enum class Tone { GameGain, GameLoss, Deposit, Withdraw, Other };
 
 QColor colour(Ink ink);

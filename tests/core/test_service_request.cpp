@@ -62,6 +62,7 @@ private slots:
     void fire_and_forget_sends_and_waits_for_nothing();
     void call_that_cannot_start();
     void owner_gone_before_the_reply();
+    void own_time_out_ends_a_call_the_service_holds();
 };
 
 void TestServiceRequest::reply_shapes_data() {
@@ -229,6 +230,21 @@ void TestServiceRequest::owner_gone_before_the_reply() {
     // The request went with its owner, and its connection with it.
     QTRY_COMPARE(rig.service.open_connections(), 0);
     QVERIFY(!handled);
+}
+
+// A caller's own time-out replaces the standard one: a held call ends with
+// a time-out (and its handler runs once) instead of waiting the standard
+// seconds.
+void TestServiceRequest::own_time_out_ends_a_call_the_service_holds() {
+    Rig rig;
+    QVERIFY(rig.start());
+    rig.service.route("GET", "/api/v1/slow", FakeReply::held());
+    ServiceRequest request(*rig.config, rig.session.get(), &rig.owner);
+    request.set_timeout(0.2);
+    const std::optional<ServiceReply> reply = rig.one_call(request, QStringLiteral("/slow"));
+    QVERIFY(reply);
+    QCOMPARE(reply->result, int(HttpRequest::RESULT_TIMEOUT));
+    QVERIFY(!reply->is_object());
 }
 
 QTEST_MAIN(TestServiceRequest)
