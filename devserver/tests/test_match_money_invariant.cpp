@@ -175,8 +175,12 @@ void TestMatchMoneyInvariant::randomized_concurrent_matches() {
           db.scalar("SELECT COUNT(*) FROM matches WHERE end_reason = 'draw'").toInt(),
           db.scalar("SELECT COUNT(*) FROM matches WHERE status = 'crash'").toInt());
     QVERIFY2(matches >= 5, qPrintable(QStringLiteral("only %1 matches").arg(matches)));
-    // Every ending happened: wins by five, quits, draws and crashes.
-    for (const char *reason : {"five", "quit", "draw", "inactivity"})
+    // The endings the run makes every time happened: quits, draws and
+    // crashes. A win by five needs one player's moves to land in order
+    // between the other's, which the concurrent requests decide afresh on
+    // every run, so it is counted above but not required here; the match
+    // tests settle a five deterministically.
+    for (const char *reason : {"quit", "draw", "inactivity"})
         QVERIFY2(db.scalar("SELECT COUNT(*) FROM matches WHERE end_reason = ?", {QString::fromLatin1(reason)})
                          .toInt() > 0,
                  reason);
