@@ -62,6 +62,7 @@ void GlobalSession::save_session(const QJsonObject &user_data, const QString &to
         console::error(QStringLiteral("Session could not be saved: ") + session_file_path());
     }
     emit session_saved();
+    emit user_changed(user());
 }
 
 bool GlobalSession::load_session() {
@@ -86,6 +87,7 @@ bool GlobalSession::load_session() {
     auth_token_ = token.toString();
     is_logged_in_ = true;
     console::print(QStringLiteral("Session loaded successfully"));
+    emit user_changed(this->user());
     return true;
 }
 
@@ -97,6 +99,7 @@ void GlobalSession::clear_session() {
         console::print(QStringLiteral("Session cleared"));
     }
     emit session_cleared();
+    emit user_changed(User());
 }
 
 QString GlobalSession::get_display_name() const {
@@ -112,7 +115,26 @@ QString GlobalSession::get_display_name() const {
     return QStringLiteral("Guest");
 }
 
-void GlobalSession::set_user_data(const QJsonObject &user_data) { current_user_ = user_data; }
+void GlobalSession::set_user_data(const QJsonObject &user_data) {
+    current_user_ = user_data;
+    emit user_changed(user());
+}
+
+User GlobalSession::user() const { return current_user_ ? User::from_dict(*current_user_) : User(); }
+
+bool GlobalSession::update_balances(std::optional<double> played, std::optional<double> real) {
+    if (!is_logged_in_ || !current_user_ || (!played && !real)) {
+        return false;
+    }
+    if (played) {
+        current_user_->insert(QStringLiteral("played_balance"), *played);
+    }
+    if (real) {
+        current_user_->insert(QStringLiteral("real_balance"), *real);
+    }
+    emit user_changed(user());
+    return true;
+}
 
 void GlobalSession::safe_change_scene(const QString &screen_id) {
     if (!host_) {

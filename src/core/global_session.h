@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/user.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -23,8 +25,18 @@ public:
     bool load_session();
     void clear_session();
 
-    // The live record, shared by every screen: a change through this
-    // pointer is seen by everyone at once. nullptr when nobody signed in.
+    // The signed-in player's record as the screens read it: names, wins
+    // and both balances. A default User when nobody is signed in.
+    // `user_changed` follows every change made through this class.
+    User user() const;
+    // The balances the service reported (either may be missing) go into
+    // the record; false, changing nothing, when nobody is signed in or
+    // neither is given.
+    bool update_balances(std::optional<double> played, std::optional<double> real);
+
+    // The live record in the service's own form, shared by every screen: a
+    // change through this pointer is seen by everyone at once but tells
+    // nobody; prefer update_balances. nullptr when nobody signed in.
     QJsonObject *get_user() { return current_user_ ? &*current_user_ : nullptr; }
     const QJsonObject *get_user() const { return current_user_ ? &*current_user_ : nullptr; }
     QString get_token() const { return auth_token_; }
@@ -52,6 +64,9 @@ public:
 
 signals:
     void session_saved();
+    // The record changed: signed in, refreshed, or signed out (then a
+    // default User).
+    void user_changed(const User &user);
     void session_cleared();
 
 private:

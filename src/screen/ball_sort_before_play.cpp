@@ -32,8 +32,7 @@ BallSortBeforePlay::BallSortBeforePlay(AppContext &context, QWidget *parent)
     if (!require_sign_in()) {
         return;
     }
-    const QJsonObject *user = context_.session.get_user();
-    playable_balance_ = user ? json_util::real(user->value(QStringLiteral("played_balance"))) : 0.0;
+    playable_balance_ = context_.session.user().played_balance;
     balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
                             game_format::decimal_number(playable_balance_) + QStringLiteral(" coins"));
     balance_label_->show();

@@ -81,6 +81,13 @@ HomePage::HomePage(AppContext &context, QWidget *parent) : ScreenBase(context, S
     connect(&balance_refresh_timer_, &QTimer::timeout, this, &HomePage::refresh_user_balance);
     balance_refresh_timer_.start();
 
+    // Every screen that changes the record tells the session; the top bar
+    // follows, while a player is signed in.
+    connect(&context_.session, &GlobalSession::user_changed, this, [this](const User &user) {
+        if (context_.session.is_user_logged_in()) {
+            _show_user(user);
+        }
+    });
     load_user_data();
     refresh_user_balance();
 }
@@ -216,14 +223,13 @@ void HomePage::load_user_data() {
     if (!require_sign_in()) {
         return;
     }
-    const GlobalSession &session = context_.session;
-    const QJsonObject *user = session.get_user();
-    const QJsonObject record = user ? *user : QJsonObject();
-    name_label_->setText(session.get_display_name());
-    played_balance_label_->setText(
-        QStringLiteral("🎮 ") + format_balance(json_util::real(record.value(QStringLiteral("played_balance")))));
-    real_balance_label_->setText(
-        QStringLiteral("💵 ") + format_balance(json_util::real(record.value(QStringLiteral("real_balance")))));
+    _show_user(context_.session.user());
+}
+
+void HomePage::_show_user(const User &user) {
+    name_label_->setText(context_.session.get_display_name());
+    played_balance_label_->setText(QStringLiteral("🎮 ") + format_balance(user.played_balance));
+    real_balance_label_->setText(QStringLiteral("💵 ") + format_balance(user.real_balance));
 }
 
 void HomePage::refresh_user_balance() {
@@ -242,30 +248,17 @@ void HomePage::refresh_user_balance() {
 
 void HomePage::_apply_profile_reply(const QJsonObject &reply) {
     GlobalSession &session = context_.session;
-    QJsonObject *user = session.get_user();
-    if (!session.is_user_logged_in() || !user) {
-        return;  // logged out while the reply was on its way
-    }
     const QJsonObject fields =
         reply.contains(QStringLiteral("user")) ? reply.value(QStringLiteral("user")).toObject() : reply;
-    const std::optional<double> played = balance_field(fields, QStringLiteral("played_balance"));
-    const std::optional<double> real = balance_field(fields, QStringLiteral("real_balance"));
-    if (!played && !real) {
+    // False for a player who logged out while the reply was on its way, or
+    // a reply that carries no balance; the top bar follows user_changed.
+    if (!session.update_balances(balance_field(fields, QStringLiteral("played_balance")),
+                                 balance_field(fields, QStringLiteral("real_balance")))) {
         return;
     }
-    QJsonObject record = *user;
-    if (played) {
-        record.insert(QStringLiteral("played_balance"), *played);
-    }
-    if (real) {
-        record.insert(QStringLiteral("real_balance"), *real);
-    }
-    session.set_user_data(record);
-    load_user_data();
-    console::print(QStringLiteral("Balance refreshed: played=") +
-                   QString::number(json_util::real(record.value(QStringLiteral("played_balance")))) +
-                   QStringLiteral(" real=") +
-                   QString::number(json_util::real(record.value(QStringLiteral("real_balance")))));
+    const User user = session.user();
+    console::print(QStringLiteral("Balance refreshed: played=") + QString::number(user.played_balance) +
+                   QStringLiteral(" real=") + QString::number(user.real_balance));
 }
 
 void HomePage::_toggle_settings() {

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class ServiceRequest;
+class User;
 
 // The hub a signed-in player returns to (screen/homePage): name and both
 // balances in the top bar, kept fresh from the service every 30 s, the menu
@@ -54,6 +55,7 @@ private:
     void _wire_buttons();
     void _add_recent_games_button();
     void _apply_profile_reply(const QJsonObject &reply);
+    void _show_user(const User &user);
     void _toggle_settings();
     void _open_settings();
     void _close_settings();

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -50,6 +51,9 @@ private slots:
     void display_name_data();
     void display_name();
     void live_record_is_shared();
+    void typed_user_follows_every_change();
+    void balances_update_data();
+    void balances_update();
     void screen_switch_errors();
     void meta_defaults();
 };
@@ -267,6 +271,73 @@ void TestGlobalSession::live_record_is_shared() {
     QCOMPARE(reader.get_user()->value(QStringLiteral("played_balance")).toDouble(), 99.0);
     QVERIFY(session.is_user_logged_in());
     QCOMPARE(session.get_token(), QStringLiteral("t"));
+}
+
+void TestGlobalSession::typed_user_follows_every_change() {
+    QTemporaryDir dir;
+    GlobalSession session(dir.path(), PHRASE);
+    QSignalSpy changed(&session, &GlobalSession::user_changed);
+    QCOMPARE(session.user().id, QString());
+
+    session.save_session(QJsonObject{{QStringLiteral("id"), 7}, {QStringLiteral("username"), QStringLiteral("ana")},
+                                     {QStringLiteral("played_balance"), "3.5"}, {QStringLiteral("wins"), 4}},
+                         QStringLiteral("t"));
+    QCOMPARE(changed.size(), 1);
+    const User signed_in = changed.last().at(0).value<User>();
+    QCOMPARE(signed_in.id, QStringLiteral("7"));
+    QCOMPARE(signed_in.username, QStringLiteral("ana"));
+    QCOMPARE(signed_in.played_balance, 3.5);  // numeric text reads as its number
+    QCOMPARE(signed_in.wins, 4);
+    QCOMPARE(session.user().username, QStringLiteral("ana"));
+
+    session.set_user_data(QJsonObject{{QStringLiteral("id"), 8}});
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.last().at(0).value<User>().id, QStringLiteral("8"));
+
+    session.clear_session();
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed.last().at(0).value<User>().id, QString());
+    QCOMPARE(session.user().id, QString());
+}
+
+void TestGlobalSession::balances_update_data() {
+    QTest::addColumn<bool>("signed_in");
+    QTest::addColumn<QVariant>("played");
+    QTest::addColumn<QVariant>("real");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<double>("played_after");
+    QTest::addColumn<double>("real_after");
+    // The player holds 12.5 playable and 2 withdrawable.
+    QTest::newRow("both") << true << QVariant(30.0) << QVariant(8.25) << true << 30.0 << 8.25;
+    QTest::newRow("played only") << true << QVariant(1.0) << QVariant() << true << 1.0 << 2.0;
+    QTest::newRow("real only") << true << QVariant() << QVariant(0.0) << true << 12.5 << 0.0;
+    QTest::newRow("neither") << true << QVariant() << QVariant() << false << 12.5 << 2.0;
+    QTest::newRow("signed out") << false << QVariant(30.0) << QVariant(8.0) << false << 0.0 << 0.0;
+}
+
+void TestGlobalSession::balances_update() {
+    QFETCH(bool, signed_in);
+    QFETCH(QVariant, played);
+    QFETCH(QVariant, real);
+    QFETCH(bool, changed);
+    QFETCH(double, played_after);
+    QFETCH(double, real_after);
+    QTemporaryDir dir;
+    GlobalSession session(dir.path(), PHRASE);
+    if (signed_in) {
+        session.save_session(QJsonObject{{QStringLiteral("played_balance"), 12.5}, {QStringLiteral("real_balance"), 2}},
+                             QStringLiteral("t"));
+    }
+    QSignalSpy spy(&session, &GlobalSession::user_changed);
+    const auto given = [](const QVariant &v) { return v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt; };
+    QCOMPARE(session.update_balances(given(played), given(real)), changed);
+    QCOMPARE(spy.size(), changed ? 1 : 0);
+    QCOMPARE(session.user().played_balance, played_after);
+    QCOMPARE(session.user().real_balance, real_after);
+    if (signed_in) {
+        // The record in the service's form says the same.
+        QCOMPARE(session.get_user()->value(QStringLiteral("played_balance")).toDouble(), played_after);
+    }
 }
 
 void TestGlobalSession::screen_switch_errors() {

@@ -1,9 +1,9 @@
-#include "models/user.h"
+#include "core/user.h"
 
 #include "core/config.h"
 #include "core/console.h"
-#include "core/service_request.h"
 #include "core/json_util.h"
+#include "core/service_request.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
