@@ -76,18 +76,18 @@ bool GlobalSession::load_session() {
         return false;
     }
     const QJsonObject stored = doc.object();
-    const QJsonValue user = stored.value(QStringLiteral("user"));
+    const QJsonValue stored_user = stored.value(QStringLiteral("user"));
     const QJsonValue token = stored.value(QStringLiteral("token"));
     // A file of the wrong shape is damaged; restoring half of it would leave
     // a session that no screen expects.
-    if ((!user.isUndefined() && !user.isObject()) || (!token.isUndefined() && !token.isString())) {
+    if ((!stored_user.isUndefined() && !stored_user.isObject()) || (!token.isUndefined() && !token.isString())) {
         return false;
     }
-    current_user_ = user.toObject();
+    current_user_ = stored_user.toObject();
     auth_token_ = token.toString();
     is_logged_in_ = true;
     console::print(QStringLiteral("Session loaded successfully"));
-    emit user_changed(this->user());
+    emit user_changed(user());
     return true;
 }
 
