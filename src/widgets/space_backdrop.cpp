@@ -2,6 +2,7 @@
 
 #include "widgets/sprite_canvas.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -93,6 +94,11 @@ SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
 
     frame_timer_.setInterval(FRAME_MS);
     connect(&frame_timer_, &QTimer::timeout, this, &SpaceBackdrop::advance);
+    // A player who leaves the app leaves nobody to watch the sky.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        app_in_front_ = state == Qt::ApplicationActive;
+        update_timer();
+    });
     clock_.start();
 }
 
@@ -102,7 +108,7 @@ void SpaceBackdrop::set_animated(bool on) {
 }
 
 void SpaceBackdrop::update_timer() {
-    if (animated_ && isVisible()) {
+    if (animated_ && app_in_front_ && isVisible()) {
         frame_timer_.start();
     } else {
         frame_timer_.stop();
@@ -125,6 +131,7 @@ void SpaceBackdrop::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     rebuild_gradient();
     frame_ = QPixmap();
+    sky_ = QPixmap();
 }
 
 void SpaceBackdrop::rebuild_gradient() {
@@ -148,8 +155,33 @@ void SpaceBackdrop::rebuild_gradient() {
 }
 
 void SpaceBackdrop::advance() {
-    render_frame();
-    update();
+    if (frame_.isNull() || frame_.deviceIndependentSize() != QSizeF(size())) {
+        render_frame();
+        update();
+        return;
+    }
+    const double t = seconds();
+    const int half = frame_count_++ % 2;
+    const QRegion particles = particle_region(t);
+    const QRegion changed = star_regions_[half].united(drawn_particles_).united(particles);
+    QPainter painter(&frame_);
+    painter.setClipRegion(changed);
+    painter.drawPixmap(0, 0, sky_);
+    // The other half's stars are drawn as they were (a particle may have
+    // just left one).
+    render_motion(painter, t, half);
+    painter.end();
+    drawn_particles_ = particles;
+    // Tubes and controls move seldom: a look at them once a second will do.
+    if (frames_since_cover_ == 0) {
+        covered_ = covered_region();
+    }
+    frames_since_cover_ = (frames_since_cover_ + 1) % (1000 / FRAME_MS);
+    // What lies under a tube or a control shows at its next repaint.
+    const QRegion visible = changed.subtracted(covered_);
+    if (!visible.isEmpty()) {
+        update(visible);
+    }
 }
 
 void SpaceBackdrop::render_frame() {
@@ -161,28 +193,53 @@ void SpaceBackdrop::render_frame() {
     if (gradient_.isNull() || gradient_.deviceIndependentSize() != QSizeF(size())) {
         rebuild_gradient();
     }
+    const double t = seconds();
+    if (sky_.size() != pixels) {
+        sky_ = QPixmap(pixels);
+        sky_.setDevicePixelRatio(ratio);
+        QPainter painter(&sky_);
+        painter.drawPixmap(0, 0, gradient_);
+        const double w = width();
+        const double h = height();
+        for (const Disc &disc : discs_) {
+            const double scale = 1.0 - SWELL / 2.0 + (SWELL / 2.0) * wave(t, disc.period_s, disc.phase);
+            const double size = disc.sprite.width() * scale / (1.0 + SWELL);
+            const QPointF centre(disc.centre.x() * w + DRIFT * w * wave(t, disc.period_s * 1.3, disc.phase + 1.0),
+                                 disc.centre.y() * h + DRIFT * w * wave(t, disc.period_s * 0.9, disc.phase + 2.0));
+            painter.drawPixmap(QRectF(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size), disc.sprite,
+                               disc.sprite.rect());
+        }
+    }
     if (frame_.size() != pixels) {
         frame_ = QPixmap(pixels);
     }
     frame_.setDevicePixelRatio(ratio);
+    star_times_.fill(t, stars_.size());
     QPainter painter(&frame_);
-    painter.drawPixmap(0, 0, gradient_);
+    painter.drawPixmap(0, 0, sky_);
+    render_motion(painter, t);
+    drawn_particles_ = particle_region(t);
+    star_regions_[0] = star_regions_[1] = QRegion();
+    for (qsizetype i = 0; i < stars_.size(); ++i) {
+        const Star &star = stars_[i];
+        const double side = star.size * STAR_SPRITE / STAR_DOT;
+        const QPointF at(star.position.x() * width(), star.position.y() * height());
+        star_regions_[i % 2] +=
+            QRectF(at.x() - side / 2.0, at.y() - side / 2.0, side, side).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    frames_since_cover_ = 0;
+}
 
-    const double t = seconds();
+void SpaceBackdrop::render_motion(QPainter &painter, double t, int half) {
     const double w = width();
     const double h = height();
-    for (const Disc &disc : discs_) {
-        const double scale = 1.0 - SWELL / 2.0 + (SWELL / 2.0) * wave(t, disc.period_s, disc.phase);
-        const double size = disc.sprite.width() * scale / (1.0 + SWELL);
-        const QPointF centre(disc.centre.x() * w + DRIFT * w * wave(t, disc.period_s * 1.3, disc.phase + 1.0),
-                             disc.centre.y() * h + DRIFT * w * wave(t, disc.period_s * 0.9, disc.phase + 2.0));
-        painter.drawPixmap(QRectF(centre.x() - size / 2.0, centre.y() - size / 2.0, size, size), disc.sprite,
-                           disc.sprite.rect());
-    }
-
-    for (const Star &star : stars_) {
+    for (qsizetype i = 0; i < stars_.size(); ++i) {
+        const Star &star = stars_[i];
+        if (half < 0 || i % 2 == half) {
+            star_times_[i] = t;
+        }
         const QPointF at(star.position.x() * w, star.position.y() * h);
-        painter.setOpacity(0.25 + 0.75 * std::abs(wave(t, 3.0 / star.speed, star.phase)));
+        painter.setOpacity(0.25 + 0.75 * std::abs(wave(star_times_[i], 3.0 / star.speed, star.phase)));
         const double side = star.size * STAR_SPRITE / STAR_DOT;
         painter.drawPixmap(QRectF(at.x() - side / 2.0, at.y() - side / 2.0, side, side), star_, star_.rect());
     }
@@ -194,6 +251,44 @@ void SpaceBackdrop::render_frame() {
                                                                                particle.phase));
         painter.drawPixmap(QPointF(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0), glow_);
     }
+}
+
+// The rectangles the particles cover at `t`, a pixel wider all round for
+// their soft edges.
+QRegion SpaceBackdrop::particle_region(double t) const {
+    const double w = width();
+    const double h = height();
+    QRegion region;
+    for (const Particle &particle : particles_) {
+        const QPointF at(particle.position.x() * w,
+                         particle.position.y() * h + particle.amplitude * wave(t, 1.0 / particle.speed * 4.0,
+                                                                               particle.phase));
+        region += QRectF(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0, GLOW_SIZE, GLOW_SIZE)
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    }
+    return region;
+}
+
+// Where the screen's own widgets lie over the sky: those that paint
+// something (a leaf, or a container with a background of its own).
+QRegion SpaceBackdrop::covered_region() const {
+    QRegion covered;
+    const QWidget *screen = parentWidget();
+    if (!screen) {
+        return covered;
+    }
+    for (const QWidget *w : screen->findChildren<QWidget *>()) {
+        if (w == this || !w->isVisible()) {
+            continue;
+        }
+        const bool paints_background = w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground);
+        const bool leaf = w->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly) == nullptr;
+        if (leaf || paints_background) {
+            covered += QRect(mapFrom(screen, w->mapTo(screen, QPoint(0, 0))), w->size());
+        }
+    }
+    return covered;
 }
 
 void SpaceBackdrop::paintEvent(QPaintEvent *event) {

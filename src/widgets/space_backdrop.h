@@ -8,17 +8,19 @@
 #include <QWidget>
 
 // The game screen's deep-space backdrop: a diagonal gradient of dark
-// purples and blues, four large translucent discs that slowly swell and
-// drift, a twinkling star field and small glowing particles floating up
-// and down. Each frame of the motion is drawn once into a picture of the
-// whole sky; any other repaint (a tube, a label) copies its part of that
-// picture, so the screen's own updates never pay for the sky. The motion
-// runs at a modest rate, because every frame of it repaints whatever lies
-// on top.
+// purples and blues under four large translucent discs, a twinkling star
+// field and small glowing particles floating up and down. The gradient and
+// the discs are one picture made once per size (the discs hold still: they
+// lie under everything, and moving them would repaint every tube); a frame
+// of the motion redraws only the few rectangles a star or a particle
+// covers, and asks for a repaint of those alone, less whatever tube or
+// control lies on them. Any other repaint copies its part of the sky. The
+// motion stops while the screen is hidden or the app is not in front.
 class SpaceBackdrop : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int FRAME_MS = 50;
+    // Particles move every frame; each star twinkles every other frame.
+    static constexpr int FRAME_MS = 100;
 
     // `phone` picks the lighter field (30 stars and 8 particles, not 100
     // and 30).
@@ -29,6 +31,9 @@ public:
     // Stops the motion (and its repaints); the picture stays.
     void set_animated(bool on);
     bool is_animated() const { return animated_; }
+    // The motion's timer runs (animated, on screen, the app in front).
+    bool is_running() const { return frame_timer_.isActive(); }
+    int frames_drawn() const { return frame_count_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +64,10 @@ private:
 
     void rebuild_gradient();
     void render_frame();
+    // Draws the particles and the stars of `half` (0 or 1; -1: all of them).
+    void render_motion(QPainter &painter, double t, int half = -1);
+    QRegion particle_region(double t) const;
+    QRegion covered_region() const;
     void advance();
     void update_timer();
     double seconds() const;
@@ -69,8 +78,16 @@ private:
     QPixmap gradient_;
     QPixmap glow_;
     QPixmap star_;
-    QPixmap frame_;
+    QPixmap sky_;    // gradient and discs: the still layer
+    QPixmap frame_;  // the sky with the stars and particles of the last frame
+    QRegion star_regions_[2];  // where each half of the stars twinkles (they stay put), made once per size
+    int frame_count_ = 0;
+    QList<double> star_times_;  // the moment each star was last drawn at
+    QRegion drawn_particles_;  // where the last frame drew its particles
+    QRegion covered_;          // the screen's widgets over the sky, looked at again now and then
+    int frames_since_cover_ = 0;
     QTimer frame_timer_;
     QElapsedTimer clock_;
     bool animated_ = true;
+    bool app_in_front_ = true;
 };
