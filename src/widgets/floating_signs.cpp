@@ -2,12 +2,14 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QRegion>
+#include <QTimer>
 #include <QTransform>
 
 #include <cmath>
@@ -72,6 +74,16 @@ FloatingSigns::FloatingSigns(QWidget *parent) : QWidget(parent) {
     frame_timer_.setInterval(FRAME_MS);
     connect(&frame_timer_, &QTimer::timeout, this,
             [this] { advance_to(clock_offset_ + double(clock_.elapsed()) / 1000.0); });
+    // Nobody watches while the app is not in front: the signs wait where they are.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            frame_timer_.stop();
+        } else if (isVisible() && !frame_timer_.isActive()) {
+            clock_offset_ = seconds_;
+            clock_.start();
+            frame_timer_.start();
+        }
+    });
     if (parent) {
         // Always the whole of the screen behind the controls.
         parent->installEventFilter(this);
@@ -82,7 +94,12 @@ FloatingSigns::FloatingSigns(QWidget *parent) : QWidget(parent) {
 
 void FloatingSigns::set_sprites(QList<Sprite> sprites) {
     sprites_ = std::move(sprites);
-    render_pictures();
+    if (painted_once_) {
+        render_pictures();
+    } else {
+        pictures_ = QList<QPixmap>(sprites_.size());  // none yet: nothing to draw
+        pictures_pending_ = true;
+    }
     place_all();
     update();
 }
@@ -321,5 +338,14 @@ void FloatingSigns::paintEvent(QPaintEvent *event) {
         painter.setOpacity(pose.opacity);
         painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
         painter.restore();
+    }
+    painted_once_ = true;
+    if (pictures_pending_) {
+        pictures_pending_ = false;
+        QTimer::singleShot(0, this, [this] {
+            render_pictures();
+            place_all();
+            update();
+        });
     }
 }

@@ -104,6 +104,11 @@ private:
     QColor backdrop_from_;
     QColor backdrop_to_;
     QPixmap backdrop_pixmap_;
+    // Until the first paint the signs have no pictures: shaping their
+    // glyphs, one font size each, would cost the first frame more than
+    // all the rest of the screen. They are made right after it.
+    bool painted_once_ = false;
+    bool pictures_pending_ = false;
     QPointer<QWidget> hue_label_;
     QColor hue_shown_;
     QTimer frame_timer_{this};
