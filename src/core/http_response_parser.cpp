@@ -87,9 +87,6 @@ int HttpResponseParser::on_status(http_parser *, const char *, size_t) { return 
 
 int HttpResponseParser::on_header_field(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
-    if (!self->keep_headers_) {
-        return 0;
-    }
     if (self->in_value_ || self->new_field_) {
         self->headers_.emplaceBack();
         self->in_value_ = false;
@@ -101,16 +98,29 @@ int HttpResponseParser::on_header_field(http_parser *p, const char *at, size_t l
 
 int HttpResponseParser::on_header_value(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
-    if (!self->keep_headers_) {
-        return 0;
+    if (!self->in_value_ && !self->plain_name()) {
+        return -1;
     }
     self->in_value_ = true;
     self->headers_.last().second.append(at, qsizetype(length));
     return 0;
 }
 
+bool HttpResponseParser::plain_name() {
+    // "Content-Length : 8" frames the body for the reader below but names
+    // no header for anyone looking the header up: two views of one reply.
+    if (!headers_.isEmpty() && (headers_.last().first.contains(' ') || headers_.last().first.contains('\t'))) {
+        fail("blank in a header name");
+        return false;
+    }
+    return true;
+}
+
 int HttpResponseParser::on_headers_complete(http_parser *p) {
     HttpResponseParser *self = of(p);
+    if (!self->in_value_ && !self->plain_name()) {
+        return -1;
+    }
     self->status_ = int(p->status_code);
     // A status is three digits; "HTTP/1.1 2" is no reply anyone sent.
     if (self->status_ < 100 || self->status_ > 999) {

@@ -421,6 +421,10 @@ void TestHttpRequest::framing_data() {
     r.close_after = true;
     r.raw = "HTTP/1.1 2\r\nContent-Length: 2\r\n\r\nok";
     QTest::newRow("status of one digit") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
+    // The parser would frame the body by it while a caller looking the
+    // header up finds none: one reply read two ways.
+    r.raw = "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok";
+    QTest::newRow("blank before a colon") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
     r.raw = "garbage\r\n\r\n";
     QTest::newRow("not http") << r << int(HttpRequest::RESULT_CONNECTION_ERROR) << QByteArray();
 }
