@@ -13,13 +13,13 @@ ScreenScale ScreenScale::for_window(const QSize &size) {
     return ScreenScale(std::min(double(size.width()) / BASE.width(), double(size.height()) / BASE.height()));
 }
 
-int ScreenScale::px(double dp) const {
-    if (!(dp > 0.0)) {
+int ScreenScale::px(double design) const {
+    if (!(design > 0.0)) {
         return 0;
     }
-    return std::max(1, int(std::lround(dp * factor_)));
+    return std::max(1, int(std::lround(design * factor_)));
 }
 
-int ScreenScale::font_px(double dp) const { return std::max(px(dp), MIN_FONT_PX); }
+int ScreenScale::font_px(double design) const { return std::max(px(design), MIN_FONT_PX); }
 
-int ScreenScale::touch_px(double dp) const { return std::max(px(dp), MIN_TOUCH_PX); }
+int ScreenScale::touch_px(double design) const { return std::max(px(design), MIN_TOUCH_PX); }

@@ -3,18 +3,19 @@
 #include <QSize>
 
 // The one sizing rule of the app. Every size a screen sets (fonts, heights,
-// margins, spacing, radii) is written in dp: pixels of the smallest phone
-// the screens are laid out for, 360x640. A window shows them at its own
-// size against that phone, by the smaller of the two ratios, so a screen
-// that fits the small phone fits every portrait window from there to
-// 1080x2400 with the same proportions. Layouts with size policies and word
-// wrap take up what the ratio leaves over.
+// margins, spacing) is written in design pixels: pixels of the 720x1280
+// window the screens are drawn for (the size of the README's pictures). A
+// window shows them at its own size against that one, by the smaller of
+// the two ratios, so a screen keeps its proportions in every portrait
+// window from 360x640 to 1080x2400; text never shrinks below legible and
+// tap targets never below a finger, and layouts with size policies and
+// word wrap take up the rest.
 class ScreenScale {
 public:
-    static constexpr QSize BASE{360, 640};
+    static constexpr QSize BASE{720, 1280};
     // A desktop window dragged below a phone's size shrinks no further.
-    static constexpr double MIN_FACTOR = 0.75;
-    static constexpr double MAX_FACTOR = 4.0;
+    static constexpr double MIN_FACTOR = 0.4;
+    static constexpr double MAX_FACTOR = 2.5;
     // Whatever the scale, text stays legible and taps land.
     static constexpr int MIN_FONT_PX = 14;
     static constexpr int MIN_TOUCH_PX = 44;
@@ -25,11 +26,12 @@ public:
     static ScreenScale for_window(const QSize &size);
 
     double factor() const { return factor_; }
-    // `dp` in window pixels, rounded; a positive size never becomes 0.
-    int px(double dp) const;
-    int font_px(double dp) const;
+    // A design size in window pixels, rounded; a positive size never
+    // becomes 0.
+    int px(double design) const;
+    int font_px(double design) const;
     // The height of something the player taps.
-    int touch_px(double dp) const;
+    int touch_px(double design) const;
 
     bool operator==(const ScreenScale &) const = default;
 

@@ -42,8 +42,7 @@ BallSortBeforePlay::BallSortBeforePlay(AppContext &context, QWidget *parent)
 void BallSortBeforePlay::_build() {
     using screen_kit::text_label;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 60, 40, 40);
-    layout->setSpacing(20);
+    screen_kit::set_margins(layout, {40, 60, 40, 40}, 20);
 
     title_ = screen_kit::screen_title(QStringLiteral("🧩 SELECT STAKE"), this);
     layout->addWidget(title_);
@@ -113,8 +112,7 @@ void BallSortBeforePlay::_show_stakes(const QJsonArray &stakes) {
 
         QPushButton *button = screen_kit::action_button(
             STAKE_BUTTON_NAME,
-            screen_kit::literal_caption(name + QLatin1Char('\n') + game_format::decimal_number(price) +
-                                        QStringLiteral(" coins")),
+            name + QLatin1Char('\n') + game_format::decimal_number(price) + QStringLiteral(" coins"),
             nullptr, 26, STAKE_BUTTON_MIN_HEIGHT);
         button->setStyleSheet(button->styleSheet() + disabled_look);
         button->setEnabled(price <= playable_balance_ && !starting_game());

@@ -21,6 +21,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -124,16 +126,15 @@ void BallSortGame::_build() {
     backdrop_->lower();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 20, 16, 28);
-    layout->setSpacing(16);
+    screen_kit::set_margins(layout, {16, 20, 16, 28}, 16);
 
     top_bar_ = new QWidget(this);
     top_bar_->setObjectName(QStringLiteral("top_bar"));
     auto *bar = new QHBoxLayout(top_bar_);
     bar->setContentsMargins(0, 0, 0, 0);
-    back_button_ = game_button(QStringLiteral("← BACK"), QStringLiteral("back_button"), top_bar_);
-    back_button_->setMinimumSize(0, 56);
-    back_button_->setFont(screen_kit::pixel_font(20, true, back_button_->font()));
+    back_button_ = screen_kit::themed_button(QStringLiteral("back_button"), QStringLiteral("← BACK"),
+                                             {20, 56, 0, false, true}, top_bar_);
+    back_button_->setFocusPolicy(Qt::NoFocus);
     connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
     bar->addWidget(back_button_);
     bar->addStretch(1);
@@ -145,15 +146,16 @@ void BallSortGame::_build() {
                                           {20, true, GlobalTheme::COLOR_CYAN, Qt::AlignRight | Qt::AlignVCenter},
                                           top_bar_, time_text(0.0));
     // Wide enough for a long game, so the bar does not shift as digits come.
-    timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
+    screen_kit::follow_scale(timer_label_, [this](const ScreenScale &) {
+        timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
+    });
     bar->addWidget(timer_label_);
     layout->addWidget(top_bar_);
 
     main_area_ = new QWidget(this);
     main_area_->setObjectName(QStringLiteral("main_area"));
     auto *main = new QVBoxLayout(main_area_);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(20);
+    screen_kit::set_margins(main, {}, 20);
     main->addStretch(1);
 
     // A plain grid, never a scroll area: the whole board is always in view.
@@ -161,43 +163,40 @@ void BallSortGame::_build() {
     tubes_area_->setObjectName(QStringLiteral("tubes_area"));
     tubes_grid_ = new QGridLayout(tubes_area_);
     tubes_grid_->setContentsMargins(0, 0, 0, 0);
-    tubes_grid_->setHorizontalSpacing(GRID_SPACING_ACROSS);
-    tubes_grid_->setVerticalSpacing(GRID_SPACING_DOWN);
     tubes_grid_->setSizeConstraint(QLayout::SetFixedSize);
     main->addWidget(tubes_area_, 0, Qt::AlignHCenter);
 
     status_label_ = screen_kit::text_label(QStringLiteral("status_label"),
                                            {24, false, GlobalTheme::COLOR_TEXT_LIGHT, Qt::AlignCenter, true}, main_area_);
     // A fixed height: a status of three lines must not move the tubes.
-    status_label_->setFixedHeight(STATUS_HEIGHT);
+    screen_kit::set_fixed_height(status_label_, STATUS_HEIGHT);
     main->addWidget(status_label_);
     main->addStretch(1);
 
     // The buttons sit in a bar of their own: a themed button's shadow
     // repaints its whole parent when it follows a press, and that parent
     // must not be the one holding the tubes.
-    auto *button_bar = new QWidget(main_area_);
-    button_bar->setObjectName(QStringLiteral("button_bar"));
-    auto *buttons = new QHBoxLayout(button_bar);
-    buttons->setContentsMargins(0, 8, 0, 8);
+    button_bar_ = new QWidget(main_area_);
+    button_bar_->setObjectName(QStringLiteral("button_bar"));
+    auto *buttons = new QHBoxLayout(button_bar_);
     // Wider than two shadows: a button whose shadow reaches into its
     // neighbour's makes the neighbour paint (and blur) again with it.
-    buttons->setSpacing(BUTTON_SPACING);
+    screen_kit::set_margins(buttons, {0, 8, 0, 8}, BUTTON_SPACING);
     buttons->addStretch(1);
-    ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar);
+    ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar_);
     ok_button_->hide();
     connect(ok_button_, &QPushButton::clicked, this,
             [this] { _leave_for(STAKE_SCREEN_ID); });
     buttons->addWidget(ok_button_);
-    undo_button_ = game_button(QStringLiteral("UNDO"), QStringLiteral("undo_button"), button_bar);
+    undo_button_ = game_button(QStringLiteral("UNDO"), QStringLiteral("undo_button"), button_bar_);
     undo_button_->setEnabled(false);
     connect(undo_button_, &QPushButton::clicked, client_, &BallSortClient::_on_undo_pressed);
     buttons->addWidget(undo_button_);
-    quit_button_ = game_button(QStringLiteral("QUIT"), QStringLiteral("quit_button"), button_bar);
+    quit_button_ = game_button(QStringLiteral("QUIT"), QStringLiteral("quit_button"), button_bar_);
     connect(quit_button_, &QPushButton::clicked, this, &BallSortGame::_on_quit_pressed);
     buttons->addWidget(quit_button_);
     buttons->addStretch(1);
-    main->addWidget(button_bar);
+    main->addWidget(button_bar_);
 
     layout->addWidget(main_area_, 1);
 }
@@ -299,6 +298,7 @@ void BallSortGame::_redraw_all() {
         tubes_grid_->addWidget(view, i / GRID_COLUMNS, i % GRID_COLUMNS);
         tube_views_.append(view);
     }
+    _fit_tubes();
     if (selected_tube_ >= 0) {
         if (board.is_tube_empty(selected_tube_)) {
             selected_tube_ = -1;
@@ -455,6 +455,34 @@ void BallSortGame::play_match_sound() { context_.tones.play_game_tone(GameTone::
 void BallSortGame::play_victory_sound() { context_.tones.play_game_tone(GameTone::Victory, context_.config); }
 
 void BallSortGame::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+    ScreenBase::resizeEvent(event);
     backdrop_->setGeometry(rect());
+    _fit_tubes();
+}
+
+void BallSortGame::_fit_tubes() {
+    if (tube_views_.isEmpty()) {
+        return;
+    }
+    // The whole board is always in view: the tubes are drawn as large as
+    // the room between the bars allows, never larger than drawn at the
+    // design size.
+    const int count = int(tube_views_.size());
+    const int columns = std::min(count, int(GRID_COLUMNS));
+    const int rows = (count + columns - 1) / columns;
+    const QSize tube = TubeView::view_size(tube_views_.first()->capacity());
+    const double board_width = columns * tube.width() + (columns - 1) * GRID_SPACING_ACROSS;
+    const double board_height = rows * tube.height() + (rows - 1) * GRID_SPACING_DOWN;
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    const int main_spacing = std::max(0, main_area_->layout()->spacing());
+    const int room_across = width() - margins.left() - margins.right();
+    const int room_down = height() - margins.top() - margins.bottom() - spacing - top_bar_->sizeHint().height() -
+                          status_label_->minimumHeight() - button_bar_->sizeHint().height() - 3 * main_spacing;
+    const double fit = std::min({1.0, room_across / board_width, std::max(0, room_down) / board_height});
+    tubes_grid_->setHorizontalSpacing(int(std::lround(GRID_SPACING_ACROSS * fit)));
+    tubes_grid_->setVerticalSpacing(int(std::lround(GRID_SPACING_DOWN * fit)));
+    for (TubeView *view : std::as_const(tube_views_)) {
+        view->set_scale(fit);
+    }
 }

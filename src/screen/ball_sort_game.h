@@ -65,6 +65,7 @@ private:
 
     void _on_view_changed(const ViewChange &change);
     void _redraw_all();
+    void _fit_tubes();
     void _on_tube_tapped(int index);
     void _clear_selection();
     void _on_board_loaded(double elapsed);
@@ -88,6 +89,7 @@ private:
     QWidget *top_bar_ = nullptr;
     QWidget *main_area_ = nullptr;
     QWidget *tubes_area_ = nullptr;
+    QWidget *button_bar_ = nullptr;
     QGridLayout *tubes_grid_ = nullptr;
     QList<TubeView *> tube_views_;
     TubeSprites sprites_;

@@ -106,8 +106,7 @@ void HomePage::_build_decoration() {
 
 void HomePage::_build_layout() {
     auto *screen = new QVBoxLayout(this);
-    screen->setContentsMargins(28, 28, 28, 28);
-    screen->setSpacing(20);
+    screen_kit::set_margins(screen, {28, 28, 28, 28}, 20);
 
     auto *top_bar = new QWidget(this);
     top_bar->setObjectName(QStringLiteral("top_bar"));
@@ -115,18 +114,25 @@ void HomePage::_build_layout() {
     top_bar->setStyleSheet(QStringLiteral("#top_bar { background-color: %1; border: 2px solid %2; border-radius: 20px; }")
                                .arg(GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR),
                                     GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR_BORDER)));
-    auto *bar = new QHBoxLayout(top_bar);
-    bar->setContentsMargins(20, 14, 20, 14);
-    bar->setSpacing(14);
+    // The name over the two balances: a long e-mail or phone number and two
+    // balances in the thousands do not share one line of a small phone.
+    auto *bar = new QVBoxLayout(top_bar);
+    screen_kit::set_margins(bar, {20, 14, 20, 14}, 6);
+    auto *balances = new QHBoxLayout;
+    screen_kit::set_margins(balances, {}, 14);
     name_label_ = plain_label(QStringLiteral("name_label"), 26, true, GlobalTheme::COLOR_TEXT_WHITE, top_bar);
-    name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_label_->setAlignment(Qt::AlignCenter);
     played_balance_label_ =
         plain_label(QStringLiteral("played_balance_label"), 26, true, GlobalTheme::COLOR_PLAYABLE, top_bar);
     real_balance_label_ =
         plain_label(QStringLiteral("real_balance_label"), 26, true, GlobalTheme::COLOR_WITHDRAWABLE, top_bar);
-    bar->addWidget(name_label_, 1);
-    bar->addWidget(played_balance_label_);
-    bar->addWidget(real_balance_label_);
+    bar->addWidget(name_label_);
+    balances->addStretch(1);
+    balances->addWidget(played_balance_label_);
+    balances->addStretch(1);
+    balances->addWidget(real_balance_label_);
+    balances->addStretch(1);
+    bar->addLayout(balances);
     screen->addWidget(top_bar);
     screen->addStretch(1);
 
@@ -135,11 +141,11 @@ void HomePage::_build_layout() {
     const QColor cyan = GlobalTheme::COLOR_TILE_BORDER;
     const QColor gold = GlobalTheme::COLOR_TILE_GOLD_BORDER;
     main_menu_ = new QVBoxLayout;
-    main_menu_->setSpacing(16);
+    screen_kit::set_margins(main_menu_, {}, 16);
     play_button_ = tile_button(QStringLiteral("play_button"), _text(QStringLiteral("play")), GlobalTheme::COLOR_PLAY_TILE,
                                GlobalTheme::COLOR_PLAY_TILE_BORDER, this);
-    play_button_->setMinimumHeight(104);
-    play_button_->setFont(pixel_font(36, true));
+    screen_kit::set_min_height(play_button_, 104, true);
+    screen_kit::set_font(play_button_, 36, true);
     deposit_button_ = tile_button(QStringLiteral("deposit_button"), _text(QStringLiteral("deposit")), panel, cyan, this);
     withdraw_button_ = tile_button(QStringLiteral("withdraw_button"), _text(QStringLiteral("withdraw")), panel, cyan, this);
     history_button_ = tile_button(QStringLiteral("history_button"), _text(QStringLiteral("history")), panel, cyan, this);
@@ -152,7 +158,7 @@ void HomePage::_build_layout() {
     screen->addStretch(1);
 
     auto *bottom_bar = new QHBoxLayout;
-    bottom_bar->setSpacing(16);
+    screen_kit::set_margins(bottom_bar, {}, 16);
     profile_button_ = tile_button(QStringLiteral("profile_button"), _text(QStringLiteral("profile")), panel,
                                   gold, this);
     settings_button_ = tile_button(QStringLiteral("settings_button"), _text(QStringLiteral("settings")), panel,
@@ -201,9 +207,11 @@ void HomePage::_add_recent_games_button() {
 
     recent_games_button_ = new QPushButton(_text(QStringLiteral("recent_games")), glow);
     recent_games_button_->setObjectName(QStringLiteral("recent_games_button"));
-    recent_games_button_->setFixedHeight(60);
+    screen_kit::follow_scale(recent_games_button_, [this](const ScreenScale &scale) {
+        recent_games_button_->setFixedHeight(scale.touch_px(60));
+    });
     recent_games_button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    recent_games_button_->setFont(pixel_font(16, true));
+    screen_kit::set_font(recent_games_button_, 16, true);
     recent_games_button_->setCursor(Qt::PointingHandCursor);
     const QString look = QStringLiteral("background-color: %1; border: 3px solid %2; border-radius: 18px; color: white;")
                              .arg(GlobalTheme::css_color(GlobalTheme::COLOR_GREEN_BUTTON),
@@ -377,6 +385,6 @@ void HomePage::_logout() {
 }
 
 void HomePage::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+    ScreenBase::resizeEvent(event);
     _place_settings_panel();
 }

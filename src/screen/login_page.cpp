@@ -28,7 +28,6 @@
 
 namespace {
 
-using screen_kit::pixel_font;
 using screen_kit::set_text_colour;
 using screen_kit::themed_field;
 
@@ -127,8 +126,7 @@ void LoginPage::_build_form() {
     screen_layout->addWidget(form_);
 
     auto *column = new QVBoxLayout(form_);
-    column->setContentsMargins(40, 32, 40, 32);
-    column->setSpacing(12);
+    screen_kit::set_margins(column, {40, 32, 40, 32}, 12);
     column->addStretch(2);
 
     title_ = plain_label(QStringLiteral("title"), 58, true, form_);
@@ -144,8 +142,7 @@ void LoginPage::_build_form() {
     auto *panel = new GlowPanel(form_);
     panel->setObjectName(QStringLiteral("login_panel"));
     auto *fields = new QVBoxLayout(panel);
-    fields->setSpacing(12);
-    fields->setContentsMargins(24, 24, 24, 20);  // inside the glow's margins
+    screen_kit::set_margins(fields, {24, 24, 24, 20}, 12);  // inside the glow's margins
 
     identifier_label_ = plain_label(QStringLiteral("email_label"), 24, true, panel);
     set_text_colour(identifier_label_, Qt::white);
@@ -161,14 +158,16 @@ void LoginPage::_build_form() {
     show_password_button_ = new QToolButton(panel);
     show_password_button_->setObjectName(QStringLiteral("show_password_button"));
     show_password_button_->setText(QStringLiteral("👁"));
-    show_password_button_->setFont(pixel_font(30));
-    show_password_button_->setMinimumSize(68, 68);
+    screen_kit::set_font(show_password_button_, 30);
+    screen_kit::follow_scale(show_password_button_, [this](const ScreenScale &scale) {
+        show_password_button_->setMinimumSize(scale.touch_px(68), scale.touch_px(68));
+    });
     show_password_button_->setCursor(Qt::PointingHandCursor);
     show_password_button_->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 15px; color: white; }")
             .arg(GlobalTheme::css_color(GlobalTheme::COLOR_EYE_FILL), GlobalTheme::css_color(GlobalTheme::COLOR_EYE_BORDER)));
     auto *password_row = new QHBoxLayout;
-    password_row->setSpacing(10);
+    screen_kit::set_margins(password_row, {}, 10);
     password_row->addWidget(password_field_, 1);
     password_row->addWidget(show_password_button_);
     fields->addWidget(password_label_);
@@ -186,7 +185,7 @@ void LoginPage::_build_form() {
     login_button_ = themed_button(QStringLiteral("login_button"), 30, panel);
     fields->addWidget(login_button_);
     forgot_button_ = flat_link(QStringLiteral("forgot_button"), panel);
-    forgot_button_->setText(_text(QStringLiteral("forgot")));
+    screen_kit::set_caption(forgot_button_, _text(QStringLiteral("forgot")));
     fields->addWidget(forgot_button_, 0, Qt::AlignHCenter);
     register_button_ = themed_button(QStringLiteral("register_button"), 24, panel);
     fields->addWidget(register_button_);
@@ -205,9 +204,9 @@ void LoginPage::_apply_texts() {
     identifier_field_->setPlaceholderText(QStringLiteral("✉️ ") + tr.t(QStringLiteral("email_placeholder")));
     password_label_->setText(tr.t(QStringLiteral("password")));
     password_field_->setPlaceholderText(QStringLiteral("🔒 ") + tr.t(QStringLiteral("password_placeholder")));
-    login_button_->setText(tr.t(QStringLiteral("login_button")));
-    register_button_->setText(tr.t(QStringLiteral("register_link")));
-    back_button_->setText(tr.t(QStringLiteral("back")));
+    screen_kit::set_caption(login_button_, tr.t(QStringLiteral("login_button")));
+    screen_kit::set_caption(register_button_, tr.t(QStringLiteral("register_link")));
+    screen_kit::set_caption(back_button_, tr.t(QStringLiteral("back")));
 }
 
 void LoginPage::_load_saved_login() {
@@ -253,7 +252,7 @@ void LoginPage::_on_login_pressed() {
     }
     signing_in_ = true;
     login_button_->setEnabled(false);
-    login_button_->setText(QStringLiteral("..."));
+    screen_kit::set_caption(login_button_, QStringLiteral("..."));
     User::login(context_.config, this, identifier, password,
                 [this, identifier](const LoginResult &result) { _on_login_done(result, identifier); });
 }
@@ -261,7 +260,7 @@ void LoginPage::_on_login_pressed() {
 void LoginPage::_on_login_done(const LoginResult &result, const QString &identifier) {
     signing_in_ = false;
     login_button_->setEnabled(true);
-    login_button_->setText(_text(QStringLiteral("login")));
+    screen_kit::set_caption(login_button_, _text(QStringLiteral("login")));
     if (!result.success) {
         _show_error(QStringLiteral("error_login_failed"));
         return;
@@ -331,7 +330,7 @@ void LoginPage::_build_reset_overlay() {
     page->setObjectName(QStringLiteral("reset_page"));
     scroll->setWidget(page);
     auto *page_layout = new QVBoxLayout(page);
-    page_layout->setContentsMargins(32, 32, 32, 32);
+    screen_kit::set_margins(page_layout, {32, 32, 32, 32});
     page_layout->addStretch(1);
 
     auto *card = new GlowPanel(page);
@@ -342,8 +341,7 @@ void LoginPage::_build_reset_overlay() {
     card->set_colours(GlobalTheme::COLOR_RESET_CARD, GlobalTheme::COLOR_RESET_CARD_BORDER,
                       GlobalTheme::COLOR_RESET_CARD_GLOW);
     auto *card_layout = new QVBoxLayout(card);
-    card_layout->setContentsMargins(28, 28, 28, 24);  // inside the glow's margins
-    card_layout->setSpacing(16);
+    screen_kit::set_margins(card_layout, {28, 28, 28, 24}, 16);  // inside the glow's margins
 
     auto *title = plain_label(QStringLiteral("reset_title"), 36, true, card);
     title->setText(_text(QStringLiteral("reset_title")));
@@ -366,9 +364,9 @@ void LoginPage::_build_reset_overlay() {
     reset_status_label_->hide();
 
     reset_send_button_ = themed_button(QStringLiteral("reset_send_button"), 26, card);
-    reset_send_button_->setText(_text(QStringLiteral("reset_send")));
+    screen_kit::set_caption(reset_send_button_, _text(QStringLiteral("reset_send")));
     reset_close_button_ = flat_link(QStringLiteral("reset_close_button"), card);
-    reset_close_button_->setText(_text(QStringLiteral("reset_back")));
+    screen_kit::set_caption(reset_close_button_, _text(QStringLiteral("reset_back")));
 
     card_layout->addWidget(title);
     card_layout->addWidget(note);
@@ -407,7 +405,7 @@ void LoginPage::_send_reset() {
         return;
     }
     reset_send_button_->setEnabled(false);
-    reset_send_button_->setText(_text(QStringLiteral("reset_sending_caption")));
+    screen_kit::set_caption(reset_send_button_, _text(QStringLiteral("reset_sending_caption")));
     _set_reset_status(_text(QStringLiteral("reset_sending")), STATUS_LIGHT_BLUE);
 
     // The service takes a phone number under "email" as well.
@@ -437,7 +435,7 @@ void LoginPage::_on_reset_done(const ServiceReply &reply) {
 
 void LoginPage::_end_reset_sending() {
     reset_send_button_->setEnabled(true);
-    reset_send_button_->setText(_text(QStringLiteral("reset_send")));
+    screen_kit::set_caption(reset_send_button_, _text(QStringLiteral("reset_send")));
 }
 
 void LoginPage::_set_reset_status(const QString &text, const QColor &colour) {
@@ -447,7 +445,7 @@ void LoginPage::_set_reset_status(const QString &text, const QColor &colour) {
 }
 
 void LoginPage::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+    ScreenBase::resizeEvent(event);
     if (reset_overlay_) {
         reset_overlay_->setGeometry(rect());
     }

@@ -54,6 +54,15 @@ void ScreenBase::paint_violet_backdrop(QPainter &painter, const QRect &rect) {
     painter.fillRect(rect, gradient);
 }
 
+void ScreenBase::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const ScreenScale scale = ScreenScale::for_window(size());
+    if (scale.factor() != applied_scale_) {
+        applied_scale_ = scale.factor();
+        screen_kit::apply_scale(this, scale);
+    }
+}
+
 void ScreenBase::paintEvent(QPaintEvent *event) {
     if (backdrop_ == Backdrop::Violet) {
         QPainter painter(this);

@@ -52,9 +52,13 @@ protected:
     void enter(double seconds = 0.5);
 
     void paintEvent(QPaintEvent *event) override;
+    // The screen fills the window: its size sets the scale of everything
+    // on it (screen_kit sizes are design pixels).
+    void resizeEvent(QResizeEvent *event) override;
 
     AppContext &context_;
 
 private:
     Backdrop backdrop_ = Backdrop::None;
+    double applied_scale_ = 0.0;
 };

@@ -21,7 +21,6 @@
 
 namespace {
 
-using screen_kit::pixel_font;
 
 constexpr int SIGN_COUNT = 25;
 constexpr double FADE_SECONDS = 0.5;
@@ -64,8 +63,7 @@ void StartPage::_setup_menu() {
     screen_layout->addWidget(menu_);
 
     auto *column = new QVBoxLayout(menu_);
-    column->setContentsMargins(64, 48, 64, 48);
-    column->setSpacing(18);
+    screen_kit::set_margins(column, {64, 48, 64, 48}, 18);
     column->addStretch(3);
 
     title_ = centred_label(QStringLiteral("title"), 64, true, QColor(), menu_);
@@ -79,13 +77,16 @@ void StartPage::_setup_menu() {
     column->addStretch(2);
 
     auto *language_row = new QHBoxLayout;
-    language_row->setSpacing(16);
+    screen_kit::set_margins(language_row, {}, 16);
     language_label_ = screen_kit::text_label(QStringLiteral("language_label"),
                                              {26, true, GlobalTheme::COLOR_TEXT_WHITE}, menu_);
     language_picker_ = new QComboBox(menu_);
     language_picker_->setObjectName(QStringLiteral("language_picker"));
-    language_picker_->setFont(pixel_font(26, false));
-    language_picker_->setMinimumHeight(60);
+    screen_kit::set_font(language_picker_, 26);
+    screen_kit::set_min_height(language_picker_, 60, true);
+    // Never narrower than its longest language: the name is never cut.
+    language_picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    language_picker_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     language_picker_->setStyleSheet(
         QStringLiteral("QComboBox { %1 color: white; padding: 4px 16px; }"
                        " QComboBox::drop-down { border: none; width: 36px; }"
@@ -130,9 +131,9 @@ void StartPage::_apply_texts() {
     subtitle_->setText(tr.t(QStringLiteral("subtitle")));
     prize_->setText(tr.t(QStringLiteral("cash_prize")));
     language_label_->setText(tr.t(QStringLiteral("language")));
-    start_button_->setText(tr.t(QStringLiteral("start_game")));
-    settings_button_->setText(tr.t(QStringLiteral("settings")));
-    exit_button_->setText(tr.t(QStringLiteral("exit")));
+    screen_kit::set_caption(start_button_, tr.t(QStringLiteral("start_game")));
+    screen_kit::set_caption(settings_button_, tr.t(QStringLiteral("settings")));
+    screen_kit::set_caption(exit_button_, tr.t(QStringLiteral("exit")));
 }
 
 void StartPage::_on_language_chosen(int index) {

@@ -2,7 +2,10 @@
 
 #include "ballsort/ball_sort_result.h"
 #include "widgets/global_theme.h"
+#include "widgets/screen_kit.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -12,55 +15,52 @@
 
 namespace {
 constexpr int PANEL_WIDTH = 520;
-constexpr int MIN_PANEL_WIDTH = 280;
 constexpr int SIDE_ROOM = 16;
 constexpr int TITLE_PIXELS = 30;
 
-QString css(const QColor &colour) { return GlobalTheme::css_color(colour); }
 }  // namespace
 
 BallSortResultDialog::BallSortResultDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("result_dialog"));
     setWindowTitle(BallSortResult::title());
     setModal(true);
-    setWindowFlag(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A part of the screen, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#result_dialog { background-color: rgba(0, 0, 0, 150); }"));
+    hide();
+    if (parent) {
+        parent->installEventFilter(this);
+    }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setAlignment(Qt::AlignCenter);
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("result_panel"));
     panel_->setStyleSheet(QStringLiteral("#result_panel { background-color: rgb(14, 24, 72);"
                                          " border: 4px solid rgb(255, 200, 40); border-radius: 24px; }"));
-    panel_->setFixedWidth(PANEL_WIDTH);
-    outer->addWidget(panel_);
+    outer->addWidget(panel_, 0, Qt::AlignCenter);
 
     auto *column = new QVBoxLayout(panel_);
-    column->setContentsMargins(28, 24, 28, 24);
-    column->setSpacing(4);
+    screen_kit::set_margins(column, {28, 24, 28, 24}, 4);
 
     title_ = new QLabel(BallSortResult::title(), panel_);
     title_->setObjectName(QStringLiteral("result_title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
-                              .arg(css(GlobalTheme::COLOR_TEXT_WHITE))
-                              .arg(TITLE_PIXELS));
+    screen_kit::set_text_colour(title_, GlobalTheme::COLOR_TEXT_WHITE);
+    title_->setWordWrap(true);
+    screen_kit::set_font(title_, TITLE_PIXELS, true);
     column->addWidget(title_);
 
     lines_ = new QVBoxLayout();
-    lines_->setSpacing(2);
+    screen_kit::set_margins(lines_, {}, 2);
     column->addLayout(lines_);
 
-    continue_button_ = new QPushButton(QStringLiteral("CONTINUE"), panel_);
-    continue_button_->setObjectName(QStringLiteral("continue_button"));
-    continue_button_->setMinimumSize(240, 64);
-    QFont caption = continue_button_->font();
-    caption.setPixelSize(26);
-    caption.setBold(true);
-    continue_button_->setFont(caption);
+    continue_button_ = screen_kit::themed_button(QStringLiteral("continue_button"), QStringLiteral("CONTINUE"),
+                                                 {26, 64, 240, false, false}, panel_);
     continue_button_->setFocusPolicy(Qt::NoFocus);
-    GlobalTheme::apply_button_style(continue_button_);
     column->addSpacing(12);
     column->addWidget(continue_button_, 0, Qt::AlignHCenter);
     connect(continue_button_, &QPushButton::clicked, this, [this] {
@@ -79,17 +79,13 @@ void BallSortResultDialog::set_result(const BallSortResult &result) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
-        QString style = QStringLiteral("font-size: %1px;").arg(line.pixel_size);
         if (line.colour.isValid()) {
-            style += QStringLiteral(" color: %1;").arg(css(line.colour));
+            screen_kit::set_text_colour(label, line.colour);
         }
-        if (line.kind == ResultLine::Kind::Headline) {
-            style += QStringLiteral(" font-weight: bold;");
-        }
-        label->setStyleSheet(style);
+        // Sizes follow the screen's scale; a blank line keeps its height.
+        screen_kit::set_font(label, line.pixel_size, line.kind == ResultLine::Kind::Headline);
         lines_->addWidget(label);
     }
-    adjustSize();
 }
 
 QStringList BallSortResultDialog::line_texts() const {
@@ -102,15 +98,30 @@ QStringList BallSortResultDialog::line_texts() const {
     return texts;
 }
 
-void BallSortResultDialog::open_centred() {
-    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
-    // A narrow phone gets a narrower panel, never one wider than its screen.
-    panel_->setFixedWidth(host ? std::min(PANEL_WIDTH, std::max(MIN_PANEL_WIDTH, host->width() - 2 * SIDE_ROOM))
-                               : PANEL_WIDTH);
-    adjustSize();
-    if (host) {
-        const QPoint centre = host->mapToGlobal(host->rect().center());
-        move(centre - QPoint(width() / 2, height() / 2));
+void BallSortResultDialog::fit_to_screen() {
+    QWidget *screen = parentWidget();
+    if (!screen) {
+        return;
     }
-    open();
+    setGeometry(screen->rect());
+    // A narrow phone gets a narrower panel, never one wider than its screen.
+    const ScreenScale scale = screen_kit::scale_of(this);
+    panel_->setFixedWidth(std::min(scale.px(PANEL_WIDTH), std::max(1, screen->width() - 2 * scale.px(SIDE_ROOM))));
 }
+
+void BallSortResultDialog::open_centred() {
+    fit_to_screen();
+    open();
+    raise();
+}
+
+bool BallSortResultDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parent() && event->type() == QEvent::Resize) {
+        fit_to_screen();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The layer takes every tap that misses the panel: none reaches the board.
+void BallSortResultDialog::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void BallSortResultDialog::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }

@@ -11,7 +11,9 @@ class QVBoxLayout;
 // The result of a decided ball-sort game: a dark blue panel with a gold
 // border, the title "🎉 VICTORY! 🎉" whatever the outcome, the lines of the
 // result centred one under another, and CONTINUE. Every line is a plain
-// text label; nothing here is read as rich text.
+// text label; nothing here is read as rich text. It is drawn inside the
+// app's window, over a dim layer that covers the screen and keeps taps off
+// it, and no wider than the window.
 class BallSortResultDialog : public QDialog {
     Q_OBJECT
 public:
@@ -19,7 +21,7 @@ public:
 
     // Replaces the lines with those of `result`; opening is the caller's.
     void set_result(const BallSortResult &result);
-    // Opens modal, centred on the parent's window, without blocking.
+    // Opens modal, centred over the screen, without blocking.
     void open_centred();
 
     QStringList line_texts() const;
@@ -28,7 +30,14 @@ public:
 signals:
     void continue_pressed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
+    void fit_to_screen();
+
     QFrame *panel_ = nullptr;
     QLabel *title_ = nullptr;
     QVBoxLayout *lines_ = nullptr;

@@ -3,8 +3,13 @@
 #include "widgets/global_theme.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -16,28 +21,228 @@ QColor half_brightness(const QColor &color) {
     return QColor::fromRgbF(color.redF() * 0.5f, color.greenF() * 0.5f, color.blueF() * 0.5f, color.alphaF());
 }
 
-QString dialog_sheet(DialogLook look) {
-    if (look == DialogLook::Game) {
-        return QStringLiteral("QMessageBox { background-color: %1; } QLabel { color: %2; font-size: 22px; }")
-            .arg(GlobalTheme::css_color(GlobalTheme::COLOR_PANEL_BG),
-                 GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE));
+const char *const SCALE_PROPERTY = "tovi_screen_scale";
+
+// What follows the scale of the screen it sits in.
+class ScaleFollower : public QObject {
+public:
+    ScaleFollower(QObject *owner, std::function<void(const ScreenScale &)> apply)
+        : QObject(owner), apply_(std::move(apply)) {
+        setObjectName(QStringLiteral("scale_follower"));
+        // A control made before it has a place takes the scale of the
+        // screen it is put into.
+        owner->installEventFilter(this);
     }
-    return QStringLiteral("QMessageBox { background-color: %1; border: 2px solid %2; }\n"
-                          "QMessageBox QLabel { color: white; font-size: 22px; padding: 8px; }\n")
-        .arg(GlobalTheme::COLOR_DIALOG_BG.name(), GlobalTheme::COLOR_VIOLET_BORDER.name());
+    void apply(const ScreenScale &scale) const { apply_(scale); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::ParentChange && watched == parent()) {
+            apply_(scale_of(watched));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const ScreenScale &)> apply_;
+};
+
+QString dialog_sheet(DialogLook look, const ScreenScale &scale) {
+    const int text_px = scale.font_px(30);
+    if (look == DialogLook::Game) {
+        return QStringLiteral("QMessageBox { background-color: %1; border: 2px solid %3; border-radius: 12px; }"
+                              " QLabel { color: %2; font-size: %4px; padding: 4px; }")
+            .arg(GlobalTheme::css_color(GlobalTheme::COLOR_PANEL_BG),
+                 GlobalTheme::css_color(GlobalTheme::COLOR_TEXT_WHITE), GlobalTheme::COLOR_VIOLET_BORDER.name())
+            .arg(text_px);
+    }
+    return QStringLiteral("QMessageBox { background-color: %1; border: 2px solid %2; border-radius: 12px; }\n"
+                          "QMessageBox QLabel { color: white; font-size: %3px; padding: 4px; }\n")
+        .arg(GlobalTheme::COLOR_DIALOG_BG.name(), GlobalTheme::COLOR_VIOLET_BORDER.name())
+        .arg(text_px);
 }
 
 void style_dialog_button(QAbstractButton *button, DialogLook look) {
-    if (look == DialogLook::Game) {
-        button->setMinimumHeight(52);
-        GlobalTheme::apply_button_style(button);
-        return;
+    apply_action_look(button, 28);
+    if (look == DialogLook::Screen) {
+        follow_scale(button, [button](const ScreenScale &scale) { button->setMinimumWidth(scale.px(150)); });
     }
-    button->setMinimumSize(150, 56);
-    apply_action_look(button, 20);
+    set_min_height(button, 72, true);
 }
 
+// The dim layer a dialog is drawn on, inside the screen that opened it: it
+// covers the screen (taps on it go nowhere), shows and hides with its
+// dialog, and keeps the dialog centred and no wider than the window allows.
+class DialogLayer : public QWidget {
+public:
+    DialogLayer(QWidget *screen, QMessageBox *box) : QWidget(screen), box_(box) {
+        setObjectName(QStringLiteral("dialog_layer"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("#dialog_layer { background-color: rgba(0, 0, 0, 150); }"));
+        hide();
+        // As a child the dialog is part of the window, not one of its own.
+        box->setParent(this);
+        connect(box, &QObject::destroyed, this, &QObject::deleteLater);
+        screen->installEventFilter(this);
+    }
+
+    void show_over_screen() {
+        setGeometry(parentWidget()->rect());
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Resize && isVisible()) {
+                fit();
+            }
+            return false;
+        }
+        return false;
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void resizeEvent(QResizeEvent *) override { fit(); }
+
+private:
+public:
+    void fit() {
+        if (!box_ || fitting_ || !isVisible()) {
+            return;
+        }
+        fitting_ = true;
+        const ScreenScale scale = scale_of(this);
+        const int room = std::max(1, width() - 2 * scale.px(36));
+        if (auto *text = box_->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            text->setWordWrap(true);
+        }
+        if (auto *row = box_->findChild<QDialogButtonBox *>()) {
+            row->setOrientation(Qt::Horizontal);
+            if (row->sizeHint().width() > room - scale.px(40)) {
+                row->setOrientation(Qt::Vertical);
+            }
+        }
+        QLayout *layout = box_->layout();
+        box_->setMinimumSize(0, 0);
+        box_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        int w = std::min(room, std::max(layout ? layout->minimumSize().width() : 0, scale.px(560)));
+        w = std::min(w, room);
+        int h = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
+                                                      : (layout ? layout->totalSizeHint().height() : box_->height());
+        h = std::min(h, std::max(1, height() - 2 * scale.px(36)));
+        box_->setFixedSize(w, h);
+        box_->move((width() - w) / 2, (height() - h) / 2);
+        if (layout) {
+            layout->activate();
+        }
+        fitting_ = false;
+    }
+
+private:
+    QPointer<QMessageBox> box_;
+    bool fitting_ = false;
+};
+
+// A message box that shows and hides its dim layer with itself.
+class LayeredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    void set_layer(DialogLayer *layer) { layer_ = layer; }
+    // The message box sizes itself to the screen of the device, not to the
+    // window it is in, whenever it shows or its style or font changes; it
+    // gets the window's measure back each time.
+    void showEvent(QShowEvent *event) override {
+        QMessageBox::showEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent *event) override {
+        QMessageBox::changeEvent(event);
+        refit();
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QMessageBox::resizeEvent(event);
+        refit();
+    }
+    void setVisible(bool visible) override {
+        if (visible && layer_) {
+            layer_->show_over_screen();
+        }
+        QMessageBox::setVisible(visible);
+        if (layer_) {
+            if (visible) {
+                layer_->fit();
+            } else {
+                layer_->hide();
+            }
+        }
+    }
+
+private:
+    void refit() {
+        if (layer_ && isVisible()) {
+            layer_->fit();
+        }
+    }
+    QPointer<DialogLayer> layer_;
+};
+
 }  // namespace
+
+void follow_scale(QObject *owner, std::function<void(const ScreenScale &scale)> apply) {
+    if (!owner) {
+        return;
+    }
+    apply(scale_of(owner));
+    new ScaleFollower(owner, std::move(apply));
+}
+
+void apply_scale(QWidget *root, const ScreenScale &scale) {
+    if (!root) {
+        return;
+    }
+    root->setProperty(SCALE_PROPERTY, scale.factor());
+    for (const ScaleFollower *follower : root->findChildren<ScaleFollower *>(QStringLiteral("scale_follower"))) {
+        follower->apply(scale);
+    }
+}
+
+ScreenScale scale_of(const QObject *widget) {
+    for (const QObject *o = widget; o; o = o->parent()) {
+        const QVariant factor = o->property(SCALE_PROPERTY);
+        if (factor.isValid()) {
+            return ScreenScale(factor.toDouble());
+        }
+    }
+    return ScreenScale();
+}
+
+void set_margins(QLayout *layout, const QMargins &margins, int spacing) {
+    follow_scale(layout, [layout, margins, spacing](const ScreenScale &scale) {
+        layout->setContentsMargins(scale.px(margins.left()), scale.px(margins.top()), scale.px(margins.right()),
+                                   scale.px(margins.bottom()));
+        if (spacing >= 0) {
+            layout->setSpacing(scale.px(spacing));
+        }
+    });
+}
+
+void set_fixed_height(QWidget *widget, int height) {
+    follow_scale(widget, [widget, height](const ScreenScale &scale) { widget->setFixedHeight(scale.px(height)); });
+}
+
+void set_min_height(QWidget *widget, int height, bool tap_target) {
+    follow_scale(widget, [widget, height, tap_target](const ScreenScale &scale) {
+        widget->setMinimumHeight(tap_target ? scale.touch_px(height) : scale.px(height));
+    });
+}
+
+void set_font(QWidget *widget, int pixels, bool bold) {
+    follow_scale(widget, [widget, pixels, bold](const ScreenScale &scale) {
+        widget->setFont(pixel_font(scale.font_px(pixels), bold, widget->font()));
+    });
+}
 
 QFont pixel_font(int pixels, bool bold, const QFont &base) {
     QFont font = base;
@@ -61,7 +266,10 @@ QLabel *text_label(const QString &name, const TextLook &look, QWidget *parent, c
     }
     label->setWordWrap(look.wrap);
     if (look.pixels > 0) {
-        label->setFont(pixel_font(look.pixels, look.bold));
+        const TextLook kept = look;
+        follow_scale(label, [label, kept](const ScreenScale &scale) {
+            label->setFont(pixel_font(scale.font_px(kept.pixels), kept.bold));
+        });
     }
     if (look.colour.isValid()) {
         set_text_colour(label, look.colour);
@@ -87,10 +295,13 @@ QString disabled_rule() {
 }
 
 QPushButton *themed_button(const QString &name, const QString &caption, const ButtonLook &look, QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new QPushButton(literal_caption(caption), parent);
     button->setObjectName(name);
-    button->setMinimumSize(look.min_width, look.min_height);
-    button->setFont(pixel_font(look.font_px, true, button->font()));
+    const ButtonLook kept = look;
+    follow_scale(button, [button, kept](const ScreenScale &scale) {
+        button->setMinimumSize(scale.px(kept.min_width), scale.touch_px(kept.min_height));
+        button->setFont(pixel_font(scale.font_px(kept.font_px), true, button->font()));
+    });
     if (look.hand_cursor) {
         button->setCursor(Qt::PointingHandCursor);
     }
@@ -106,25 +317,28 @@ void apply_action_look(QAbstractButton *button, int font_px) {
         return;
     }
     GlobalTheme::apply_button_style(button);
-    button->setStyleSheet(button->styleSheet() +
-                          QStringLiteral("QAbstractButton { font-size: %1px; font-weight: bold; }\n").arg(font_px));
+    // The caption size goes on the font, which follows the scale, not in
+    // the style sheet, where a size would stay in window pixels.
+    follow_scale(button, [button, font_px](const ScreenScale &scale) {
+        button->setFont(pixel_font(scale.font_px(font_px), true, button->font()));
+    });
 }
 
 QPushButton *action_button(const QString &name, const QString &caption, QWidget *parent, int font_px,
                            int min_height) {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new QPushButton(literal_caption(caption), parent);
     button->setObjectName(name);
-    button->setMinimumHeight(min_height);
+    set_min_height(button, min_height, true);
     apply_action_look(button, font_px);
     return button;
 }
 
 QPushButton *tile_button(const QString &name, const QString &caption, const QColor &fill, const QColor &border,
                          QWidget *parent) {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new QPushButton(literal_caption(caption), parent);
     button->setObjectName(name);
-    button->setMinimumHeight(84);
-    button->setFont(pixel_font(28, true));
+    set_min_height(button, 84, true);
+    set_font(button, 28, true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; border: 3px solid %2; border-radius: 22px;"
@@ -149,7 +363,8 @@ QPushButton *link_button(const QString &name, QWidget *parent) {
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(pixel_font(24));
+    set_font(button, 24);
+    set_min_height(button, 0, true);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none;"
                                          " background: transparent; padding: 6px; }"
                                          " QPushButton:pressed { color: white; }")
@@ -159,11 +374,33 @@ QPushButton *link_button(const QString &name, QWidget *parent) {
 
 QString literal_caption(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
+QString caption_of(const QAbstractButton *button) {
+    if (!button) {
+        return {};
+    }
+    // "&&" shows as "&"; a lone "&" marks a shortcut and is not shown.
+    const QString text = button->text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+void set_caption(QAbstractButton *button, const QString &text) {
+    if (button) {
+        button->setText(literal_caption(text));
+    }
+}
+
 QLineEdit *themed_field(const QString &name, QWidget *parent) {
     auto *field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setMinimumHeight(68);
-    field->setFont(pixel_font(26));
+    set_min_height(field, 68, true);
+    set_font(field, 26);
     GlobalTheme::apply_input_style(field);
     return field;
 }
@@ -186,17 +423,21 @@ void apply_scroll_area(QScrollArea *area) {
 QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons) {
     const QMessageBox::StandardButtons standard =
         spec.buttons.isEmpty() ? spec.standard : QMessageBox::StandardButtons(QMessageBox::NoButton);
-    auto *box = new QMessageBox(QMessageBox::NoIcon, spec.title, QString(), standard, parent);
+    auto *box = new LayeredMessageBox(QMessageBox::NoIcon, spec.title, QString(), standard, parent);
     box->setObjectName(spec.name);
     box->setTextFormat(Qt::PlainText);
     box->setText(spec.text);
     if (!spec.reusable) {
         box->setAttribute(Qt::WA_DeleteOnClose);
     }
-    box->setStyleSheet(dialog_sheet(spec.look));
+    if (parent) {
+        box->set_layer(new DialogLayer(parent, box));
+    }
+    const DialogLook look = spec.look;
+    follow_scale(box, [box, look](const ScreenScale &scale) { box->setStyleSheet(dialog_sheet(look, scale)); });
     QList<QPushButton *> custom;
     for (const DialogButton &entry : spec.buttons) {
-        QPushButton *button = box->addButton(entry.caption, entry.role);
+        QPushButton *button = box->addButton(literal_caption(entry.caption), entry.role);
         style_dialog_button(button, spec.look);
         custom.append(button);
     }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/screen_scale.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -19,8 +24,29 @@ class QWidget;
 // a change to how they look is made here, once.
 namespace screen_kit {
 
-// `base` (the application font when left out) at `pixels`, bold or not.
-// Phone layouts are laid out in pixels.
+// Sizes. Every size the kit takes (and every size a screen sets through
+// it) is in design pixels of the 720x1280 window the screens are drawn
+// for; a window shows them at its ScreenScale. A screen sets its scale on
+// every resize (ScreenBase does), and whatever follows the scale is sized
+// again; no control keeps a size in window pixels of its own.
+
+// Runs `apply` now, at the scale of the screen `owner` sits in (1 before
+// the screen has a size), and again whenever that screen's scale changes.
+// It goes with `owner`.
+void follow_scale(QObject *owner, std::function<void(const ScreenScale &scale)> apply);
+// Gives `root` and everything under it `scale`.
+void apply_scale(QWidget *root, const ScreenScale &scale);
+// The scale `widget` is shown at.
+ScreenScale scale_of(const QObject *widget);
+// Margins and spacing of a layout, in design pixels.
+void set_margins(QLayout *layout, const QMargins &margins, int spacing = -1);
+// A fixed height, a minimum height (a tap target's never below a finger)
+// and a font, in design pixels.
+void set_fixed_height(QWidget *widget, int height);
+void set_min_height(QWidget *widget, int height, bool tap_target = false);
+void set_font(QWidget *widget, int pixels, bool bold = false);
+
+// `base` (the application font when left out) at `pixels` window pixels.
 QFont pixel_font(int pixels, bool bold = false, const QFont &base = QFont());
 
 // How a text label looks. A colour left invalid keeps the inherited one.
@@ -74,6 +100,11 @@ void apply_filled_look(QPushButton *button, const QColor &fill, int radius);
 QPushButton *link_button(const QString &name, QWidget *parent);
 // A QPushButton reads "&" as a shortcut mark; this shows the text as it is.
 QString literal_caption(QString text);
+// Sets a button's caption as it is written: every button kind of the kit
+// shows "&" literally, whatever table or service the text comes from.
+void set_caption(QAbstractButton *button, const QString &text);
+// A button's caption as the player reads it.
+QString caption_of(const QAbstractButton *button);
 
 // A text input in the shared orange box.
 QLineEdit *themed_field(const QString &name, QWidget *parent);
@@ -109,7 +140,10 @@ struct DialogSpec {
 };
 
 // The dialog, built and not shown; `buttons`, when given, receives the
-// custom buttons in the order of the spec.
+// custom buttons in the order of the spec. It is drawn inside the app's
+// window, over a dim layer that keeps taps off the screen below, and fits
+// the window's width: its text wraps and its buttons stack when they do not
+// fit side by side.
 QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);
 // The dialog, shown without blocking (open()).
 QMessageBox *open_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);

@@ -11,8 +11,7 @@ ScrollingList::ScrollingList(const QString &name, const QString &list_name, cons
     list_ = new QWidget(this);
     list_->setObjectName(list_name);
     column_ = new QVBoxLayout(list_);
-    column_->setContentsMargins(margins);
-    column_->setSpacing(spacing);
+    screen_kit::set_margins(column_, margins, spacing);
     // The trailing stretch keeps a short list at the top.
     column_->addStretch(1);
     setWidget(list_);

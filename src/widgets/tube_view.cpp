@@ -20,14 +20,14 @@ QPoint rounded(const QPointF &point) { return {int(std::lround(point.x())), int(
 TubeView::TubeView(int index, TubeSprites &sprites, QWidget *parent)
     : QWidget(parent), index_(index), sprites_(sprites) {
     setObjectName(QStringLiteral("tube_%1").arg(index));
-    setFixedSize(view_size(capacity_));
+    setFixedSize(scaled_size());
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
 void TubeView::set_tube(const BallTube &balls, int capacity) {
     if (capacity != capacity_) {
         capacity_ = capacity;
-        setFixedSize(view_size(capacity_));
+        setFixedSize(scaled_size());
     } else if (balls == balls_) {
         return;
     }
@@ -43,9 +43,25 @@ void TubeView::set_highlighted(bool on) {
     update();
 }
 
+void TubeView::set_scale(double scale) {
+    if (!(scale > 0.0) || scale == scale_) {
+        return;
+    }
+    scale_ = scale;
+    setFixedSize(scaled_size());
+    update();
+}
+
+QSize TubeView::scaled_size() const {
+    const QSize design = view_size(capacity_);
+    return {int(std::lround(design.width() * scale_)), int(std::lround(design.height() * scale_))};
+}
+
+// In design pixels: the painter draws at the view's scale.
 QRectF TubeView::body_rect() const {
     const double height = content_height(capacity_);
-    return {(VIEW_WIDTH - BODY_WIDTH) / 2.0, this->height() - BODY_BOTTOM_MARGIN - height, double(BODY_WIDTH),
+    return {(VIEW_WIDTH - BODY_WIDTH) / 2.0, view_size(capacity_).height() - BODY_BOTTOM_MARGIN - height,
+            double(BODY_WIDTH),
             height};
 }
 
@@ -54,11 +70,12 @@ void TubeView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     const QRectF body = body_rect();
-    // The selected tube is drawn larger about its centre, from sprites made
-    // at that size, so every blit stays unscaled.
-    const double scale = highlighted_ ? HIGHLIGHT_SCALE : 1.0;
-    const QPointF centre = body.center();
-    const auto place = [&](const QPointF &point) { return centre + (point - centre) * scale; };
+    // The selected tube is drawn larger about its centre, and the whole tube
+    // at the screen's fit, from sprites made at that size, so every blit
+    // stays unscaled.
+    const double scale = (highlighted_ ? HIGHLIGHT_SCALE : 1.0) * scale_;
+    const QPointF centre = body.center() * scale_;
+    const auto place = [&](const QPointF &point) { return centre + (point * scale_ - centre) * (scale / scale_); };
 
     const QPointF body_corner = place(body.topLeft());
     const QSize body_size(int(std::lround(body.width() * scale)), int(std::lround(body.height() * scale)));
@@ -78,7 +95,7 @@ QPointF TubeView::ball_centre(int slot) const {
     const double scale = highlighted_ ? HIGHLIGHT_SCALE : 1.0;
     const QPointF unscaled(body.center().x(),
                            body.bottom() - BALL_BOTTOM_PADDING - BALL_SIZE / 2.0 - slot * (BALL_SIZE + BALL_GAP));
-    return body.center() + (unscaled - body.center()) * scale;
+    return (body.center() + (unscaled - body.center()) * scale) * scale_;
 }
 
 void TubeView::mousePressEvent(QMouseEvent *event) {

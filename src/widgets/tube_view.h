@@ -38,6 +38,9 @@ public:
     // Repaints only when something the player can see changed.
     void set_tube(const BallTube &balls, int capacity);
     void set_highlighted(bool on);
+    // The tube drawn at `scale` times its design size (the screen's fit).
+    void set_scale(double scale);
+    double scale() const { return scale_; }
     bool is_highlighted() const { return highlighted_; }
 
     // Where the ball in `slot` (0 at the bottom) is drawn now, its centre in
@@ -48,7 +51,7 @@ public:
     // tests count repaints with it.
     int paint_count() const { return paint_count_; }
 
-    QSize sizeHint() const override { return view_size(capacity_); }
+    QSize sizeHint() const override { return scaled_size(); }
 
 signals:
     void tapped(int index);
@@ -61,12 +64,14 @@ protected:
 
 private:
     QRectF body_rect() const;
+    QSize scaled_size() const;
 
     int index_ = 0;
     TubeSprites &sprites_;
     BallTube balls_;
     int capacity_ = BallSortBoard::DEFAULT_CAPACITY;
     bool highlighted_ = false;
+    double scale_ = 1.0;
     QPoint press_position_;
     bool pressed_ = false;
     bool dragging_ = false;

@@ -40,7 +40,7 @@ QLabel *label(QWidget *screen, const char *name) { return screen->findChild<QLab
 // The dialog of that name on display; a closed one is on its way out.
 QMessageBox *open_dialog(QWidget *screen, const QString &name) {
     for (QMessageBox *box : screen->findChildren<QMessageBox *>(name)) {
-        if (box->isVisible()) {
+        if (!box->isHidden()) {  // opened, on the screen (shown or not)
             return box;
         }
     }
@@ -50,7 +50,7 @@ QMessageBox *open_dialog(QWidget *screen, const QString &name) {
 int open_dialog_count(QWidget *screen) {
     int n = 0;
     for (QMessageBox *box : screen->findChildren<QMessageBox *>()) {
-        n += box->isVisible() ? 1 : 0;
+        n += box->isHidden() ? 0 : 1;
     }
     return n;
 }

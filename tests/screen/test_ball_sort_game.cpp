@@ -9,6 +9,7 @@
 #include "support/reply_script.h"
 #include "support/screen_pictures.h"
 #include "widgets/ball_sort_result_dialog.h"
+#include "widgets/screen_kit.h"
 #include "widgets/space_backdrop.h"
 #include "widgets/tube_view.h"
 
@@ -76,7 +77,7 @@ QPushButton *button(QWidget *screen, const char *name) {
 
 QAbstractButton *dialog_button(QMessageBox *box, const QString &caption) {
     for (QAbstractButton *b : box->buttons()) {
-        if (b->text() == caption) {
+        if (screen_kit::caption_of(b) == caption) {
             return b;
         }
     }

@@ -26,7 +26,10 @@
 #include "widgets/floating_notification.h"
 #include "widgets/overlay_layer.h"
 
+#include <QAbstractAnimation>
 #include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
@@ -41,13 +44,14 @@
 
 namespace {
 
-// A small phone, a common one, the size the app opens at, and the size of
-// the README's pictures.
+// A small phone, a common one, the size the app opens at, the size the
+// screens are drawn at (the README's pictures), and a tall large phone.
 constexpr QSize SMALL(360, 640);
 constexpr QSize COMMON(412, 915);
 constexpr QSize OPENING(450, 800);
-constexpr QSize LARGE(720, 1280);
-const QList<QSize> PHONE_SIZES{SMALL, COMMON, OPENING, LARGE};
+constexpr QSize DRAWN(720, 1280);
+constexpr QSize LARGE(1080, 2400);
+const QList<QSize> PHONE_SIZES{SMALL, COMMON, OPENING, DRAWN, LARGE};
 constexpr int MIN_TOUCH_HEIGHT = 44;  // at the smallest size
 constexpr int MIN_TEXT_PX = 14;
 
@@ -300,8 +304,8 @@ QWidget *open_profile(LayoutStage &s) {
 }
 
 const QList<Scene> SCENES{
-    {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }, {SMALL, COMMON, OPENING}},
-    {"login", open_login, {SMALL, COMMON, OPENING}},
+    {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }},
+    {"login", open_login},
     {"login: password reset",
      [](LayoutStage &s) -> QWidget * {
          s.answer("POST", "/reset_password",
@@ -310,49 +314,43 @@ const QList<Scene> SCENES{
          QWidget *screen = open_login(s);
          QWidget *overlay = screen ? s.click_for(screen, "forgot_button", "reset_overlay") : nullptr;
          return overlay && s.click_for(overlay, "reset_send_button", "reset_status") ? overlay : nullptr;
-     },
-     {SMALL}},
-    {"home", open_home, {SMALL, COMMON, OPENING}},
+     }},
+    {"home", open_home},
     {"home: settings",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_home(s);
          return screen ? s.click_for(screen, "settings_button", "settings_panel") : nullptr;
      },
      {}},
-    {"stakes", open_stakes, {SMALL, COMMON, OPENING}},
+    {"stakes", open_stakes},
     {"stakes: confirmation",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_stakes(s);
          return screen ? s.click_for(screen, "stake_button", "stake_confirm_dialog") : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
+     }},
     {"stakes: error",
      [](LayoutStage &s) -> QWidget * {
          s.sign_in();
          s.answer("GET", "/play-prices", {{QStringLiteral("success"), false}});
          return s.open(QStringLiteral("screen/ball_sort_before_play")) ? s.wait_shown(QStringLiteral("error_dialog"))
                                                                          : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
-    {"game: first level", open_first_level, {SMALL, COMMON}},
-    {"game: last level", [](LayoutStage &s) { return open_game(s, board_reply(last_board(), 5)); }, {SMALL, COMMON, OPENING}},
+     }},
+    {"game: first level", open_first_level},
+    {"game: last level", [](LayoutStage &s) { return open_game(s, board_reply(last_board(), 5)); }},
     {"game: waiting for the opponent",
      [](LayoutStage &s) {
          return open_game(s, board_reply(FIRST_BOARD, 4, {{QStringLiteral("finished"), true}}));
-     },
-     {SMALL, COMMON}},
+     }},
     {"game: leave",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_first_level(s);
          return screen ? s.click_for(screen, "back_button", "back_dialog") : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
+     }},
     {"game: quit",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_first_level(s);
          return screen ? s.click_for(screen, "quit_button", "quit_dialog") : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
+     }},
     {"game: result",
      [](LayoutStage &s) -> QWidget * {
          auto *screen = qobject_cast<BallSortGame *>(open_first_level(s));
@@ -368,9 +366,8 @@ const QList<Scene> SCENES{
                           {QStringLiteral("winnings"), 4500}}));
          screen->client().move_ball(0, 3);
          return s.wait_shown(QStringLiteral("result_dialog"));
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
-    {"recent games", open_recent_games, {SMALL, COMMON, OPENING}},
+     }},
+    {"recent games", open_recent_games},
     {"register", open_register},
     {"profile", open_profile},
     {"profile: failed",
@@ -390,8 +387,7 @@ const QList<Scene> SCENES{
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = s.open(QStringLiteral("screen/settingsPage"));
          return screen ? s.click_for(screen, "logout_button", "logout_dialog") : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
+     }},
     {"notification: floating panel",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = s.open(QStringLiteral("screen/startPage"));
@@ -606,6 +602,18 @@ void TestLayout::scene() {
     const QStringList faults = check.faults(stage.app.window.get(), scope);
     for (const QString &fault : faults) {
         qInfo("%s", qPrintable(fault));
+    }
+    // TOVI_LAYOUT_SHOTS=<folder> keeps what each row looked at, to see a
+    // fault rather than read it.
+    const QString shots = qEnvironmentVariable("TOVI_LAYOUT_SHOTS");
+    if (!shots.isEmpty() && QDir().mkpath(shots)) {
+        // The entrance over: the picture shows the screen as it stays.
+        for (QAbstractAnimation *entrance : stage.app.window->findChildren<QAbstractAnimation *>()) {
+            entrance->setCurrentTime(entrance->totalDuration());
+        }
+        QString file = QString::fromLatin1(QTest::currentDataTag());
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9@x]+")), QStringLiteral("_"));
+        stage.app.window->grab().save(QDir(shots).filePath(file + QStringLiteral(".png")));
     }
     if (row->known_faults.contains(size)) {
         QEXPECT_FAIL("", "known layout faults, mended screen by screen", Continue);

@@ -59,7 +59,7 @@ QString line(QWidget *card, const char *name) {
 
 QMessageBox *open_dialog(QWidget *screen, const QString &name) {
     for (QMessageBox *box : screen->findChildren<QMessageBox *>(name)) {
-        if (box->isVisible()) {
+        if (!box->isHidden()) {  // opened, on the screen (shown or not)
             return box;
         }
     }

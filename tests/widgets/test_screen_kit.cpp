@@ -49,6 +49,9 @@ void TestScreenKit::dialog_from_a_spec_data() {
 void TestScreenKit::dialog_from_a_spec() {
     QFETCH(bool, reusable);
     QWidget parent;
+    parent.resize(360, 640);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("question");
     spec.title = QStringLiteral("Confirm");
@@ -63,6 +66,9 @@ void TestScreenKit::dialog_from_a_spec() {
     QCOMPARE(box->text(), QStringLiteral("Play <i>Gold & Co</i>?"));
     QCOMPARE(box->buttons().size(), 2);
     QVERIFY(box->isVisible());
+    // Drawn inside the window it was opened in, and fitting it.
+    QVERIFY(!box->isWindow());
+    QVERIFY(parent.rect().contains(box->geometry()));
     for (QAbstractButton *button : box->buttons()) {
         QVERIFY(button->minimumHeight() >= 44);
     }
