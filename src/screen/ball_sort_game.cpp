@@ -480,9 +480,16 @@ void BallSortGame::_fit_tubes() {
     const int room_down = height() - margins.top() - margins.bottom() - spacing - top_bar_->sizeHint().height() -
                           status_label_->minimumHeight() - button_bar_->sizeHint().height() - 3 * main_spacing;
     const double fit = std::min({1.0, room_across / board_width, std::max(0, room_down) / board_height});
-    tubes_grid_->setHorizontalSpacing(int(std::lround(GRID_SPACING_ACROSS * fit)));
-    tubes_grid_->setVerticalSpacing(int(std::lround(GRID_SPACING_DOWN * fit)));
+    const int across = int(std::lround(GRID_SPACING_ACROSS * fit));
+    const int down = int(std::lround(GRID_SPACING_DOWN * fit));
+    if (tubes_grid_->horizontalSpacing() != across || tubes_grid_->verticalSpacing() != down) {
+        tubes_grid_->setHorizontalSpacing(across);
+        tubes_grid_->setVerticalSpacing(down);
+    }
     for (TubeView *view : std::as_const(tube_views_)) {
         view->set_scale(fit);
     }
+    // The tubes are in place at once: a tap or a picture right after a new
+    // board finds them where they are drawn.
+    tubes_grid_->activate();
 }

@@ -40,13 +40,13 @@ FloatingNotification::FloatingNotification(const QString &title, const QString &
     : QWidget(overlay) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    // Sizes in dp of the app's one sizing rule: the panel keeps its
-    // proportions on every phone.
+    // Sizes in design pixels of the app's one sizing rule: the panel keeps
+    // its proportions on every phone.
     const ScreenScale scale = ScreenScale::for_window(overlay->size());
-    layout->setContentsMargins(scale.px(12), scale.px(6), scale.px(12), scale.px(6) + SHADOW_OFFSET);
-    layout->setSpacing(scale.px(2));
-    title_ = plain_label(title, scale.font_px(18), true, 1.0, this);
-    body_ = plain_label(body, scale.font_px(14), false, 0.9, this);
+    layout->setContentsMargins(scale.px(24), scale.px(12), scale.px(24), scale.px(12) + SHADOW_OFFSET);
+    layout->setSpacing(scale.px(4));
+    title_ = plain_label(title, scale.font_px(36), true, 1.0, this);
+    body_ = plain_label(body, scale.font_px(28), false, 0.9, this);
     layout->addStretch(1);
     layout->addWidget(title_);
     layout->addWidget(body_);

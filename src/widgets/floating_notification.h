@@ -13,8 +13,8 @@ class FloatingNotification : public QWidget {
     Q_OBJECT
 public:
     // In dp (see ScreenScale).
-    static constexpr int PANEL_HEIGHT = 80;
-    static constexpr int START_OFFSET = 100;  // above the top edge
+    static constexpr int PANEL_HEIGHT = 160;  // design pixels of the sizing rule
+    static constexpr int START_OFFSET = 200;  // above the top edge, design pixels
     static constexpr int SLIDE_MS = 300;
     static constexpr int STAY_MS = 4000;
 
