@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 const QString STAKE_BUTTON_NAME = QStringLiteral("stake_button");
 }  // namespace
@@ -26,17 +28,49 @@ BallSortBeforePlay::BallSortBeforePlay(AppContext &context, QWidget *parent)
     prices_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
     prices_->set_sends_token(false);
     start_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
+    profile_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
     set_backdrop(Backdrop::Violet);
     _build();
 
     if (!require_sign_in()) {
         return;
     }
+    _show_balance();
+    balance_label_->show();
+    _load_prices();
+    _refresh_balance();
+}
+
+void BallSortBeforePlay::_show_balance() {
     playable_balance_ = context_.session.user().played_balance;
     balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
                             game_format::decimal_number(playable_balance_) + QStringLiteral(" coins"));
-    balance_label_->show();
-    _load_prices();
+}
+
+void BallSortBeforePlay::_refresh_balance() {
+    // The record may be older than the last game's stake or payout: the
+    // service's balances decide which stakes the player can cover.
+    profile_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
+        if (!reply.ok() || !reply.is_object() || !context_.session.is_user_logged_in()) {
+            return;
+        }
+        const QJsonObject fields = reply.object.contains(QStringLiteral("user"))
+                                       ? reply.object.value(QStringLiteral("user")).toObject()
+                                       : reply.object;
+        auto balance = [&fields](const QString &key) -> std::optional<double> {
+            const QJsonValue value = fields.value(key);
+            if (value.isDouble() || (value.isString() && !value.toString().isEmpty())) {
+                return json_util::real(value);
+            }
+            return std::nullopt;
+        };
+        if (!context_.session.update_balances(balance(QStringLiteral("played_balance")),
+                                              balance(QStringLiteral("real_balance")))) {
+            return;
+        }
+        _show_balance();
+        _set_stakes_enabled(!starting_game());
+    });
 }
 
 void BallSortBeforePlay::_build() {

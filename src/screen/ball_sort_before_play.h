@@ -39,6 +39,8 @@ private:
     void _start_game(qint64 play_price_id);
     void _on_start_reply(const ServiceReply &reply, qint64 play_price_id);
     void _set_stakes_enabled(bool on);
+    void _show_balance();
+    void _refresh_balance();
     void _show_loading(const QString &text);
     void _hide_loading();
 
@@ -59,4 +61,5 @@ private:
     QPointer<QMessageBox> confirm_dialog_;
     ServiceRequest *prices_ = nullptr;
     ServiceRequest *start_ = nullptr;
+    ServiceRequest *profile_ = nullptr;
 };

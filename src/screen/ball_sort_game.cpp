@@ -96,6 +96,10 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     connect(client_, &BallSortClient::board_loaded, this, &BallSortGame::_on_board_loaded);
     connect(client_, &BallSortClient::finished_on_load, this, &BallSortGame::_on_finished_on_load);
     connect(client_, &BallSortClient::game_finished, this, &BallSortGame::_on_game_finished);
+    connect(client_, &BallSortClient::game_refunded, this, [this] {
+        client_->set_status(QStringLiteral("No opponent was found in time: your stake is refunded."));
+        _show_ok_button();
+    });
     connect(client_, &BallSortClient::quit_answered, this, &BallSortGame::_on_quit_answered);
     connect(client_, &BallSortClient::undo_started, this, &BallSortGame::_clear_selection);
     connect(client_, &BallSortClient::select_sound_due, this, &BallSortGame::play_select_sound);
@@ -375,6 +379,11 @@ void BallSortGame::_on_game_finished(const QJsonObject &reply) {
     client_->set_status(QString());
     ok_button_->hide();
     result_dialog_->open_centred();
+}
+
+void BallSortGame::take_result_notice(const QJsonObject &notice) {
+    const QJsonObject data = notice.value(QStringLiteral("data")).toObject();
+    client_->take_result_notice(data.value(QStringLiteral("result")).toString());
 }
 
 void BallSortGame::_on_back_pressed() {

@@ -40,6 +40,9 @@ public:
     ~BallSortGame() override;
 
     bool showing_game(qint64 game_id) const override { return client_->showing_game(game_id); }
+    // While the solved board waits, the result the notice announces is
+    // fetched and shown as the result dialog.
+    void take_result_notice(const QJsonObject &notice) override;
 
     BallSortClient &client() { return *client_; }
     int selected_tube() const { return selected_tube_; }

@@ -15,6 +15,7 @@ MainWindow::MainWindow(AppContext &context, const ScreenRegistry &registry, QWid
     setStyleSheet(QStringLiteral("#MainWindow { background-color: %1; }").arg(GlobalTheme::COLOR_WINDOW.name()));
     overlay_ = new OverlayLayer(this);
     overlay_->setGeometry(rect());
+    tap_guard_.install();
 }
 
 bool MainWindow::change_screen(const QString &screen_id) {
@@ -66,6 +67,7 @@ void MainWindow::show_screen(QWidget *screen, const QString &screen_id) {
     screen->setGeometry(rect());
     screen->show();
     overlay_->raise();
+    tap_guard_.guard(screen);
     emit screen_changed(screen_id);
 }
 

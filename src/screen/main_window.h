@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen_host.h"
+#include "widgets/tap_guard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,7 @@ public:
     QString current_screen_id() const { return screen_id_; }
 
     OverlayLayer *overlay() const { return overlay_; }
+    TapGuard &tap_guard() { return tap_guard_; }
 
 signals:
     void screen_changed(const QString &screen_id);
@@ -37,6 +39,8 @@ private:
     QPointer<QWidget> screen_;
     QString screen_id_;
     OverlayLayer *overlay_ = nullptr;
+    // The quick taps that opened a screen stay off it.
+    TapGuard tap_guard_;
     bool switching_ = false;
     QString pending_screen_id_;
 };

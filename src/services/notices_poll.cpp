@@ -79,6 +79,14 @@ void NoticesPoll::_show_notices(const QJsonArray &notices) {
         const QJsonObject data = notice_data(record.value(QLatin1String("data")));
         if (json_util::text(data.value(QLatin1String("type"))) == QLatin1String("game_result") &&
             _screen_shows_game(json_util::integer(data.value(QLatin1String("game_id")), 0))) {
+            // No banner: the screen of that game tells the player instead.
+            if (const ScreenHost *host = context_.session.screen_host()) {
+                if (auto *info = dynamic_cast<GameScreenInfo *>(host->current_screen())) {
+                    QJsonObject handed = record;
+                    handed.insert(QStringLiteral("data"), data);
+                    info->take_result_notice(handed);
+                }
+            }
             continue;
         }
         _show_banner(json_util::text(record.value(QLatin1String("title"))),

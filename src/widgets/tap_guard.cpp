@@ -16,10 +16,10 @@ void TapGuard::install() {
 
 void TapGuard::guard(QWidget *screen) {
     screen_ = screen;
-    guard_until_ms_ = last_press_ms_ < 0 ? -1 : last_press_ms_ + interval_ms_;
+    guard_from_ms_ = last_press_ms_;
 }
 
-bool TapGuard::guarding() const { return screen_ && now() < guard_until_ms_; }
+bool TapGuard::guarding() const { return screen_ && guard_from_ms_ >= 0 && now() < guard_from_ms_ + interval_ms_; }
 
 bool TapGuard::on_guarded_screen(QObject *watched) const {
     if (!screen_ || !watched->isWidgetType()) {
@@ -45,7 +45,7 @@ bool TapGuard::eventFilter(QObject *watched, QEvent *event) {
     // dropping it at the first is dropping it once.
     if (press) {
         const qint64 at = now();
-        const bool drop = on_guarded_screen(watched) && at < guard_until_ms_;
+        const bool drop = on_guarded_screen(watched) && guard_from_ms_ >= 0 && at < guard_from_ms_ + interval_ms_;
         if (!drop) {
             last_press_ms_ = at;
             return false;

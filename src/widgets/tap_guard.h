@@ -46,7 +46,7 @@ private:
     Clock clock_;
     int interval_ms_;
     qint64 last_press_ms_ = -1;
-    qint64 guard_until_ms_ = -1;
+    qint64 guard_from_ms_ = -1;  // the press the guard counts from
     QPointer<QWidget> screen_;
     bool swallowing_release_ = false;
     int dropped_ = 0;

@@ -626,6 +626,8 @@ void TestToviNotices::banners_stack_newest_lowest_and_close() {
     auto *button = new QPushButton(QStringLiteral("Under"), screen);
     button->setGeometry(0, 400, width, 100);
     show_screen(screen);
+    // Not a tap that opened the screen: the quick-tap guard stays out of it.
+    app_->window->tap_guard().set_interval_ms(0);
     QSignalSpy clicked(button, &QPushButton::clicked);
     QTest::mouseClick(app_->window->windowHandle(), Qt::LeftButton, {}, QPoint(width / 2, 450));
     QCOMPARE(clicked.count(), 1);
