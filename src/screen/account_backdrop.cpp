@@ -1,6 +1,7 @@
 #include "screen/account_backdrop.h"
 
-#include <QColor>
+#include "widgets/global_theme.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRect>
@@ -9,8 +10,8 @@ namespace account_backdrop {
 
 void paint(QPainter &painter, const QRect &rect) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
-    gradient.setColorAt(0.0, QColor(74, 12, 30));
-    gradient.setColorAt(1.0, QColor(30, 10, 66));
+    gradient.setColorAt(0.0, GlobalTheme::COLOR_ACCOUNT_SKY_TOP);
+    gradient.setColorAt(1.0, GlobalTheme::COLOR_ACCOUNT_SKY_BOTTOM);
     painter.fillRect(rect, gradient);
 }
 

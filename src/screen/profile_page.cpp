@@ -3,6 +3,8 @@
 #include "core/app_context.h"
 #include "core/config.h"
 #include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "screen/account_backdrop.h"
 #include "screen/password_change.h"
@@ -37,6 +39,46 @@ const QColor LIGHT_BLUE = GlobalTheme::COLOR_LINK_BLUE;
 const QColor GREY = GlobalTheme::COLOR_MUTED;
 const QColor PLAIN = GlobalTheme::COLOR_TEXT_WHITE;
 const QColor LABEL = GlobalTheme::COLOR_LAVENDER_SOFT;
+
+// Every text of the screen is English whatever the language.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"My Profile", u"", u"", u""},
+    {u"back", u"← BACK", u"", u"", u""},
+    {u"back_name", u"Back to home", u"", u"", u""},
+    {u"loading", u"Loading profile...", u"", u"", u""},
+    {u"failed", u"Failed to load profile (code {code})", u"", u"", u""},
+    {u"account", u"Account Info", u"", u"", u""},
+    {u"balances", u"Balances", u"", u"", u""},
+    {u"stats", u"Game Stats", u"", u"", u""},
+    {u"referral", u"Referral Program", u"", u"", u""},
+    {u"security", u"🔐 Security", u"", u"", u""},
+    {u"user_id", u"User ID", u"", u"", u""},
+    {u"email", u"Email", u"", u"", u""},
+    {u"phone", u"Phone", u"", u"", u""},
+    {u"country", u"Country", u"", u"", u""},
+    {u"joined", u"Joined", u"", u"", u""},
+    {u"last_login", u"Last Login", u"", u"", u""},
+    {u"play_balance", u"Play Balance", u"", u"", u""},
+    {u"withdraw_balance", u"Withdraw Balance", u"", u"", u""},
+    {u"tournament_points", u"Tournament pts", u"", u"", u""},
+    {u"wins", u"Wins", u"", u"", u""},
+    {u"losses", u"Losses", u"", u"", u""},
+    {u"draws", u"Draws", u"", u"", u""},
+    {u"total_games", u"Total Games", u"", u"", u""},
+    {u"win_rate", u"Win Rate", u"", u"", u""},
+    {u"referral_code", u"Referral Code", u"", u"", u""},
+    {u"referral_count", u"People Referred", u"", u"", u""},
+    {u"referral_earnings", u"Referral Earnings", u"", u"", u""},
+    {u"copy", u"[Copy]", u"", u"", u""},
+    {u"copy_name", u"Copy {what}", u"", u"", u""},
+    {u"copied", u"Copied!", u"", u"", u""},
+    {u"copy_link", u"Copy Referral Link", u"", u"", u""},
+    {u"link_copied", u"Referral link copied!", u"", u"", u""},
+    {u"current_password", u"🔑 Current password", u"", u"", u""},
+    {u"new_password", u"🆕 New password  (min 6 chars)", u"", u"", u""},
+    {u"confirm_password", u"✅ Confirm new password", u"", u"", u""},
+    {u"change_password", u"🔒 Change Password", u"", u"", u""},
+};
 
 // Long values without blanks (an e-mail address, a link) may break after
 // these signs, so they wrap instead of running off a narrow screen.
@@ -81,13 +123,13 @@ ProfilePage::ProfilePage(AppContext &context, QWidget *parent) : ScreenBase(cont
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     QPushButton *back = make_back_button(screen_ids::HOME);
-    back->setText(QStringLiteral("← BACK"));
+    back->setText(_text(QStringLiteral("back")));
     back->setMinimumHeight(48);
-    back->setAccessibleName(QStringLiteral("Back to home"));
+    back->setAccessibleName(_text(QStringLiteral("back_name")));
     top->addWidget(back);
     top->addStretch(1);
     layout->addLayout(top);
-    QLabel *title = screen_kit::screen_title(QStringLiteral("My Profile"), this);
+    QLabel *title = screen_kit::screen_title(_text(QStringLiteral("title")), this);
     title->setObjectName(QStringLiteral("title"));
     layout->addWidget(title);
 
@@ -107,7 +149,7 @@ void ProfilePage::paintEvent(QPaintEvent *) {
 }
 
 void ProfilePage::_load_profile() {
-    _show_line(QStringLiteral("loading_label"), QStringLiteral("Loading profile..."), GREY);
+    _show_line(QStringLiteral("loading_label"), _text(QStringLiteral("loading")), GREY);
     profile_request_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) { _on_profile(reply); });
 }
 
@@ -121,7 +163,7 @@ void ProfilePage::_on_profile(const ServiceReply &reply) {
         // Unreachable counts as status 0.
         const int status = reply.transport_ok() ? reply.status : 0;
         _show_line(QStringLiteral("error_label"),
-                   QStringLiteral("Failed to load profile (code %1)").arg(status), RED);
+                   _text(QStringLiteral("failed"), {{QStringLiteral("code"), QString::number(status)}}), RED);
         return;
     }
     profile_ = reply.object;
@@ -159,17 +201,12 @@ void ProfilePage::_add_row(QVBoxLayout *section, const QString &name, const QStr
     row->addWidget(caption);
     row->addWidget(shown, 1);
     if (copyable) {
-        auto *copy = new QPushButton(QStringLiteral("[Copy]"), parent);
-        copy->setObjectName(name + QStringLiteral("_copy"));
-        copy->setFlat(true);
-        copy->setCursor(Qt::PointingHandCursor);
+        QPushButton *copy = screen_kit::link_button(name + QStringLiteral("_copy"), parent);
+        copy->setText(_text(QStringLiteral("copy")));
         copy->setFont(pixel_font(15, true));
         copy->setMinimumHeight(44);
-        copy->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent;"
-                                           " padding: 0 6px; } QPushButton:pressed { color: white; }")
-                                .arg(GlobalTheme::css_color(LIGHT_BLUE)));
-        copy->setAccessibleName(QStringLiteral("Copy ") + label);
-        connect(copy, &QPushButton::clicked, this, [this, value] { _copy(value, QStringLiteral("Copied!")); });
+        copy->setAccessibleName(_text(QStringLiteral("copy_name"), {{QStringLiteral("what"), label}}));
+        connect(copy, &QPushButton::clicked, this, [this, value] { _copy(value, _text(QStringLiteral("copied"))); });
         row->addWidget(copy, 0, Qt::AlignVCenter);
     }
     section->addLayout(row);
@@ -181,18 +218,18 @@ void ProfilePage::_build_sections() {
     column_->add(screen_kit::text_label(QStringLiteral("display_name"), {26, true, PLAIN, Qt::AlignCenter, true},
                                         column_->list(), breakable(profile_format::display_name(p))));
 
-    QVBoxLayout *account = _add_section(QStringLiteral("account_section"), QStringLiteral("Account Info"));
+    QVBoxLayout *account = _add_section(QStringLiteral("account_section"), _text(QStringLiteral("account")));
     const QString id = profile_format::user_id(p);
-    _add_row(account, QStringLiteral("user_id"), QStringLiteral("User ID"), id, GOLD, id != QLatin1String("#"));
-    _add_row(account, QStringLiteral("email"), QStringLiteral("Email"), field_json(p, "email"), PLAIN, false);
-    _add_row(account, QStringLiteral("phone"), QStringLiteral("Phone"), field_json(p, "phone"), PLAIN, false);
-    _add_row(account, QStringLiteral("country"), QStringLiteral("Country"), profile_format::country(p), PLAIN, false);
-    _add_row(account, QStringLiteral("joined"), QStringLiteral("Joined"), profile_format::date(p.value("created_at")),
+    _add_row(account, QStringLiteral("user_id"), _text(QStringLiteral("user_id")), id, GOLD, id != QLatin1String("#"));
+    _add_row(account, QStringLiteral("email"), _text(QStringLiteral("email")), field_json(p, "email"), PLAIN, false);
+    _add_row(account, QStringLiteral("phone"), _text(QStringLiteral("phone")), field_json(p, "phone"), PLAIN, false);
+    _add_row(account, QStringLiteral("country"), _text(QStringLiteral("country")), profile_format::country(p), PLAIN, false);
+    _add_row(account, QStringLiteral("joined"), _text(QStringLiteral("joined")), profile_format::date(p.value("created_at")),
              PLAIN, false);
-    _add_row(account, QStringLiteral("last_login"), QStringLiteral("Last Login"),
+    _add_row(account, QStringLiteral("last_login"), _text(QStringLiteral("last_login")),
              profile_format::date(p.value("last_login")), PLAIN, false);
 
-    QVBoxLayout *balances = _add_section(QStringLiteral("balances_section"), QStringLiteral("Balances"));
+    QVBoxLayout *balances = _add_section(QStringLiteral("balances_section"), _text(QStringLiteral("balances")));
     auto *box = new QFrame(balances->parentWidget());
     box->setObjectName(QStringLiteral("balances_box"));
     box->setStyleSheet(QStringLiteral("#balances_box { background-color: %1; border: 1px solid %2;"
@@ -203,53 +240,53 @@ void ProfilePage::_build_sections() {
     boxed->setContentsMargins(12, 8, 12, 8);
     boxed->setSpacing(4);
     balances->addWidget(box);
-    _add_row(boxed, QStringLiteral("play_balance"), QStringLiteral("Play Balance"),
+    _add_row(boxed, QStringLiteral("play_balance"), _text(QStringLiteral("play_balance")),
              profile_format::coins(p.value("played_balance")), GOLD, false);
-    _add_row(boxed, QStringLiteral("withdraw_balance"), QStringLiteral("Withdraw Balance"),
+    _add_row(boxed, QStringLiteral("withdraw_balance"), _text(QStringLiteral("withdraw_balance")),
              profile_format::coins(p.value("real_balance")), GREEN, false);
-    _add_row(boxed, QStringLiteral("tournament_points"), QStringLiteral("Tournament pts"),
+    _add_row(boxed, QStringLiteral("tournament_points"), _text(QStringLiteral("tournament_points")),
              profile_format::whole(p.value("pt_competition")) + QStringLiteral(" pts"), BLUE, false);
 
-    QVBoxLayout *stats = _add_section(QStringLiteral("stats_section"), QStringLiteral("Game Stats"));
-    _add_row(stats, QStringLiteral("wins"), QStringLiteral("Wins"), profile_format::whole(p.value("wins")), GREEN, false);
-    _add_row(stats, QStringLiteral("losses"), QStringLiteral("Losses"), profile_format::whole(p.value("losses")), RED,
+    QVBoxLayout *stats = _add_section(QStringLiteral("stats_section"), _text(QStringLiteral("stats")));
+    _add_row(stats, QStringLiteral("wins"), _text(QStringLiteral("wins")), profile_format::whole(p.value("wins")), GREEN, false);
+    _add_row(stats, QStringLiteral("losses"), _text(QStringLiteral("losses")), profile_format::whole(p.value("losses")), RED,
              false);
-    _add_row(stats, QStringLiteral("draws"), QStringLiteral("Draws"), profile_format::whole(p.value("draws")), GOLD,
+    _add_row(stats, QStringLiteral("draws"), _text(QStringLiteral("draws")), profile_format::whole(p.value("draws")), GOLD,
              false);
-    _add_row(stats, QStringLiteral("total_games"), QStringLiteral("Total Games"), profile_format::total_games(p),
+    _add_row(stats, QStringLiteral("total_games"), _text(QStringLiteral("total_games")), profile_format::total_games(p),
              LIGHT_BLUE, false);
-    _add_row(stats, QStringLiteral("win_rate"), QStringLiteral("Win Rate"), profile_format::win_rate(p.value("win_rate")),
+    _add_row(stats, QStringLiteral("win_rate"), _text(QStringLiteral("win_rate")), profile_format::win_rate(p.value("win_rate")),
              GREEN, false);
 
-    QVBoxLayout *referral = _add_section(QStringLiteral("referral_section"), QStringLiteral("Referral Program"));
+    QVBoxLayout *referral = _add_section(QStringLiteral("referral_section"), _text(QStringLiteral("referral")));
     const QString code = profile_format::referral_code(p);
-    _add_row(referral, QStringLiteral("referral_code"), QStringLiteral("Referral Code"),
+    _add_row(referral, QStringLiteral("referral_code"), _text(QStringLiteral("referral_code")),
              code.isEmpty() ? QStringLiteral("-") : code, GOLD, !code.isEmpty());
-    _add_row(referral, QStringLiteral("referral_count"), QStringLiteral("People Referred"),
+    _add_row(referral, QStringLiteral("referral_count"), _text(QStringLiteral("referral_count")),
              profile_format::whole(p.value("referral_count")) + QStringLiteral(" people"), PLAIN, false);
-    _add_row(referral, QStringLiteral("referral_earnings"), QStringLiteral("Referral Earnings"),
+    _add_row(referral, QStringLiteral("referral_earnings"), _text(QStringLiteral("referral_earnings")),
              profile_format::coins(p.value("referral_earnings")), GREEN, false);
     if (!code.isEmpty()) {
         QPushButton *link = screen_kit::action_button(QStringLiteral("copy_link_button"),
-                                                      QStringLiteral("Copy Referral Link"), referral->parentWidget(),
+                                                      _text(QStringLiteral("copy_link")), referral->parentWidget(),
                                                       18, 48);
         const QString url = profile_format::referral_link(context_.config.get_base_url(), code);
-        connect(link, &QPushButton::clicked, this, [this, url] { _copy(url, QStringLiteral("Referral link copied!")); });
+        connect(link, &QPushButton::clicked, this, [this, url] { _copy(url, _text(QStringLiteral("link_copied"))); });
         referral->addWidget(link);
     }
 
-    QVBoxLayout *security = _add_section(QStringLiteral("security_section"), QStringLiteral("🔐 Security"));
+    QVBoxLayout *security = _add_section(QStringLiteral("security_section"), _text(QStringLiteral("security")));
     QWidget *owner = security->parentWidget();
-    current_field_ = password_field(QStringLiteral("current_password_field"), QStringLiteral("🔑 Current password"), owner);
-    new_field_ = password_field(QStringLiteral("new_password_field"), QStringLiteral("🆕 New password  (min 6 chars)"),
+    current_field_ = password_field(QStringLiteral("current_password_field"), _text(QStringLiteral("current_password")), owner);
+    new_field_ = password_field(QStringLiteral("new_password_field"), _text(QStringLiteral("new_password")),
                                 owner);
     confirm_field_ =
-        password_field(QStringLiteral("confirm_password_field"), QStringLiteral("✅ Confirm new password"), owner);
+        password_field(QStringLiteral("confirm_password_field"), _text(QStringLiteral("confirm_password")), owner);
     security->addWidget(current_field_);
     security->addWidget(new_field_);
     security->addWidget(confirm_field_);
     change_button_ = screen_kit::action_button(QStringLiteral("change_password_button"),
-                                               QStringLiteral("🔒 Change Password"), owner, 18, 48);
+                                               _text(QStringLiteral("change_password")), owner, 18, 48);
     connect(change_button_, &QPushButton::clicked, this, &ProfilePage::_change_password);
     security->addWidget(change_button_);
 }
@@ -285,6 +322,10 @@ void ProfilePage::_on_password_changed(const ServiceReply &reply) {
         confirm_field_->clear();
     }
     _toast(outcome.toast);
+}
+
+QString ProfilePage::_text(const QString &key, const QHash<QString, QString> &values) const {
+    return context_.translations.t(TEXTS, key, values);
 }
 
 void ProfilePage::_toast(const QString &text) { Toast::show_text(this, text, TOAST_MS); }

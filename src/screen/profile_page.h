@@ -2,6 +2,7 @@
 
 #include "screen/screen_base.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 class QLabel;
@@ -44,6 +45,7 @@ private:
     void _change_password();
     void _on_password_changed(const ServiceReply &reply);
     void _toast(const QString &text);
+    QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
 
     ScrollingList *column_ = nullptr;
     ServiceRequest *profile_request_ = nullptr;

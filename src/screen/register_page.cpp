@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "screen/register_form.h"
 #include "widgets/floating_signs.h"
@@ -38,13 +39,13 @@ constexpr int HINT_PX = 14;
 constexpr int FIELD_HEIGHT = 48;
 constexpr int TITLE_PULSE_MS = 2400;
 
-const QColor SKY_TOP(72, 12, 34);
-const QColor SKY_BOTTOM(34, 10, 70);
-const QColor TITLE_DIM(255, 132, 20);
-const QColor TITLE_BRIGHT(255, 204, 96);
-const QColor PANEL_FILL(26, 12, 40, 230);
-const QColor PANEL_BORDER(255, 150, 40, 220);
-const QColor PANEL_GLOW(255, 120, 20);
+const QColor TITLE_DIM = GlobalTheme::COLOR_REGISTER_TITLE_DIM;
+const QColor TITLE_BRIGHT = GlobalTheme::COLOR_REGISTER_TITLE_BRIGHT;
+
+constexpr LocalText TEXTS[] = {
+    // Fixed in English, like the checks' messages.
+    {u"send_failed", u"Failed to send request", u"", u"", u""},
+};
 
 QLabel *field_label(const QString &name, QWidget *parent) {
     return screen_kit::text_label(name, {FIELD_PX, true, Qt::white, {}, true}, parent);
@@ -107,7 +108,8 @@ RegisterPage::RegisterPage(AppContext &context, QWidget *parent) : ScreenBase(co
 
 void RegisterPage::_build() {
     decoration_ = new FloatingSigns(this);
-    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, SKY_TOP, SKY_BOTTOM);
+    decoration_->set_backdrop(FloatingSigns::Backdrop::Vertical, GlobalTheme::COLOR_ACCOUNT_SKY_TOP,
+                              GlobalTheme::COLOR_ACCOUNT_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     QList<FloatingSigns::Sprite> signs = FloatingSigns::money_signs(SIGN_COUNT, random);
     for (FloatingSigns::Sprite &sign : signs) {
@@ -153,7 +155,8 @@ void RegisterPage::_build() {
 
     auto *panel = new GlowPanel(form);
     panel->setObjectName(QStringLiteral("register_panel"));
-    panel->set_colours(PANEL_FILL, PANEL_BORDER, PANEL_GLOW);
+    panel->set_colours(GlobalTheme::COLOR_REGISTER_PANEL, GlobalTheme::COLOR_REGISTER_PANEL_BORDER,
+                       GlobalTheme::COLOR_REGISTER_PANEL_GLOW);
     auto *fields = new QVBoxLayout(panel);
     fields->setContentsMargins(16, 16, 16, 16);
     fields->setSpacing(6);
@@ -323,7 +326,7 @@ void RegisterPage::_end_sending() {
 void RegisterPage::_on_reply(const ServiceReply &reply) {
     _end_sending();
     if (!reply.sent) {
-        _show_error(QStringLiteral("Failed to send request"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("send_failed")));
         return;
     }
     // The host the app really talks to: with the network address turned

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "core/local_text.h"
 #include "core/sound_setting.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
@@ -30,6 +31,12 @@ namespace {
 using screen_kit::pixel_font;
 
 constexpr int ROW_PX = 18;
+
+constexpr LocalText TEXTS[] = {
+    // The logout question is English in every language.
+    {u"logout_title", u"Confirm Logout", u"", u"", u""},
+    {u"logout_question", u"Are you sure you want to logout?", u"", u"", u""},
+};
 
 QString toggle_sheet() {
     return QStringLiteral("QCheckBox { spacing: 0; }"
@@ -173,8 +180,8 @@ void SettingsPage::_confirm_logout() {
     }
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("logout_dialog");
-    spec.title = QStringLiteral("Confirm Logout");
-    spec.text = QStringLiteral("Are you sure you want to logout?");
+    spec.title = context_.translations.t(TEXTS, QStringLiteral("logout_title"));
+    spec.text = context_.translations.t(TEXTS, QStringLiteral("logout_question"));
     spec.standard = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox *dialog = screen_kit::open_dialog(this, spec);
     connect(dialog, &QMessageBox::accepted, this, &SettingsPage::_logout);

@@ -90,6 +90,15 @@ public:
     static constexpr QColor COLOR_SOUND_ON = QColor(46, 160, 67);
     static constexpr QColor COLOR_SOUND_OFF = QColor(120, 16, 24);
     static constexpr QColor COLOR_LOGOUT = QColor(211, 47, 47);
+    // Account screens (registration, profile, settings): the dark red to
+    // violet sky, the registration title's orange pulse and its panel.
+    static constexpr QColor COLOR_ACCOUNT_SKY_TOP = QColor(74, 12, 30);
+    static constexpr QColor COLOR_ACCOUNT_SKY_BOTTOM = QColor(30, 10, 66);
+    static constexpr QColor COLOR_REGISTER_TITLE_DIM = QColor(255, 132, 20);
+    static constexpr QColor COLOR_REGISTER_TITLE_BRIGHT = QColor(255, 204, 96);
+    static constexpr QColor COLOR_REGISTER_PANEL = QColor(26, 12, 40, 230);
+    static constexpr QColor COLOR_REGISTER_PANEL_BORDER = QColor(255, 150, 40, 220);
+    static constexpr QColor COLOR_REGISTER_PANEL_GLOW = QColor(255, 120, 20);
     // Recent games cards: states and outcomes.
     static constexpr QColor COLOR_CARD_HEADER = QColor(0xf5, 0xdc, 0x8c);
     static constexpr QColor COLOR_PENDING = QColor(0xff, 0xb0, 0x20);
