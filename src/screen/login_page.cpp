@@ -205,6 +205,11 @@ void LoginPage::_apply_texts() {
     password_label_->setText(tr.t(QStringLiteral("password")));
     password_field_->setPlaceholderText(QStringLiteral("🔒 ") + tr.t(QStringLiteral("password_placeholder")));
     screen_kit::set_caption(login_button_, tr.t(QStringLiteral("login_button")));
+    // Screen readers name the fields by their labels and the eye by what
+    // it does.
+    identifier_field_->setAccessibleName(tr.t(QStringLiteral("email")).chopped(1));
+    password_field_->setAccessibleName(tr.t(QStringLiteral("password")).chopped(1));
+    show_password_button_->setAccessibleName(tr.t(QStringLiteral("show_password")));
     screen_kit::set_caption(register_button_, tr.t(QStringLiteral("register_link")));
     screen_kit::set_caption(back_button_, tr.t(QStringLiteral("back")));
 }
@@ -293,6 +298,8 @@ void LoginPage::_toggle_password_shown() {
     hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     password_field_->setInputMethodHints(hints);
     show_password_button_->setText(masked ? QStringLiteral("🙈") : QStringLiteral("👁"));
+    show_password_button_->setAccessibleName(
+        context_.translations.t(masked ? QStringLiteral("hide_password") : QStringLiteral("show_password")));
 }
 
 void LoginPage::_open_reset() {
@@ -354,6 +361,7 @@ void LoginPage::_build_reset_overlay() {
 
     reset_contact_field_ = themed_field(QStringLiteral("reset_contact_field"), card);
     reset_contact_field_->setPlaceholderText(_text(QStringLiteral("reset_placeholder")));
+    reset_contact_field_->setAccessibleName(_text(QStringLiteral("reset_placeholder")));
     reset_contact_field_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     if (!identifier_field_->text().isEmpty()) {
         reset_contact_field_->setText(identifier_field_->text());

@@ -237,6 +237,19 @@ void RegisterPage::_apply_texts() {
     _set_hint(password_field_, QStringLiteral("🔒 ") + tr.t(QStringLiteral("password_placeholder")));
     referral_label_->setText(tr.t(QStringLiteral("referral")));
     _set_hint(referral_field_, tr.t(QStringLiteral("referral_placeholder")));
+    // Each field is read out by its label, without the label's colon.
+    const auto name_by = [](QWidget *field, const QLabel *label) {
+        QString name = label->text().trimmed();
+        if (name.endsWith(QLatin1Char(':'))) {
+            name.chop(1);
+        }
+        field->setAccessibleName(name);
+    };
+    name_by(country_picker_, country_label_);
+    name_by(phone_field_, phone_label_);
+    name_by(email_field_, email_label_);
+    name_by(password_field_, password_label_);
+    name_by(referral_field_, referral_label_);
     register_button_->setText(tr.t(QStringLiteral("register")));
     back_button_->setText(tr.t(QStringLiteral("back_to_login")));
 }

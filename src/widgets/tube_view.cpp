@@ -1,5 +1,6 @@
 #include "widgets/tube_view.h"
 
+#include "ballsort/tube_description.h"
 #include "widgets/tube_sprites.h"
 
 #include <QLineF>
@@ -20,6 +21,10 @@ QPoint rounded(const QPointF &point) { return {int(std::lround(point.x())), int(
 TubeView::TubeView(int index, TubeSprites &sprites, QWidget *parent)
     : QWidget(parent), index_(index), sprites_(sprites) {
     setObjectName(QStringLiteral("tube_%1").arg(index));
+    // A screen reader names the tube and reads its balls; tapping it is the
+    // press of a button.
+    setAccessibleName(tube_description::name(index));
+    setAccessibleDescription(tube_description::contents(balls_, capacity_));
     setFixedSize(scaled_size());
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -32,6 +37,7 @@ void TubeView::set_tube(const BallTube &balls, int capacity) {
         return;
     }
     balls_ = balls;
+    setAccessibleDescription(tube_description::contents(balls_, capacity_));
     update();
 }
 
