@@ -6,6 +6,7 @@
 #include "database.h"
 #include "json_body.h"
 #include "ledger.h"
+#include "public_identity.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -30,19 +31,6 @@ QJsonObject refusal(const QString &message) {
 }
 
 MatchOutcome conflict(const QString &message) { return MatchOutcome{409, refusal(message)}; }
-
-// Another player's account name as a player may see it: the e-mail's
-// local part cut to its first characters.
-QString masked(const QString &name) {
-    const qsizetype at = name.indexOf(QLatin1Char('@'));
-    if (at < 0)
-        return name;
-    const QString local = name.left(at);
-    const QString domain = name.mid(at);
-    if (local.size() <= 3)
-        return local.left(1) + QStringLiteral("**") + domain;
-    return local.left(2) + QStringLiteral("**") + local.right(1) + domain;
-}
 
 QString new_session_id() {
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -717,8 +705,7 @@ bool Matches::have_met(qint64 user_a, qint64 user_b) {
 }
 
 QString Matches::shown_name(qint64 viewer_id, qint64 subject_id) {
-    const QString name = accounts_.username(subject_id);
-    return viewer_id == subject_id ? name : masked(name);
+    return public_name(viewer_id, subject_id, accounts_.username(subject_id));
 }
 
 void Matches::notify_changed(qint64 match_id) {
