@@ -70,6 +70,19 @@ private:
     }
     bool seen_ = false;
 };
+// The value of a start option given as "NAME VALUE" or "NAME=VALUE".
+QString start_option(const QStringList &arguments, const QString &name) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name && i + 1 < arguments.size()) {
+            return arguments[i + 1];
+        }
+        if (arguments[i].startsWith(name + QLatin1Char('='))) {
+            return arguments[i].mid(name.size() + 1);
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -147,9 +160,36 @@ int main(int argc, char **argv) {
     if (QCoreApplication::arguments().contains(QStringLiteral("--exit-after-first-frame"))) {
         window.installEventFilter(new FirstFrameProbe(&window));
     }
+    // A tester's way into a screen no menu leads to, in every build:
+    // "--open screen/beforePlayPage" (or --open=ID). The screen checks the
+    // sign-in itself; when it sends a signed-out player to the login screen,
+    // the player comes back to it once signed in and home.
+    const QString open_id = start_option(QCoreApplication::arguments(), QStringLiteral("--open"));
+    if (!open_id.isEmpty() && !registry.contains(open_id)) {
+        console::error(QStringLiteral("❌ --open: no screen named ") + open_id);
+    }
     // A debug build may be asked to open one game directly (the test hook).
     if (!DebugTestHook::open_from_environment(context)) {
-        session.safe_change_scene(QStringLiteral("screen/startPage"));
+        if (registry.contains(open_id)) {
+            auto *way_back = new QObject(&window);
+            QObject::connect(
+                &session, &GlobalSession::session_saved, way_back,
+                [&window, &session, open_id, way_back] {
+                    QObject::connect(&window, &MainWindow::screen_changed, way_back,
+                                     [&session, open_id, way_back](const QString &id) {
+                                         if (id != QLatin1String("screen/homePage")) {
+                                             return;
+                                         }
+                                         way_back->deleteLater();
+                                         QTimer::singleShot(0, &session,
+                                                            [&session, open_id] { session.safe_change_scene(open_id); });
+                                     });
+                },
+                Qt::SingleShotConnection);
+            session.safe_change_scene(open_id);
+        } else {
+            session.safe_change_scene(QStringLiteral("screen/startPage"));
+        }
     }
     window.show();
     return app.exec();

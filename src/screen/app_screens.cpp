@@ -2,8 +2,10 @@
 
 #include "screen/ball_sort_before_play.h"
 #include "screen/deposit_page.h"
+#include "screen/before_play_page.h"
 #include "screen/home_page.h"
 #include "screen/login_page.h"
+#include "screen/matchmaking_page.h"
 #include "screen/profile_page.h"
 #include "screen/recent_games.h"
 #include "screen/register_page.h"
@@ -22,4 +24,6 @@ void register_app_screens(ScreenRegistry &registry) {
     registry.add<BallSortBeforePlay>();
     registry.add<RecentGames>();
     registry.add<DepositPage>();
+    registry.add<BeforePlayPage>();
+    registry.add<MatchmakingPage>();
 }

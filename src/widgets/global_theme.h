@@ -108,6 +108,12 @@ public:
     static constexpr QColor COLOR_DRAW = QColor(0xff, 0xe1, 0x4d);
     static constexpr QColor COLOR_OPPONENT = QColor(0x9f, 0xd3, 0xff);
     static constexpr QColor COLOR_MUTED = QColor(0xa6, 0xa6, 0xb8);
+    // Head-to-head stake and matchmaking screens: the diagonal backdrop, the
+    // orange of their error line and the green of the matchmaking notice.
+    static constexpr QColor COLOR_MATCH_BACKDROP_RED = QColor(0x4a, 0x0d, 0x1e);
+    static constexpr QColor COLOR_MATCH_BACKDROP_VIOLET = QColor(0x2a, 0x0e, 0x5c);
+    static constexpr QColor COLOR_MATCH_ERROR = QColor(0xff, 0x6b, 0x35);
+    static constexpr QColor COLOR_MATCH_NOTICE = theme_detail::rgba(0.2, 0.7, 0.3, 0.95);
 
     // A flat rounded rectangle: one border width and one radius for all
     // sides and corners, and an optional soft shadow around it. Pixels.

@@ -29,14 +29,14 @@ ConfigSettings AppFixture::local_settings(quint16 port) {
     return s;
 }
 
-AppFixture::AppFixture(const QString &locale) {
+AppFixture::AppFixture(const QString &locale, quint16 service_port) {
     QStandardPaths::setTestModeEnabled(true);
     device.locale = locale;
     if (!data.isValid() || !service.listen()) {
         return;
     }
     // The test Config never reads the process environment.
-    config = std::make_unique<Config>(local_settings(service.port()), [](const char *) { return QString(); });
+    config = std::make_unique<Config>(local_settings(service_port != 0 ? service_port : service.port()), [](const char *) { return QString(); });
     session = std::make_unique<GlobalSession>(
         data.path(), GlobalSession::session_pass_phrase(device.unique_id(), device.app_name(),
                                                         QString::fromUtf8(build_settings::session_word)));

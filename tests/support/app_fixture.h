@@ -22,7 +22,9 @@
 class AppFixture {
 public:
     // `locale` is the device locale the translations start from.
-    explicit AppFixture(const QString &locale = QStringLiteral("en_US"));
+    // With `service_port` the Config talks to that service on loopback (the
+    // reference service of an end-to-end test) instead of the scripted one.
+    explicit AppFixture(const QString &locale = QStringLiteral("en_US"), quint16 service_port = 0);
     ~AppFixture();
 
     bool ok() const { return ok_; }

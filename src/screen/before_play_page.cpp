@@ -1,0 +1,166 @@
+#include "screen/before_play_page.h"
+
+#include "core/app_context.h"
+#include "core/console.h"
+#include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/json_util.h"
+#include "core/local_text.h"
+#include "core/service_request.h"
+#include "screen/game_format.h"
+#include "screen/match_screen_look.h"
+#include "widgets/global_theme.h"
+#include "widgets/screen_kit.h"
+#include "widgets/scrolling_list.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr LocalText TEXTS[] = {
+    {u"title", u"⚔ HEAD TO HEAD", u"⚔ FACE À FACE", u"⚔ YOUN KONT YOUN", u"⚔ CARA A CARA"},
+    {u"entry", u"Entry:", u"Mise :", u"Antre:", u"Entrada:"},
+    {u"insufficient", u"INSUFFICIENT", u"INSUFFISANT", u"PA ASE", u"INSUFICIENTE"},
+    {u"loading", u"Loading stakes...", u"Chargement des mises...", u"N ap chaje miz yo...", u"Cargando apuestas..."},
+};
+
+}  // namespace
+
+BeforePlayPage::BeforePlayPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
+    prices_ = new ServiceRequest(context_.config, &context_.session, this, ServiceRequest::Policy::OneAtATime);
+    prices_->set_sends_token(false);
+    error_timer_ = new QTimer(this);
+    error_timer_->setSingleShot(true);
+    connect(error_timer_, &QTimer::timeout, this, [this] { loading_label_->hide(); });
+    _build();
+    enter();
+    if (!require_sign_in()) {
+        return;
+    }
+    const QJsonObject *user = context_.session.get_user();
+    playable_balance_ = user ? json_util::real(user->value(QStringLiteral("played_balance"))) : 0.0;
+    balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
+                            game_format::decimal_number(playable_balance_) + QStringLiteral(" coins"));
+    balance_label_->show();
+    _load_prices();
+}
+
+void BeforePlayPage::_build() {
+    using screen_kit::text_label;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 40, 24, 28);
+    layout->setSpacing(16);
+    layout->addWidget(screen_kit::screen_title(context_.translations.t(TEXTS, QStringLiteral("title")), this));
+
+    balance_label_ = text_label(QStringLiteral("balance_label"),
+                                {22, false, GlobalTheme::COLOR_TEXT_LIGHT, Qt::AlignCenter, true}, this);
+    balance_label_->hide();
+    layout->addWidget(balance_label_);
+
+    loading_label_ =
+        text_label(QStringLiteral("loading_label"), {20, false, GlobalTheme::COLOR_CYAN, Qt::AlignCenter, true}, this);
+    loading_label_->hide();
+    layout->addWidget(loading_label_);
+
+    stake_list_ = new ScrollingList(QStringLiteral("stake_scroll"), QStringLiteral("stake_list"),
+                                    QMargins(4, 4, 4, 4), 14, this);
+    layout->addWidget(stake_list_, 1);
+    layout->addWidget(make_back_button(screen_ids::HOME));
+}
+
+void BeforePlayPage::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    match_screen_look::paint_backdrop(painter, rect());
+}
+
+void BeforePlayPage::_load_prices() {
+    loading_label_->setText(context_.translations.t(TEXTS, QStringLiteral("loading")));
+    screen_kit::set_text_colour(loading_label_, GlobalTheme::COLOR_CYAN);
+    loading_label_->show();
+    prices_->get(QStringLiteral("/play-prices?rulo_id=2"), [this](const ServiceReply &reply) {
+        if (!reply.sent) {
+            // Nothing went out and nothing will come: the label says so and stays.
+            console::error(QStringLiteral("❌ Stake list request could not be sent (error %1)")
+                               .arg(int(reply.start_error)));
+            loading_label_->setText(context_.translations.t(QStringLiteral("failed_to_load_prices")));
+            return;
+        }
+        _on_prices_reply(reply);
+    });
+}
+
+void BeforePlayPage::_on_prices_reply(const ServiceReply &reply) {
+    loading_label_->hide();
+    if (!reply.ok() || !reply.is_object()) {
+        _show_error(QStringLiteral("Server error"));
+        return;
+    }
+    if (!reply.says_success()) {
+        _show_error(QStringLiteral("Failed to load play prices"));
+        return;
+    }
+    _show_stakes(reply.object.value(QStringLiteral("play_prices")).toArray());
+}
+
+void BeforePlayPage::_show_stakes(const QJsonArray &stakes) {
+    using screen_kit::text_label;
+    stake_list_->clear();
+    for (const QJsonValue &value : stakes) {
+        const QJsonObject stake = value.toObject();
+        const double price = json_util::real(stake.value(QStringLiteral("price")));
+        if (!value.isObject() || price <= 0.0) {
+            continue;  // a free stake is no head-to-head stake
+        }
+        const qint64 id = json_util::integer(stake.value(QStringLiteral("id")));
+        QString name = json_util::text(stake.value(QStringLiteral("name")));
+        if (name.isEmpty()) {
+            name = QStringLiteral("Game Mode");
+        }
+        auto *panel = new QFrame;
+        panel->setObjectName(QStringLiteral("stake_panel"));
+        match_screen_look::apply_panel(panel);
+        auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(16, 12, 16, 12);
+        column->setSpacing(6);
+        column->addWidget(text_label(QStringLiteral("stake_name"),
+                                     {22, true, GlobalTheme::COLOR_TEXT_WHITE, Qt::AlignLeft, true}, panel,
+                                     QStringLiteral("▶ ") + name));
+        column->addWidget(text_label(QStringLiteral("stake_entry"), {18, false, GlobalTheme::COLOR_GOLD, Qt::AlignLeft, true},
+                                     panel,
+                                     context_.translations.t(TEXTS, QStringLiteral("entry")) + QLatin1Char(' ') +
+                                         game_format::decimal_number(price) + QStringLiteral(" coins")));
+        const bool covered = playable_balance_ >= price;
+        QPushButton *play = screen_kit::action_button(
+            QStringLiteral("play_button"),
+            covered ? context_.translations.t(QStringLiteral("play_button"))
+                    : context_.translations.t(TEXTS, QStringLiteral("insufficient")),
+            panel, 20, 48);
+        play->setStyleSheet(play->styleSheet() + screen_kit::disabled_rule());
+        play->setEnabled(covered);
+        connect(play, &QPushButton::clicked, this, [this, id, price] { _pick(id, price); });
+        column->addWidget(play);
+        stake_list_->add(panel);
+    }
+}
+
+void BeforePlayPage::_pick(qint64 id, double price) {
+    if (playable_balance_ < price) {
+        _show_error(QStringLiteral("Insufficient balance!"));
+        return;
+    }
+    context_.session.set_session_meta(QStringLiteral("selected_play_price_id"), id);
+    context_.session.set_session_meta(QStringLiteral("selected_play_price_value"), price);
+    go_to(screen_ids::MATCHMAKING);
+}
+
+void BeforePlayPage::_show_error(const QString &text) {
+    loading_label_->setText(text);
+    screen_kit::set_text_colour(loading_label_, GlobalTheme::COLOR_MATCH_ERROR);
+    loading_label_->show();
+    error_timer_->start(ERROR_MS);
+}
