@@ -55,7 +55,10 @@ void BeforePlayPage::_build() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 40, 24, 28);
     layout->setSpacing(16);
-    layout->addWidget(screen_kit::screen_title(context_.translations.t(TEXTS, QStringLiteral("title")), this));
+    QLabel *title = screen_kit::screen_title(context_.translations.t(TEXTS, QStringLiteral("title")), this);
+    // Narrow phones take the title on two lines rather than cut it.
+    title->setWordWrap(true);
+    layout->addWidget(title);
 
     balance_label_ = text_label(QStringLiteral("balance_label"),
                                 {22, false, GlobalTheme::COLOR_TEXT_LIGHT, Qt::AlignCenter, true}, this);

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr LocalText TEXTS[] = {
-    {u"title", u"⚔ MATCHMAKING", u"⚔ RECHERCHE D'ADVERSAIRE", u"⚔ N AP CHÈCHE ADVÈSÈ", u"⚔ EMPAREJAMIENTO"},
+    {u"title", u"⚔ FIND A MATCH", u"⚔ TROUVER UN ADVERSAIRE", u"⚔ JWENN YON ADVÈSÈ", u"⚔ BUSCAR RIVAL"},
     {u"time_remaining", u"Time remaining:", u"Temps restant :", u"Tan ki rete:", u"Tiempo restante:"},
     {u"joining_pool", u"Joining matchmaking pool...", u"Entrée dans la file d'attente...", u"N ap antre nan lis atant lan...",
      u"Entrando en la cola..."},
@@ -81,7 +81,10 @@ void MatchmakingPage::_build() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 48, 24, 32);
     layout->setSpacing(18);
-    layout->addWidget(screen_kit::screen_title(context_.translations.t(TEXTS, QStringLiteral("title")), this));
+    QLabel *title = screen_kit::screen_title(context_.translations.t(TEXTS, QStringLiteral("title")), this);
+    // Narrow phones take the title on two lines rather than cut it.
+    title->setWordWrap(true);
+    layout->addWidget(title);
     stake_label_ = text_label(QStringLiteral("stake_label"), {20, false, GlobalTheme::COLOR_GOLD, Qt::AlignCenter, true}, this);
     layout->addWidget(stake_label_);
     layout->addStretch(1);

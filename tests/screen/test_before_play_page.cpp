@@ -1,6 +1,7 @@
 #include "screen/before_play_page.h"
 
 #include "support/app_fixture.h"
+#include "support/screen_pictures.h"
 #include "widgets/global_theme.h"
 
 #include <QJsonArray>
@@ -35,6 +36,19 @@ QStringList texts_of(QWidget *screen, const char *name) {
     }
     return out;
 }
+
+// The window's picture at a phone size once the entrance is over, kept for
+// the gallery as `name`.
+void keep_phone_picture(AppFixture &f, QWidget *screen, const QSize &size, const QString &name) {
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTRY_VERIFY(!screen->graphicsEffect());
+    QTRY_COMPARE(f.window->size(), size);
+    const QImage picture = f.window->grab().toImage();
+    QCOMPARE(picture.size(), size);
+    keep_screen_picture(picture, name);
+}
 }  // namespace
 
 class TestBeforePlayPage : public QObject {
@@ -47,6 +61,8 @@ private slots:
     void list_failures();
     void signed_out_player_goes_to_login();
     void back_goes_home();
+    void pictures_data();
+    void pictures();
 
 private:
     static QWidget *open_with(AppFixture &f, double balance, const QJsonArray &stakes);
@@ -143,6 +159,25 @@ void TestBeforePlayPage::back_goes_home() {
     QVERIFY(screen);
     screen->findChild<QPushButton *>(QStringLiteral("back_button"))->click();
     QTRY_VERIFY(f.requested_screens.contains(QStringLiteral("screen/homePage")));
+}
+
+void TestBeforePlayPage::pictures_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("360x640") << QSize(360, 640);
+    QTest::newRow("412x915") << QSize(412, 915);
+}
+
+void TestBeforePlayPage::pictures() {
+    QFETCH(QSize, size);
+    AppFixture f;
+    QVERIFY(f.ok());
+    QWidget *screen = open_with(f, 12.5,
+                                {stake(1, QStringLiteral("Starter"), 1), stake(2, QStringLiteral("Bronze"), 5),
+                                 stake(3, QStringLiteral("Silver"), 10), stake(4, QStringLiteral("Gold"), 25),
+                                 stake(5, QStringLiteral("Diamond"), 50)});
+    QVERIFY(screen);
+    keep_phone_picture(f, screen, size,
+                       QStringLiteral("before_play_page_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
 QTEST_MAIN(TestBeforePlayPage)

@@ -303,6 +303,33 @@ QWidget *open_profile(LayoutStage &s) {
     return screen && s.wait_shown(QStringLiteral("display_name")) ? screen : nullptr;
 }
 
+QWidget *open_match_stakes(LayoutStage &s) {
+    s.sign_in();
+    s.answer("GET", "/play-prices", stakes_reply());
+    QWidget *screen = s.open(QStringLiteral("screen/beforePlayPage"));
+    if (!screen || !s.wait_for([screen] {
+            const QList<QPushButton *> plays = screen->findChildren<QPushButton *>(QStringLiteral("play_button"));
+            return plays.size() == 5 && plays.last()->isVisible();
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+QWidget *open_matchmaking(LayoutStage &s) {
+    s.sign_in();
+    s.app.session->set_session_meta(QStringLiteral("selected_play_price_id"), 2);
+    s.app.session->set_session_meta(QStringLiteral("selected_play_price_value"), 5.0);
+    s.answer("POST", "/matchmaking/join", {{QStringLiteral("success"), true}, {QStringLiteral("matched"), false}});
+    s.answer("GET", "/matchmaking/status", {{QStringLiteral("success"), true}, {QStringLiteral("status"), QStringLiteral("waiting")}});
+    QWidget *screen = s.open(QStringLiteral("screen/matchmakingPage"));
+    return screen && s.wait_for([screen] {
+               return screen->findChild<QLabel *>(QStringLiteral("status_label"))->text().startsWith(QStringLiteral("🔍 Searching"));
+           })
+               ? screen
+               : nullptr;
+}
+
 const QList<Scene> SCENES{
     {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }},
     {"login", open_login},
@@ -368,6 +395,8 @@ const QList<Scene> SCENES{
          return s.wait_shown(QStringLiteral("result_dialog"));
      }},
     {"recent games", open_recent_games},
+    {"head-to-head stakes", open_match_stakes},
+    {"matchmaking", open_matchmaking},
     {"register", open_register},
     {"profile", open_profile},
     {"profile: failed",

@@ -1,6 +1,7 @@
 #include "screen/matchmaking_page.h"
 
 #include "support/app_fixture.h"
+#include "support/screen_pictures.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -35,6 +36,19 @@ QString text_of(QWidget *screen, const char *name) {
     return screen->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 QPushButton *cancel_of(QWidget *screen) { return screen->findChild<QPushButton *>(QStringLiteral("cancel_button")); }
+
+// The window's picture at a phone size once the entrance is over, kept for
+// the gallery as `name`.
+void keep_phone_picture(AppFixture &f, QWidget *screen, const QSize &size, const QString &name) {
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTRY_VERIFY(!screen->graphicsEffect());
+    QTRY_COMPARE(f.window->size(), size);
+    const QImage picture = f.window->grab().toImage();
+    QCOMPARE(picture.size(), size);
+    keep_screen_picture(picture, name);
+}
 }  // namespace
 
 class TestMatchmakingPage : public QObject {
@@ -55,6 +69,8 @@ private slots:
     void cancel_leaves_without_waiting();
     void notifications_check_box();
     void leaving_the_screen_ends_its_work();
+    void pictures_data();
+    void pictures();
 
 private:
     static MatchmakingPage *open(AppFixture &f, qint64 price_id = 2);
@@ -309,6 +325,27 @@ void TestMatchmakingPage::leaving_the_screen_ends_its_work() {
     QVERIFY(f.open(QStringLiteral("screen/homePage")));
     // Its timers and requests were its own: they went with it.
     QTRY_VERIFY(screen.isNull());
+}
+
+void TestMatchmakingPage::pictures_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("360x640") << QSize(360, 640);
+    QTest::newRow("412x915") << QSize(412, 915);
+}
+
+void TestMatchmakingPage::pictures() {
+    QFETCH(QSize, size);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.service.route("POST", JOIN, FakeReply::json(WAITING));
+    f.service.route("GET", STATUS, FakeReply::json(STILL_WAITING));
+    MatchmakingPage *screen = open(f);
+    QVERIFY(screen);
+    QTRY_COMPARE(text_of(screen, "status_label"), QStringLiteral("🔍 Searching for opponent..."));
+    screen->show_notification(QStringLiteral("Ana is online\nStakes from 1 coin"), 30.0);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel *>(QStringLiteral("notification_panel"))->y() == 20, 3000);
+    keep_phone_picture(f, screen, size,
+                       QStringLiteral("matchmaking_page_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
 QTEST_MAIN(TestMatchmakingPage)
