@@ -9,6 +9,12 @@
 #   invariant          the service's ledger checked after the load: every
 #                      movement balances, every cached balance equals its
 #                      rows, no balance below zero, nothing lost or made
+#   history_build_ms   median build of the history screen for a reply of
+#                      500 transactions, and ranking_build_ms of the ranking
+#                      screen for 15 rows (offscreen, reply to laid out)
+#   history_per_s      /transactions/history answers per second under wrk
+#                      for a player with 10,000 ledger rows, beside
+#                      profile_per_s, the cheapest signed-in read
 set -euo pipefail
 build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
 here="$(dirname "$0")"
@@ -34,5 +40,23 @@ invariant=$(wallet_invariant)
 # transfer that is on disk before its answer can reach here.
 sqlite_commits=$(wallet_sqlite_commits 400)
 
+# --- transaction history under wrk -----------------------------------------
+# The first player is given 10,000 ledger rows; the service then answers its
+# history (the newest 100 entries) beside the cheapest signed-in read on the
+# same connections, the player's profile.
+history_token=$(sed -E 's/^"([^"]*)".*/\1/' <<<"$wallet_lua_players")
+wallet_seed_history wallet1@tovi.test 10000
+wallet_service_start
+history_per_s=$(wallet_wrk_get /api/v1/transactions/history "$history_token")
+profile_per_s=$(wallet_wrk_get /api/v1/users/profile "$history_token")
+wallet_service_stop
+history_invariant=$(wallet_invariant)
+
+# --- history and ranking screens ------------------------------------------
+screens=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_wallet_lists")
+history_build=$(sed -n 's/^history_build_ms=//p' <<<"$screens")
+ranking_build=$(sed -n 's/^ranking_build_ms=//p' <<<"$screens")
+
 echo "start_frame_ms=$start_frame sqlite_durable_commits_per_s=$sqlite_commits"
 echo "deposit_frame_ms=$deposit_frame transfers_per_s=$transfers invariant=$invariant"
+echo "history_build_ms=$history_build ranking_build_ms=$ranking_build history_per_s=$history_per_s profile_per_s=$profile_per_s invariant=$history_invariant"

@@ -140,3 +140,54 @@ wallet_sqlite_commits() {
   end=$(date +%s%N)
   awk -v n="$count" -v ns="$((end - begin))" 'BEGIN { printf "%.0f", n / (ns / 1e9) }'
 }
+
+# Gives the player with E-MAIL COUNT more ledger transactions (deposits of
+# one hundredth, alternately playable and withdrawable), straight into the
+# stopped service's database, balanced like every movement the service
+# books: one row on the player, one on "external".
+wallet_seed_history() {
+  local email="$1" count="$2" db="$wallet_tmp/wallet.sqlite" uid before
+  uid=$(sqlite3 "$db" "SELECT id FROM users WHERE email = '$email'")
+  before=$(sqlite3 "$db" "SELECT COALESCE(MAX(id), 0) FROM ledger_txns")
+  sqlite3 "$db" <<SQL
+BEGIN IMMEDIATE;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $count)
+  INSERT INTO ledger_txns (kind, created_ms) SELECT 'deposit', 1700000000000 + i FROM n;
+INSERT INTO ledger (txn_id, account, owner_id, amount_cents, kind, game_id, description, created_ms)
+  SELECT id, CASE WHEN id % 2 = 0 THEN 'played' ELSE 'real' END, $uid, 1, 'deposit', NULL, 'Bench deposit', created_ms
+  FROM ledger_txns WHERE id > $before;
+INSERT INTO ledger (txn_id, account, owner_id, amount_cents, kind, game_id, description, created_ms)
+  SELECT id, 'external', 0, -1, 'deposit', NULL, 'Bench deposit', created_ms FROM ledger_txns WHERE id > $before;
+UPDATE users SET
+  played_cents = played_cents + (SELECT COUNT(*) FROM ledger_txns WHERE id > $before AND id % 2 = 0),
+  real_cents = real_cents + (SELECT COUNT(*) FROM ledger_txns WHERE id > $before AND id % 2 = 1)
+  WHERE id = $uid;
+UPDATE house SET cents = cents - $count WHERE name = 'external';
+COMMIT;
+SQL
+}
+
+# GETs PATH with TOKEN on every connection for the run's duration; prints
+# the 200 answers per second.
+wallet_wrk_get() {
+  local path="$1" token="$2"
+  cat >"$wallet_tmp/get.lua" <<LUA
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+function init(args) ok = 0 end
+function request()
+  return wrk.format("GET", "$path", { ["Authorization"] = "Bearer $token" })
+end
+function response(status, hdrs, body) if status == 200 then ok = ok + 1 end end
+function done(summary, latency, requests)
+  local total = 0
+  for _, t in ipairs(threads) do total = total + t:get("ok") end
+  io.write(string.format("wrk_result ok=%d per_s=%.0f\n", total, total / (summary.duration / 1e6)))
+end
+LUA
+  local line
+  line=$(wrk -t "$wallet_threads" -c "$wallet_threads" -d "${wallet_seconds}s" --timeout 5s \
+    -s "$wallet_tmp/get.lua" "$wallet_api" | grep '^wrk_result')
+  echo "$line" >>"$wallet_tmp/wrk.log"
+  sed -E 's/.* per_s=([0-9]+).*/\1/' <<<"$line"
+}

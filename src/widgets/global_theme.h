@@ -114,6 +114,14 @@ public:
     static constexpr QColor COLOR_MATCH_BACKDROP_VIOLET = QColor(0x2a, 0x0e, 0x5c);
     static constexpr QColor COLOR_MATCH_ERROR = QColor(0xff, 0x6b, 0x35);
     static constexpr QColor COLOR_MATCH_NOTICE = theme_detail::rgba(0.2, 0.7, 0.3, 0.95);
+    // Withdraw screen: payout method buttons, not chosen and chosen, and the
+    // red of a pending withdrawal's cancel button.
+    static constexpr QColor COLOR_METHOD = QColor(0x4a, 0x5a, 0x7e);
+    static constexpr QColor COLOR_METHOD_CHOSEN = QColor(0x1e, 0x6f, 0xe0);
+    static constexpr QColor COLOR_CANCEL = QColor(0xc6, 0x28, 0x28);
+    // Ranking screen: the column header's bar and texts.
+    static constexpr QColor COLOR_RANK_HEADER_BAR = QColor(0x5b, 0x2a, 0x9e, 230);
+    static constexpr QColor COLOR_SCORE_CYAN = QColor(0x4d, 0xe1, 0xff);
 
     // A flat rounded rectangle: one border width and one radius for all
     // sides and corners, and an optional soft shadow around it. Pixels.

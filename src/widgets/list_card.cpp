@@ -17,6 +17,13 @@ ListCard::ListCard(const QString &name, QWidget *parent) : QFrame(parent) {
     column_->setSpacing(6);
 }
 
+void ListCard::set_tint(const QColor &fill, const QColor &border, int border_px) {
+    setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: %3px solid %4; border-radius: 16px; }")
+                      .arg(objectName(), GlobalTheme::css_color(fill))
+                      .arg(border_px)
+                      .arg(GlobalTheme::css_color(border.isValid() ? border : GlobalTheme::COLOR_VIOLET_BORDER)));
+}
+
 QLabel *ListCard::line_label(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold,
                              QWidget *parent) {
     return screen_kit::text_label(name, {pixels, bold, colour, {}, true}, parent, text);

@@ -16,6 +16,10 @@ public:
     explicit ListCard(const QString &name, QWidget *parent = nullptr);
 
     QVBoxLayout *column() const { return column_; }
+    // A card whose fill carries meaning (a history item by its type, a
+    // leaderboard row by its rank): `fill` instead of the violet, and
+    // `border` (the violet one when left invalid) `border_px` wide.
+    void set_tint(const QColor &fill, const QColor &border = QColor(), int border_px = 2);
     // A line of plain text in the card's column, `pixels` high.
     QLabel *add_line(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold);
 

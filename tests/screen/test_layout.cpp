@@ -138,6 +138,77 @@ private:
     bool ready_ = false;
 };
 
+// The wallet and ranking screens, filled as a busy player sees them.
+QWidget *open_withdraw(LayoutStage &s) {
+    s.sign_in();
+    s.app.service.route("GET", "/api/v1/withdraws/methods",
+                        FakeReply::json(QJsonArray{
+                            QJsonObject{{"id", 1}, {"name", "mobile_wallet"}, {"display_name", "Mobile Wallet"}},
+                            QJsonObject{{"id", 2}, {"name", "bank_transfer"}, {"display_name", "Bank Transfer"}}}));
+    QJsonArray list;
+    for (const char *status : {"pending", "completed", "cancelled"}) {
+        list.append(QJsonObject{{"id", list.size() + 1},   {"method_name", "bank_transfer"},
+                                {"amount", 12345.75},       {"phone_number", "+509 3700 0000 12"},
+                                {"created_at", "2026-12-30T07:21:14Z"}, {"status", status}});
+    }
+    s.app.service.route("GET", "/api/v1/withdraws/list", FakeReply::json(list));
+    QWidget *screen = s.open(QStringLiteral("screen/withdrawPage"));
+    if (!screen || !s.wait_for([screen] {
+            return screen->findChildren<QWidget *>(QStringLiteral("withdrawal_item")).size() == 3 &&
+                   screen->findChildren<QWidget *>(QStringLiteral("method_button")).size() == 2;
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+QWidget *open_history(LayoutStage &s) {
+    s.sign_in();
+    QJsonArray transactions;
+    const char *types[] = {"withdraw", "game", "game", "deposit", "cancellation"};
+    const char *statuses[] = {"pending", "", "", "completed", ""};
+    for (int i = 0; i < 5; ++i) {
+        QJsonObject item{{"type", types[i]}, {"amount", i == 2 ? -250.5 : 12345.25},
+                         {"description", "Withdrawal #1234 via Bank Transfer to the number on file"},
+                         {"created_at", "2026-12-30T07:21:14Z"}};
+        if (*statuses[i])
+            item.insert("status", statuses[i]);
+        transactions.append(item);
+    }
+    s.answer("GET", "/transactions/history",
+             {{"transactions", transactions},
+              {"current_balances", QJsonObject{{"played_balance", 1250.75}, {"real_balance", 9842.5}}}});
+    QWidget *screen = s.open(QStringLiteral("screen/historyPage"));
+    if (!screen || !s.wait_for([screen] {
+            return screen->findChildren<QWidget *>(QStringLiteral("history_item")).size() == 5;
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+QWidget *open_ranking(LayoutStage &s, bool with_pool) {
+    s.sign_in();
+    QJsonArray board;
+    for (int rank = 1; rank <= 15; ++rank) {
+        board.append(QJsonObject{{"rank", rank}, {"user_id", 100 + rank},
+                                 {"email", rank % 2 ? "averyveryverylongname@example.com" : "al**e@example.com"},
+                                 {"games_played", 120}, {"wins", 95}, {"tournament_score", 2345678},
+                                 {"prize_coins", 1234567}, {"prize_pct", 33.333}});
+    }
+    const QJsonObject pool{{"name", "The Grand Winter Championship"}, {"status", "active"},
+                           {"end_time", "2027-01-06T07:21:14Z"}, {"prize_pool_total", 12345678}};
+    s.answer("GET", "/pools/active-pool",
+             {{"success", true}, {"pool", with_pool ? QJsonValue(pool) : QJsonValue()}, {"leaderboard", board},
+              {"my_rank", QJsonObject{{"rank", 231}, {"games_played", 3}, {"wins", 1}, {"tournament_score", 3}}}});
+    QWidget *screen = s.open(QStringLiteral("screen/rankingPage"));
+    const char *shown = with_pool ? "own_rank_row" : "no_tournament";
+    if (!screen || !s.wait_for([screen, shown] { return screen->findChild<QWidget *>(QString::fromLatin1(shown)); })) {
+        return nullptr;
+    }
+    return screen;
+}
+
 using SceneBuilder = std::function<QWidget *(LayoutStage &)>;
 
 struct Scene {
@@ -429,6 +500,16 @@ const QList<Scene> SCENES{
          panel->move(0, 0);
          return panel;
      }},
+    {"withdraw", open_withdraw, {SMALL, OPENING}},
+    {"withdraw: message",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_withdraw(s);
+         return screen ? s.click_for(screen, "withdraw_button", "withdraw_message") : nullptr;
+     },
+     {SMALL, COMMON, OPENING, LARGE}},
+    {"history", open_history, {SMALL, OPENING}},
+    {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }, {SMALL, COMMON, OPENING, LARGE}},
+    {"ranking: no tournament", [](LayoutStage &s) { return open_ranking(s, false); }, {}},
 };
 
 const Scene *find_scene(const QString &name) {

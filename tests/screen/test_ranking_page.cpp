@@ -1,0 +1,179 @@
+#include "screen/ranking_page.h"
+
+#include "support/app_fixture.h"
+#include "support/find_child.h"
+#include "support/screen_pictures.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(FakeReply)
+
+namespace {
+const QString SCREEN = QStringLiteral("screen/rankingPage");
+const QByteArray POOL = "/api/v1/pools/active-pool";
+constexpr qint64 ME = 7;
+
+QJsonObject entry(int rank, qint64 user_id, const QString &email, double score, double prize, double pct) {
+    return {{"rank", rank},   {"user_id", user_id},        {"email", email},       {"games_played", 10 - rank},
+            {"wins", 8 - rank}, {"tournament_score", score}, {"prize_coins", prize}, {"prize_pct", pct}};
+}
+
+QJsonObject reply(const QJsonArray &board, const QJsonValue &my_rank = QJsonValue::Null) {
+    return {{"success", true},
+            {"pool", QJsonObject{{"name", "Demo Cup"}, {"status", "active"}, {"end_time", "2027-01-06T07:21:14Z"},
+                                 {"prize_pool_total", 1500}}},
+            {"leaderboard", board},
+            {"my_rank", my_rank}};
+}
+
+QList<QWidget *> rows(QWidget *screen) { return screen->findChildren<QWidget *>(QStringLiteral("leaderboard_row")); }
+
+QString text_of(QWidget *screen, const char *name) {
+    const QLabel *label = screen->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text().remove(QChar(0x200B)) : QString();
+}
+
+QWidget *open_with(AppFixture &f, const FakeReply &answer) {
+    f.sign_in(QJsonObject{{"id", ME}});
+    f.service.route("GET", POOL, answer);
+    QWidget *screen = f.open(SCREEN);
+    if (screen && !f.service.wait_for_requests(1))
+        return nullptr;
+    return screen;
+}
+
+const QJsonArray BOARD{entry(1, 3, "al**e@example.com", 21, 600, 40), entry(2, 4, "bo**b@example.com", 18, 375, 25),
+                       entry(3, 5, "ca**l@example.com", 12, 225, 15), entry(4, 6, "da**d@example.com", 9, 120, 8)};
+}  // namespace
+
+class TestRankingPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void asks_for_the_ball_sort_pool();
+    void no_tournament_data();
+    void no_tournament();
+    void own_row_is_highlighted_and_not_repeated();
+    void own_rank_row_below_the_table();
+    void empty_board_has_no_own_rank_row();
+    void pictures_data();
+    void pictures();
+};
+
+void TestRankingPage::asks_for_the_ball_sort_pool() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.sign_in(QJsonObject{{"id", ME}});
+    f.service.route("GET", POOL, FakeReply::held());
+    QWidget *screen = f.open(SCREEN);
+    QVERIFY(screen);
+    QVERIFY(f.service.wait_for_requests(1));
+    QCOMPARE(f.service.log().first().target, QByteArray("/api/v1/pools/active-pool?rulo_id=2"));
+    QCOMPARE(text_of(screen, "contest_line"), QStringLiteral("⏳ Loading tournament..."));
+    QCOMPARE(text_of(screen, "title"), QStringLiteral("🏆 Tournament"));
+    QVERIFY(text_of(screen, "prize_pool_line").isEmpty());
+}
+
+void TestRankingPage::no_tournament_data() {
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pool null") << FakeReply::json(QJsonObject{{"success", true}, {"pool", QJsonValue::Null}})
+                               << "🎯 No active tournament right now.\nCheck back soon!";
+    QTest::newRow("refused") << FakeReply::json(QJsonObject{{"success", false}}, 503)
+                             << "❌ Failed to load tournament (code 503)";
+    QTest::newRow("not JSON") << FakeReply::text("<html>") << "❌ Server error";
+}
+
+void TestRankingPage::no_tournament() {
+    QFETCH(FakeReply, answer);
+    QFETCH(QString, text);
+    AppFixture f;
+    QVERIFY(f.ok());
+    QWidget *screen = open_with(f, answer);
+    QVERIFY(screen);
+    QTRY_COMPARE(text_of(screen, "contest_line"), text);
+    QCOMPARE(text_of(screen, "no_tournament"), text);
+    QVERIFY(text_of(screen, "prize_pool_line").isEmpty());
+    QCOMPARE(rows(screen).size(), 0);
+}
+
+void TestRankingPage::own_row_is_highlighted_and_not_repeated() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    QJsonArray board = BOARD;
+    board.append(entry(5, ME, "me@example.com", 6, 75, 5));
+    QWidget *screen = open_with(f, FakeReply::json(reply(board, QJsonObject{{"rank", 5}})));
+    QVERIFY(screen);
+    QTRY_COMPARE(rows(screen).size(), 5);
+    QCOMPARE(text_of(screen, "title"), QStringLiteral("🏆 Demo Cup 🏆"));
+    QCOMPARE(text_of(screen, "contest_line"), QStringLiteral("🟢 ACTIVE  •  📅 Ends: 2027-01-06 07:21"));
+    QCOMPARE(text_of(screen, "prize_pool_line"), QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"));
+    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("column_header")));
+    const QList<QWidget *> shown = rows(screen);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(shown[i]->property("own").toBool(), i == 4);
+    QCOMPARE(text_of(shown[4], "row_name"), QStringLiteral("👤 me@example.com"));
+    QCOMPARE(text_of(shown[0], "row_rank"), QStringLiteral("🥇"));
+    QCOMPARE(text_of(shown[3], "row_rank"), QStringLiteral("#4"));
+    QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
+    QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("separator_text")));
+}
+
+void TestRankingPage::own_rank_row_below_the_table() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    QWidget *screen = open_with(f, FakeReply::json(reply(BOARD, QJsonObject{{"rank", QJsonValue::Null},
+                                                                           {"games_played", 0}, {"wins", 0}})));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
+    QWidget *own = screen->findChild<QWidget *>(QStringLiteral("own_rank_row"));
+    QCOMPARE(text_of(own, "row_rank"), QStringLiteral("?"));
+    QCOMPARE(text_of(own, "row_name"), QStringLiteral("👤 You"));
+    QCOMPARE(text_of(own, "row_stats"), QStringLiteral("0 games  0W  • Not in Top 15 yet"));
+    QCOMPARE(text_of(screen, "separator_text"), QStringLiteral("─── Your position ───"));
+    for (QWidget *row : rows(screen))
+        QVERIFY(!row->property("own").toBool());
+}
+
+void TestRankingPage::empty_board_has_no_own_rank_row() {
+    AppFixture f;
+    QVERIFY(f.ok());
+    QWidget *screen = open_with(f, FakeReply::json(reply({}, QJsonObject{{"rank", 3}})));
+    QVERIFY(screen);
+    QTRY_COMPARE(text_of(screen, "empty_board"), QStringLiteral("No games played yet.\nBe the first to play!"));
+    QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("column_header")));
+    QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
+    QCOMPARE(text_of(screen, "prize_pool_line"), QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"));
+}
+
+void TestRankingPage::pictures_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("small phone") << QSize(360, 640) << "ranking_page_360.png";
+    QTest::newRow("common phone") << QSize(412, 915) << "ranking_page.png";
+}
+
+void TestRankingPage::pictures() {
+    QFETCH(QSize, size);
+    QFETCH(QString, name);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.window->resize(size);
+    QJsonArray board = BOARD;
+    board.append(entry(5, 8, "averyveryverylongname@example.com", 6, 75, 5));
+    board.append(entry(6, 9, "ed**n@example.com", 3, 60, 4));
+    QWidget *screen = open_with(f, FakeReply::json(reply(board, QJsonObject{{"rank", 21}, {"games_played", 2},
+                                                                           {"wins", 0}, {"tournament_score", 1}})));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
+    f.window->show();
+    QTRY_VERIFY(!screen->graphicsEffect());
+    const QImage image = f.window->grab().toImage();
+    QCOMPARE(image.size(), size);
+    keep_screen_picture(image, name);
+}
+
+QTEST_MAIN(TestRankingPage)
+#include "test_ranking_page.moc"
