@@ -11,7 +11,8 @@
 #                      rows, no balance below zero, nothing lost or made
 #   history_build_ms   median build of the history screen for a reply of
 #                      500 transactions, and ranking_build_ms of the ranking
-#                      screen for 15 rows (offscreen, reply to laid out)
+#                      screen for 15 rows (offscreen, reply to laid out),
+#                      beside plain_labels_500_ms, 500 bare labels
 #   history_per_s      /transactions/history answers per second under wrk
 #                      for a player with 10,000 ledger rows, beside
 #                      profile_per_s, the cheapest signed-in read
@@ -56,7 +57,9 @@ history_invariant=$(wallet_invariant)
 screens=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_wallet_lists")
 history_build=$(sed -n 's/^history_build_ms=//p' <<<"$screens")
 ranking_build=$(sed -n 's/^ranking_build_ms=//p' <<<"$screens")
+plain_labels=$(sed -n 's/^plain_labels_500_ms=//p' <<<"$screens")
 
 echo "start_frame_ms=$start_frame sqlite_durable_commits_per_s=$sqlite_commits"
 echo "deposit_frame_ms=$deposit_frame transfers_per_s=$transfers invariant=$invariant"
-echo "history_build_ms=$history_build ranking_build_ms=$ranking_build history_per_s=$history_per_s profile_per_s=$profile_per_s invariant=$history_invariant"
+echo "history_build_ms=$history_build ranking_build_ms=$ranking_build history_per_s=$history_per_s"
+echo "plain_labels_500_ms=$plain_labels profile_per_s=$profile_per_s history_invariant=$history_invariant"

@@ -1,0 +1,142 @@
+// How long the history screen takes to show a reply of 500 transactions
+// and the ranking screen one of 15 rows: from the parsed reply to the list
+// laid out in a 412x915 window (offscreen), the median of several runs on
+// fresh screens. Beside them, the same 500 records as bare labels in a
+// plain column, the floor of any list of that length in these widgets.
+// Prints history_build_ms=..., ranking_build_ms=... and
+// plain_labels_500_ms=... for bench/wallet.sh.
+#include "core/service_request.h"
+#include "screen/history_page.h"
+#include "screen/ranking_page.h"
+#include "support/app_fixture.h"
+#include "support/fake_service.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int RUNS = 15;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Lays out everything under `root` that is waiting for it.
+void lay_out(QWidget *root) {
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (widget->layout()) {
+            widget->layout()->activate();
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QByteArray history_body() {
+    const char *types[] = {"game", "game", "deposit", "withdraw", "cancellation"};
+    const char *statuses[] = {"", "", "completed", "pending", ""};
+    QJsonArray transactions;
+    for (int i = 0; i < 500; ++i) {
+        QJsonObject item{{"type", types[i % 5]},
+                         {"amount", i % 2 ? 12.5 : -5},
+                         {"description", QStringLiteral("Stake for ball sort game #%1").arg(1000 + i)},
+                         {"created_at", "2026-12-30T07:21:14Z"}};
+        if (*statuses[i % 5]) {
+            item.insert("status", statuses[i % 5]);
+        }
+        transactions.append(item);
+    }
+    return QJsonDocument(QJsonObject{{"transactions", transactions},
+                                     {"current_balances", QJsonObject{{"played_balance", 10}, {"real_balance", 20}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray ranking_body() {
+    QJsonArray board;
+    for (int rank = 1; rank <= 15; ++rank) {
+        board.append(QJsonObject{{"rank", rank},          {"user_id", 100 + rank}, {"email", "al**e@example.com"},
+                                 {"games_played", 30},    {"wins", 20},            {"tournament_score", 60 - rank},
+                                 {"prize_coins", 125.5}, {"prize_pct", 12.5}});
+    }
+    return QJsonDocument(QJsonObject{{"success", true},
+                                     {"pool", QJsonObject{{"name", "Bench Cup"}, {"status", "active"},
+                                                          {"end_time", "2027-01-06T07:21:14Z"},
+                                                          {"prize_pool_total", 1500}}},
+                                     {"leaderboard", board},
+                                     {"my_rank", QJsonObject{{"rank", 40}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Opens the screen with its own request held, then times show(reply).
+template <typename Screen>
+double time_screen(AppFixture &app, const QString &id, const QByteArray &path, const QByteArray &body) {
+    app.service.clear_routes();
+    app.service.route("GET", path, FakeReply::held());
+    const ServiceReply reply = ServiceReply::from_exchange(HttpRequest::RESULT_SUCCESS, 200, body);
+    std::vector<double> runs;
+    for (int i = 0; i < RUNS; ++i) {
+        auto *screen = qobject_cast<Screen *>(app.open(id));
+        if (!screen) {
+            return -1.0;
+        }
+        lay_out(app.window.get());
+        QElapsedTimer clock;
+        clock.start();
+        screen->show_reply(reply);
+        lay_out(app.window.get());
+        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return median(runs);
+}
+
+double time_plain_labels(QWidget *window) {
+    std::vector<double> runs;
+    for (int i = 0; i < RUNS; ++i) {
+        QScrollArea area(window);
+        area.setWidgetResizable(true);
+        area.resize(412, 915);
+        QElapsedTimer clock;
+        clock.start();
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        for (int n = 0; n < 500; ++n) {
+            layout->addWidget(new QLabel(QStringLiteral("Stake for ball sort game #%1  -5.0 coins").arg(n), column));
+        }
+        area.setWidget(column);
+        lay_out(&area);
+        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return median(runs);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication qt(argc, argv);
+    AppFixture app;
+    if (!app.ok()) {
+        std::fprintf(stderr, "could not start the scripted service\n");
+        return 1;
+    }
+    app.window->resize(412, 915);
+    app.window->show();
+    app.sign_in(QJsonObject{{"id", 7}, {"real_balance", 20}, {"played_balance", 10}});
+    const double history = time_screen<HistoryPage>(app, QStringLiteral("screen/historyPage"),
+                                                    "/api/v1/transactions/history", history_body());
+    const double ranking = time_screen<RankingPage>(app, QStringLiteral("screen/rankingPage"),
+                                                    "/api/v1/pools/active-pool", ranking_body());
+    const double plain = time_plain_labels(app.window.get());
+    std::printf("history_build_ms=%.2f\nranking_build_ms=%.2f\nplain_labels_500_ms=%.2f\n", history, ranking, plain);
+    return history < 0 || ranking < 0 ? 1 : 0;
+}
