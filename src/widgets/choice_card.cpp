@@ -21,6 +21,7 @@ ChoiceCard::ChoiceCard(const QString &name, const QString &title, const QString 
     : QAbstractButton(parent), accent_(accent) {
     setObjectName(name);
     setCheckable(true);
+    setFont(screen_kit::pixel_font(16));  // what the card's text reads as
     setCursor(Qt::PointingHandCursor);
     setText(title + QLatin1Char('\n') + detail);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -27,6 +27,7 @@
 #include "widgets/overlay_layer.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
@@ -319,6 +320,86 @@ QWidget *open_game(LayoutStage &s, const QJsonObject &board) {
 
 QWidget *open_first_level(LayoutStage &s) { return open_game(s, board_reply(FIRST_BOARD, 4)); }
 
+// The deposit screen with every kind of choice and a history of each status.
+QWidget *open_deposit(LayoutStage &s) {
+    s.sign_in();
+    const auto method = [](const char *name, const char *shown, const char *type, double low, double high,
+                           QJsonObject extra) {
+        extra.insert(QStringLiteral("name"), QLatin1String(name));
+        extra.insert(QStringLiteral("display_name"), QString::fromUtf8(shown));
+        extra.insert(QStringLiteral("method_type"), QLatin1String(type));
+        extra.insert(QStringLiteral("minimum_deposit"), low);
+        extra.insert(QStringLiteral("maximum_deposit"), high);
+        return extra;
+    };
+    const QJsonObject crypto{{QStringLiteral("currency"), QStringLiteral("USDT")},
+                             {QStringLiteral("network"), QStringLiteral("TRC20-testnet")},
+                             {QStringLiteral("exchange_rate"), 100},
+                             {QStringLiteral("wallet_address"), QStringLiteral("tovitest1a4c9e0b7d2f5a8c1e3b6d9f0a2c4e6b8d0f1a3c5")},
+                             {QStringLiteral("instructions"), QStringLiteral("Test network only: send to the address above, "
+                                                                             "then paste the transaction hash.")}};
+    QJsonObject personal = crypto;
+    personal.insert(QStringLiteral("personal_address"), true);
+    QJsonObject exact = crypto;
+    exact.insert(QStringLiteral("auto_confirm"), true);
+    s.answer("GET", "/deposits/methods",
+             {{QStringLiteral("success"), true},
+              {QStringLiteral("country"), QStringLiteral("HT")},
+              {QStringLiteral("methods"),
+               QJsonArray{method("mobile_wallet", "Mobile Wallet", "mobile_money", 5, 5000, {}),
+                          method("bank_card", "Bank Card", "card", 5, 10000, {}),
+                          method("crypto_address", "USDT · personal address (test network)", "crypto", 100, 100000, personal),
+                          method("crypto_exact", "USDT · exact amount (test network)", "crypto", 100, 100000, exact),
+                          method("crypto_hash", "USDT · transaction hash (test network)", "crypto", 100, 100000, crypto)}}});
+    QJsonArray history;
+    for (const char *status : {"completed", "pending", "failed", "below_minimum"})
+        history.append(QJsonObject{{QStringLiteral("method_name"), QStringLiteral("crypto_address")},
+                                   {QStringLiteral("amount"), 12345.5},
+                                   {QStringLiteral("status"), QLatin1String(status)},
+                                   {QStringLiteral("created_at"), QStringLiteral("2026-12-30T07:21:14Z")}});
+    s.answer("GET", "/deposits/list", {{QStringLiteral("success"), true}, {QStringLiteral("deposits"), history}});
+    s.answer("GET", "/deposits/crypto/address",
+             {{QStringLiteral("success"), true},
+              {QStringLiteral("address"), QStringLiteral("tovitest13f9a0c2b71d84e56a90b3c7d12e4f5a6b8c9d0e1")},
+              {QStringLiteral("currency"), QStringLiteral("USDT")},
+              {QStringLiteral("network"), QStringLiteral("TRC20-testnet")},
+              {QStringLiteral("exchange_rate"), 100},
+              {QStringLiteral("minimum_crypto"), 1}});
+    s.answer("POST", "/deposits/crypto/intent",
+             {{QStringLiteral("success"), true},
+              {QStringLiteral("pay_amount"), QStringLiteral("2.504169")},
+              {QStringLiteral("wallet_address"), QStringLiteral("tovitest1a4c9e0b7d2f5a8c1e3b6d9f0a2c4e6b8d0f1a3c5")},
+              {QStringLiteral("reference_id"), QStringLiteral("INT-7Q2M")},
+              {QStringLiteral("coins"), 250}});
+    QWidget *screen = s.open(QStringLiteral("screen/depositPage"));
+    if (!screen || !s.wait_for([screen] {
+            return screen->findChildren<QAbstractButton *>(QStringLiteral("method_choice")).size() == 5 &&
+                   screen->findChildren<QWidget *>(QStringLiteral("deposit_card")).size() == 4;
+        })) {
+        return nullptr;
+    }
+    return screen;
+}
+
+// Ticks the deposit choice of that method (with `amount` typed), presses
+// Deposit when asked, and waits for the dialog named `result`.
+QWidget *deposit_dialog(LayoutStage &s, const char *method, const char *amount, bool press, const char *result) {
+    QWidget *screen = open_deposit(s);
+    if (!screen) {
+        return nullptr;
+    }
+    screen->findChild<QLineEdit *>(QStringLiteral("amount_field"))->setText(QLatin1String(amount));
+    for (QAbstractButton *choice : screen->findChildren<QAbstractButton *>(QStringLiteral("method_choice"))) {
+        if (choice->property("method_name").toString() == QLatin1String(method)) {
+            choice->click();
+        }
+    }
+    if (press) {
+        screen->findChild<QPushButton *>(QStringLiteral("deposit_button"))->click();
+    }
+    return s.wait_shown(QLatin1String(result));
+}
+
 QWidget *open_recent_games(LayoutStage &s) {
     s.sign_in();
     const QJsonArray games{recent_game(41, QStringLiteral("completed"), 61.2, 75.9, 7),
@@ -510,6 +591,13 @@ const QList<Scene> SCENES{
     {"history", open_history, {SMALL, OPENING}},
     {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }, {SMALL, COMMON, OPENING, LARGE}},
     {"ranking: no tournament", [](LayoutStage &s) { return open_ranking(s, false); }, {}},
+    {"deposit", open_deposit, {SMALL, COMMON, OPENING}},
+    {"deposit: personal address",
+     [](LayoutStage &s) { return deposit_dialog(s, "crypto_address", "", false, "crypto_address_dialog"); }},
+    {"deposit: exact amount",
+     [](LayoutStage &s) { return deposit_dialog(s, "crypto_exact", "250", true, "crypto_payment_dialog"); }},
+    {"deposit: transaction hash",
+     [](LayoutStage &s) { return deposit_dialog(s, "crypto_hash", "250", true, "crypto_hash_dialog"); }},
 };
 
 const Scene *find_scene(const QString &name) {
