@@ -30,8 +30,10 @@ QString take_message(QWidget *screen) {
     QString text;
     [[maybe_unused]] const bool shown = QTest::qWaitFor(
         [&] {
+            // Dialogs are drawn inside the window: an opened one is not
+            // hidden, even while the test's window is not on screen.
             for (QMessageBox *box : screen->findChildren<QMessageBox *>(QStringLiteral("withdraw_message"))) {
-                if (box->isVisible()) {
+                if (!box->isHidden()) {
                     text = box->text();
                     box->done(QMessageBox::Ok);
                     return true;

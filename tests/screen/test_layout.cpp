@@ -586,10 +586,9 @@ const QList<Scene> SCENES{
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_withdraw(s);
          return screen ? s.click_for(screen, "withdraw_button", "withdraw_message") : nullptr;
-     },
-     {SMALL, COMMON, OPENING, LARGE}},
-    {"history", open_history, {SMALL, OPENING}},
-    {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }, {SMALL, COMMON, OPENING, LARGE}},
+     }},
+    {"history", open_history, {SMALL}},
+    {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }, {SMALL, COMMON, OPENING, DRAWN, LARGE}},
     {"ranking: no tournament", [](LayoutStage &s) { return open_ranking(s, false); }, {}},
     {"deposit", open_deposit, {SMALL, COMMON, OPENING}},
     {"deposit: personal address",
@@ -597,7 +596,8 @@ const QList<Scene> SCENES{
     {"deposit: exact amount",
      [](LayoutStage &s) { return deposit_dialog(s, "crypto_exact", "250", true, "crypto_payment_dialog"); }},
     {"deposit: transaction hash",
-     [](LayoutStage &s) { return deposit_dialog(s, "crypto_hash", "250", true, "crypto_hash_dialog"); }},
+     [](LayoutStage &s) { return deposit_dialog(s, "crypto_hash", "250", true, "crypto_hash_dialog"); },
+     {LARGE}},
 };
 
 const Scene *find_scene(const QString &name) {

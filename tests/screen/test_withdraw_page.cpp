@@ -33,8 +33,10 @@ QJsonObject withdrawal(qint64 id, const QString &status, double amount = 12.5) {
 }
 
 QMessageBox *message(QWidget *screen) {
+    // Dialogs are drawn inside the window: one that was opened is not
+    // hidden, even while the test's window itself is not on screen.
     for (QMessageBox *box : screen->findChildren<QMessageBox *>(QStringLiteral("withdraw_message")))
-        if (box->isVisible())
+        if (!box->isHidden())
             return box;
     return nullptr;
 }
