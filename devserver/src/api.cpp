@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "api_error.h"
+#include "api_routing.h"
 #include "database.h"
 #include "deposits.h"
 #include "games.h"
@@ -20,39 +21,17 @@
 
 namespace devserver {
 
+using namespace routing;
+
 namespace {
 
 const QString API_PREFIX = QStringLiteral("/api/v1/");
-
-QByteArray json_bytes(const QJsonObject &object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QByteArray json_bytes(const QJsonArray &array) {
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
 
 HttpResponseData json_response(int status, const QJsonObject &object) {
     HttpResponseData response;
     response.status = status;
     response.body = json_bytes(object);
     return response;
-}
-
-// An id inside a path: decimal digits only, so "12abc", "-1" or "1e3"
-// name no game and no notice.
-qint64 path_id(const QString &text) {
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || id <= 0 || text.size() > 18 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-        throw ApiError{404, QStringLiteral("Not found")};
-    return id;
-}
-
-void require_method(const HttpRequestData &request, const char *method) {
-    if (request.method != method)
-        throw ApiError{405, QStringLiteral("Method not allowed")};
 }
 
 }  // namespace

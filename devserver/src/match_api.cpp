@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "api_error.h"
+#include "api_routing.h"
 #include "json_body.h"
 #include "matches.h"
 #include "matchmaking.h"
@@ -11,30 +12,13 @@
 
 namespace devserver {
 
-namespace {
+using namespace routing;
 
-QByteArray json_bytes(const QJsonObject &object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+namespace {
 
 QByteArray answer(const MatchOutcome &outcome, int *status) {
     *status = outcome.status;
     return json_bytes(outcome.body);
-}
-
-// Digits only: "12abc", "-1" or "1e3" name no match and no player.
-qint64 path_id(const QString &text) {
-    bool ok = false;
-    const qint64 id = text.toLongLong(&ok);
-    if (!ok || id <= 0 || text.size() > 18 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-        throw ApiError{404, QStringLiteral("Not found")};
-    return id;
-}
-
-void require_method(const HttpRequestData &request, const char *method) {
-    if (request.method != method)
-        throw ApiError{405, QStringLiteral("Method not allowed")};
 }
 
 }  // namespace

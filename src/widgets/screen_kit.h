@@ -140,7 +140,7 @@ struct DialogSpec {
 };
 
 // The dialog, built and not shown; `buttons`, when given, receives the
-// custom buttons in the order of the spec. It is drawn inside the app's
+// custom buttons in the order the DialogSpec gives. It is drawn inside the app's
 // window, over a dim layer that keeps taps off the screen below, and fits
 // the window's width: its text wraps and its buttons stack when they do not
 // fit side by side.
