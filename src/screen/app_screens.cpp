@@ -7,6 +7,7 @@
 #include "screen/home_page.h"
 #include "screen/login_page.h"
 #include "screen/matchmaking_page.h"
+#include "screen/play_page.h"
 #include "screen/profile_page.h"
 #include "screen/ranking_page.h"
 #include "screen/recent_games.h"
@@ -29,6 +30,7 @@ void register_app_screens(ScreenRegistry &registry) {
     registry.add<DepositPage>();
     registry.add<BeforePlayPage>();
     registry.add<MatchmakingPage>();
+    registry.add<PlayPage>();
     registry.add<WithdrawPage>();
     registry.add<HistoryPage>();
     registry.add<RankingPage>();

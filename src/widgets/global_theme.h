@@ -114,6 +114,21 @@ public:
     static constexpr QColor COLOR_MATCH_BACKDROP_VIOLET = QColor(0x2a, 0x0e, 0x5c);
     static constexpr QColor COLOR_MATCH_ERROR = QColor(0xff, 0x6b, 0x35);
     static constexpr QColor COLOR_MATCH_NOTICE = theme_detail::rgba(0.2, 0.7, 0.3, 0.95);
+    // Match screen: the night backdrop and its navy veil, the connection
+    // banner, the turn line's two states, the clocks (low, own, opponent's),
+    // the panels' X and O and the inactivity warning.
+    static constexpr QColor COLOR_PLAY_NIGHT = QColor(0x06, 0x0b, 0x18);
+    static constexpr QColor COLOR_PLAY_VEIL = QColor(0x0d, 0x15, 0x33, 235);
+    static constexpr QColor COLOR_PLAY_BANNER = QColor(0x8b, 0x10, 0x10, 242);
+    static constexpr QColor COLOR_PLAY_YOUR_TURN = QColor(0x00, 0xff, 0x88);
+    static constexpr QColor COLOR_PLAY_WAITING = QColor(0xff, 0x98, 0x00);
+    static constexpr QColor COLOR_PLAY_CLOCK_LOW = QColor(0xff, 0x00, 0x00);
+    static constexpr QColor COLOR_PLAY_CLOCK_OWN = QColor(0x00, 0xff, 0x00);
+    static constexpr QColor COLOR_PLAY_CLOCK_OPPONENT = QColor(0xff, 0xaa, 0x00);
+    static constexpr QColor COLOR_PLAY_X = QColor(0xff, 0x6b, 0x35);
+    static constexpr QColor COLOR_PLAY_O = QColor(0x00, 0xe5, 0xff);
+    static constexpr QColor COLOR_PLAY_WARNING = QColor(0xff, 0x44, 0x44);
+    static constexpr QColor COLOR_PLAY_PANEL = QColor(0x14, 0x1b, 0x3a, 220);
     // Withdraw screen: payout method buttons, not chosen and chosen, and the
     // red of a pending withdrawal's cancel button.
     static constexpr QColor COLOR_METHOD = QColor(0x4a, 0x5a, 0x7e);
