@@ -22,6 +22,8 @@ QColor half_brightness(const QColor &color) {
 }
 
 const char *const SCALE_PROPERTY = "tovi_screen_scale";
+const char *const DIALOG_WIDTH_PROPERTY = "tovi_dialog_width";
+constexpr int DIALOG_WIDTH = 560;
 
 // What follows the scale of the screen it sits in.
 class ScaleFollower : public QObject {
@@ -95,7 +97,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == parent()) {
+            // The layer follows the screen it covers; its own resize fits
+            // the dialog again.
             if (event->type() == QEvent::Resize && isVisible()) {
+                setGeometry(parentWidget()->rect());
                 fit();
             }
             return false;
@@ -127,7 +132,9 @@ public:
         QLayout *layout = box_->layout();
         box_->setMinimumSize(0, 0);
         box_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        int w = std::min(room, std::max(layout ? layout->minimumSize().width() : 0, scale.px(560)));
+        const int drawn = box_->property(DIALOG_WIDTH_PROPERTY).toInt();
+        const int wanted = scale.px(drawn > 0 ? drawn : DIALOG_WIDTH);
+        int w = std::min(room, std::max(layout ? layout->minimumSize().width() : 0, wanted));
         w = std::min(w, room);
         int h = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
                                                       : (layout ? layout->totalSizeHint().height() : box_->height());
@@ -425,6 +432,7 @@ QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushBut
         spec.buttons.isEmpty() ? spec.standard : QMessageBox::StandardButtons(QMessageBox::NoButton);
     auto *box = new LayeredMessageBox(QMessageBox::NoIcon, spec.title, QString(), standard, parent);
     box->setObjectName(spec.name);
+    box->setProperty(DIALOG_WIDTH_PROPERTY, spec.width);
     box->setTextFormat(Qt::PlainText);
     box->setText(spec.text);
     if (!spec.reusable) {

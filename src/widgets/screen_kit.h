@@ -137,6 +137,10 @@ struct DialogSpec {
     // Kept after it closes, to be opened again; otherwise deleted once
     // closed.
     bool reusable = false;
+    // The width it is drawn at where the window has room, in design pixels;
+    // 0 for the kit's own. It is never narrower than its buttons need nor
+    // wider than the window.
+    int width = 0;
 };
 
 // The dialog, built and not shown; `buttons`, when given, receives the

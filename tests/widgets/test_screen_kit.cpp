@@ -18,6 +18,7 @@ private slots:
     void dialog_from_a_spec_data();
     void dialog_from_a_spec();
     void dialog_buttons_in_order_with_defaults();
+    void dialog_width_and_window_changes();
     void dimmed_look_only_when_disabled();
     void literal_caption_keeps_ampersands();
     void scrolling_list_keeps_items_on_top();
@@ -102,6 +103,38 @@ void TestScreenKit::dialog_buttons_in_order_with_defaults() {
     QCOMPARE(box->defaultButton(), buttons.at(1));
     QCOMPARE(box->escapeButton(), buttons.at(1));
     QCOMPARE(box->buttons().size(), 2);  // no standard button besides
+}
+
+void TestScreenKit::dialog_width_and_window_changes() {
+    QWidget parent;
+    parent.resize(720, 1280);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    screen_kit::DialogSpec spec;
+    spec.name = QStringLiteral("narrow");
+    spec.text = QStringLiteral("A question with a few words in it");
+    spec.buttons = {{QStringLiteral("Yes"), QMessageBox::AcceptRole}};
+    spec.width = 400;
+    QPointer<QMessageBox> narrow = screen_kit::open_dialog(&parent, spec);
+    spec.name = QStringLiteral("kit");
+    spec.width = 0;
+    QPointer<QMessageBox> kit = screen_kit::open_dialog(&parent, spec);
+    QTRY_VERIFY(narrow->isVisible() && kit->isVisible());
+    // Where the window has room, the width asked for; else the kit's own.
+    QCOMPARE(narrow->width(), 400);
+    QVERIFY(kit->width() > narrow->width());
+
+    // A window that changes size while the dialog is open keeps it whole
+    // and in the middle.
+    parent.resize(360, 640);
+    for (QMessageBox *box : {narrow.data(), kit.data()}) {
+        QTRY_VERIFY2(parent.rect().contains(box->mapTo(&parent, box->rect().topLeft())) &&
+                         parent.rect().contains(box->mapTo(&parent, box->rect().bottomRight())),
+                     qPrintable(box->objectName()));
+        const QPoint middle = box->mapTo(&parent, box->rect().center());
+        QVERIFY2(qAbs(middle.x() - parent.width() / 2) <= 2 && qAbs(middle.y() - parent.height() / 2) <= 2,
+                 qPrintable(box->objectName()));
+    }
 }
 
 void TestScreenKit::dimmed_look_only_when_disabled() {
