@@ -1,6 +1,6 @@
 #include "public_identity.h"
 
-#include "screen/game_format.h"
+#include "core/game_format.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "core/json_util.h"
 #include "core/service_request.h"
 #include "screen/ball_sort_game_opener.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 #include "widgets/scrolling_list.h"

@@ -5,7 +5,7 @@
 #include "core/global_translations.h"
 #include "core/json_util.h"
 #include "core/service_request.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 #include "wallet/history_item.h"
 #include "wallet/wallet_ink.h"
 #include "widgets/global_theme.h"

@@ -7,7 +7,7 @@
 #include "core/json_util.h"
 #include "core/local_text.h"
 #include "core/service_request.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 #include "screen/match_screen_look.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"

@@ -1,7 +1,7 @@
 #include "screen/recent_game_card.h"
 
 #include "core/json_util.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 
 #include <QJsonValue>
 

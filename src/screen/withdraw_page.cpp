@@ -6,7 +6,7 @@
 #include "core/global_translations.h"
 #include "core/json_util.h"
 #include "core/service_request.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 #include "wallet/wallet_ink.h"
 #include "wallet/withdraw_check.h"
 #include "wallet/withdrawal_item.h"

@@ -2,7 +2,7 @@
 
 #include "core/global_translations.h"
 #include "core/json_util.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 
 using wallet_ink::Ink;
 using wallet_ink::Tone;

@@ -1,5 +1,5 @@
 #include "screen/ball_sort_game.h"
-#include "screen/game_format.h"
+#include "core/game_format.h"
 #include "screen/recent_game_card.h"
 #include "screen/recent_games.h"
 

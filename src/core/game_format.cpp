@@ -1,4 +1,4 @@
-#include "screen/game_format.h"
+#include "core/game_format.h"
 
 #include <QList>
 #include <QStringList>

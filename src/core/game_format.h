@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Text forms shared by the ball-sort screens. Widget-free so the rules can
-// be checked without a window.
+// Text forms shared by the screens and the wallet rules. Widget-free so the
+// rules can be checked without a window.
 namespace game_format {
 
 // An amount in coins as the service sends it (a real number), always with
