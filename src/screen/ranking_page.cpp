@@ -9,20 +9,43 @@
 #include "ranking/pool_view.h"
 #include "widgets/global_theme.h"
 #include "widgets/list_card.h"
+#include "widgets/outlined_label.h"
 #include "widgets/screen_kit.h"
 #include "widgets/scrolling_list.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
-// Column widths; the player's name takes what is left.
+// Design widths of the rank, score and prize columns; each grows to its
+// widest text, and the player's name takes what is left.
 constexpr int RANK_WIDTH = 56;
 constexpr int SCORE_WIDTH = 64;
 constexpr int PRIZE_WIDTH = 84;
 constexpr int ROW_SPACING = 4;
+// The room a row's columns share: the screen's sides, the list's, the
+// card's padding (design pixels) and the card's border and the list's
+// scroll bar (window pixels, as their style sheets draw them).
+constexpr int SCREEN_SIDE = 12;
+constexpr int LIST_SIDE = 2;
+constexpr int CARD_SIDE = 8;
+constexpr int CARD_BORDER_PX = 2;
+constexpr int SCROLL_BAR_PX = 8;
+// The narrowest the name column gets, in design pixels, when the other
+// columns have taken their room.
+constexpr int NAME_MIN_WIDTH = 150;
+// Text is laid out in whole pixels; a column keeps two spare.
+constexpr int TEXT_SLACK_PX = 2;
+
+const QChar BREAK(0x200B);
 
 // An address has no blanks to wrap at: a zero-width break after "@" and
 // ".", and inside any longer run every RUN characters, lets a narrow column
@@ -35,37 +58,126 @@ QString breakable(const QString &text) {
         out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&point), 1);
         ++run;
         if (point == '@' || point == '.' || run == RUN) {
-            out += QChar(0x200B);
+            out += BREAK;
             run = 0;
         }
     }
     return out;
 }
 
-// Cells are one line; only names and notes wrap.
+// Cells are one line unless they wrap (names, notes, and the header's
+// words on a narrow phone).
 QLabel *cell(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold, QWidget *parent,
              Qt::Alignment alignment = Qt::AlignCenter, bool wrap = false) {
     return screen_kit::text_label(name, {pixels, bold, colour, alignment, wrap}, parent, text);
 }
 
-// A column of one or two lines, fixed width or taking the free width.
-QWidget *column_of(QWidget *parent, int width, std::initializer_list<QLabel *> labels) {
+// A column of one or two lines.
+QWidget *column_of(QWidget *parent, std::initializer_list<QLabel *> labels) {
     auto *column = new QWidget(parent);
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    screen_kit::set_margins(layout, {}, 2);
     for (QLabel *label : labels) {
         label->setParent(column);
         layout->addWidget(label);
-    }
-    if (width > 0) {
-        column->setFixedWidth(width);
     }
     return column;
 }
 }  // namespace
 
-RankingPage::RankingPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
+// What the fixed columns hold, to size them alike in the header and every
+// row: a column is as wide as its widest text on one line when the row has
+// room for that beside the name; on a narrow phone (where text stops
+// shrinking) the texts that may wrap count by their widest word instead.
+struct RankingPage::Columns {
+    struct Text {
+        QString text;
+        int pixels = 0;
+        bool bold = false;
+        bool wraps = false;
+    };
+    struct Column {
+        int design = 0;
+        std::vector<Text> texts;
+        QList<QPointer<QWidget>> boxes;
+        int width = 0;  // as last fitted
+    };
+    Column rank{RANK_WIDTH, {}, {}};
+    Column score{SCORE_WIDTH, {}, {}};
+    Column prize{PRIZE_WIDTH, {}, {}};
+    std::vector<Text> names;
+
+    void clear() {
+        for (Column *column : {&rank, &score, &prize}) {
+            column->texts.clear();
+            column->boxes.clear();
+        }
+        names.clear();
+    }
+
+    static int width_of(const Text &text, const ScreenScale &scale, bool whole) {
+        const QFontMetrics metrics(screen_kit::pixel_font(scale.font_px(text.pixels), text.bold));
+        if (whole || !text.wraps) {
+            return metrics.horizontalAdvance(text.text);
+        }
+        int widest = 0;
+        const QString broken = QString(text.text).replace(BREAK, QLatin1Char(' '));
+        for (const QString &word : broken.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        }
+        return widest;
+    }
+
+    static int width_of(const Column &column, const ScreenScale &scale, bool whole) {
+        int widest = scale.px(column.design);
+        for (const Text &text : column.texts) {
+            widest = std::max(widest, width_of(text, scale, whole) + TEXT_SLACK_PX);
+        }
+        return widest;
+    }
+
+    // `room` is the width the four columns share.
+    void fit(const ScreenScale &scale, int room) {
+        int name_need = scale.px(NAME_MIN_WIDTH);
+        for (const Text &name : names) {
+            name_need = std::max(name_need, width_of(name, scale, false) + TEXT_SLACK_PX);
+        }
+        const int spacing = 3 * scale.px(ROW_SPACING);
+        const bool whole = width_of(rank, scale, true) + width_of(score, scale, true) + width_of(prize, scale, true) +
+                               spacing + name_need <=
+                           room;
+        for (Column *column : {&rank, &score, &prize}) {
+            column->width = width_of(*column, scale, whole);
+            for (QWidget *box : std::as_const(column->boxes)) {
+                if (box) {
+                    box->setFixedWidth(column->width);
+                }
+            }
+        }
+    }
+
+    // A column of a row made after the fit.
+    static void place(Column &column, QWidget *box) {
+        column.boxes.append(box);
+        if (column.width > 0) {
+            box->setFixedWidth(column.width);
+        }
+    }
+
+    // Every text the table will hold, before its rows are made.
+    void take(const LeaderboardRow &row) {
+        rank.texts.push_back({row.rank_text, row.medal ? 26 : 16, true, false});
+        names.push_back({breakable(row.name), 15, true, true});
+        names.push_back({row.stats, 14, false, true});
+        score.texts.push_back({row.score_text, 16, true, false});
+        prize.texts.push_back({row.prize_text, 15, true, false});
+        // The own-rank row's note may take two lines.
+        prize.texts.push_back({row.pct_text, 14, false, true});
+    }
+};
+
+RankingPage::RankingPage(AppContext &context, QWidget *parent)
+    : ScreenBase(context, SCREEN_ID, parent), columns_(std::make_unique<Columns>()) {
     pool_request_ = new ServiceRequest(context_.config, &context_.session, this);
     set_backdrop(Backdrop::Violet);
     _build();
@@ -83,10 +195,11 @@ RankingPage::RankingPage(AppContext &context, QWidget *parent) : ScreenBase(cont
                        [this](const ServiceReply &reply) { show_reply(reply); });
 }
 
+RankingPage::~RankingPage() = default;
+
 void RankingPage::_build() {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 24, 12, 16);
-    layout->setSpacing(8);
+    screen_kit::set_margins(layout, {SCREEN_SIDE, 24, SCREEN_SIDE, 16}, 8);
 
     title_ = screen_kit::text_label(QStringLiteral("title"), {28, true, GlobalTheme::COLOR_GOLD, Qt::AlignCenter, true},
                                     this,
@@ -95,17 +208,35 @@ void RankingPage::_build() {
     contest_line_ = screen_kit::text_label(QStringLiteral("contest_line"),
                                            {16, true, GlobalTheme::COLOR_STATUS_AMBER, Qt::AlignCenter, true}, this);
     layout->addWidget(contest_line_);
-    prize_line_ = screen_kit::text_label(QStringLiteral("prize_pool_line"),
-                                         {20, true, GlobalTheme::COLOR_GOLD, Qt::AlignCenter, true}, this);
+    prize_line_ = new OutlinedLabel(this);
+    prize_line_->setObjectName(QStringLiteral("prize_pool_line"));
+    prize_line_->setAlignment(Qt::AlignCenter);
+    prize_line_->setWordWrap(true);
+    screen_kit::set_font(prize_line_, 20, true);
+    screen_kit::set_text_colour(prize_line_, GlobalTheme::COLOR_GOLD);
+    prize_line_->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 1.5);
     layout->addWidget(prize_line_);
 
-    list_ = new ScrollingList(QStringLiteral("ranking_scroll"), QStringLiteral("leaderboard_list"), QMargins(2, 2, 2, 2),
-                              6, this);
+    list_ = new ScrollingList(QStringLiteral("ranking_scroll"), QStringLiteral("leaderboard_list"),
+                              QMargins(LIST_SIDE, LIST_SIDE, LIST_SIDE, LIST_SIDE), 6, this);
     layout->addWidget(list_, 1);
+    // The columns are sized again whenever the screen is.
+    screen_kit::follow_scale(list_, [this](const ScreenScale &) { _fit_columns(); });
 
     QPushButton *back = make_back_button(screen_ids::HOME);
-    back->setMinimumHeight(56);
+    screen_kit::set_min_height(back, 56, true);
     layout->addWidget(back);
+}
+
+void RankingPage::_fit_columns() {
+    if (!columns_) {
+        return;
+    }
+    const ScreenScale scale = screen_kit::scale_of(this);
+    const int screen_width = width() > 0 ? width() : scale.px(ScreenScale::BASE.width());
+    const int room = screen_width - 2 * (scale.px(SCREEN_SIDE) + scale.px(LIST_SIDE) + scale.px(CARD_SIDE)) -
+                     2 * CARD_BORDER_PX - SCROLL_BAR_PX;
+    columns_->fit(scale, room);
 }
 
 void RankingPage::show_reply(const ServiceReply &reply) {
@@ -128,6 +259,7 @@ void RankingPage::_show_no_tournament(const QString &text) {
     contest_line_->setText(text);
     prize_line_->clear();
     list_->clear();
+    columns_->clear();
     list_->add(cell(QStringLiteral("no_tournament"), text, GlobalTheme::COLOR_MUTED, 18, false, list_->list(),
                     Qt::AlignCenter, true));
 }
@@ -141,44 +273,67 @@ void RankingPage::_display_pool_header(const PoolView &view) {
 
 void RankingPage::_display_leaderboard(const PoolView &view) {
     list_->clear();
+    columns_->clear();
     if (!view.empty_board.isEmpty()) {
         list_->add(cell(QStringLiteral("empty_board"), view.empty_board, GlobalTheme::COLOR_MUTED, 18, false,
                         list_->list(), Qt::AlignCenter, true));
         return;
     }
-    list_->add(_make_column_header());
+    // The columns are sized for everything they will hold before the first
+    // row is made, so rows made on later turns line up with the first.
     for (const LeaderboardRow &row : view.rows) {
-        list_->add(_make_row(row));
+        columns_->take(row);
     }
     if (view.own_rank_follows) {
-        list_->add(cell(QStringLiteral("separator_dots"), QStringLiteral("· · ·"), GlobalTheme::COLOR_MUTED, 16, false,
-                        list_->list()));
-        list_->add(cell(QStringLiteral("separator_text"), QStringLiteral("─── Your position ───"),
-                        GlobalTheme::COLOR_LINK_BLUE, 16, true, list_->list()));
-        list_->add(_make_row(view.own_rank));
+        columns_->take(view.own_rank);
     }
+    const int rows = int(view.rows.size());
+    const int own_at = view.own_rank_follows ? rows + 1 : -1;
+    // The header and the rows, then the separator's two lines and the
+    // own-rank row.
+    const int count = rows + 1 + (view.own_rank_follows ? 3 : 0);
+    auto made = std::make_shared<PoolView>(view);
+    list_->fill(count, [this, made, rows, own_at](int index) -> QWidget * {
+        if (index == 0) {
+            QWidget *header = _make_column_header();
+            _fit_columns();
+            return header;
+        }
+        if (index <= rows) {
+            return _make_row(made->rows.at(std::size_t(index - 1)));
+        }
+        if (index == own_at) {
+            return cell(QStringLiteral("separator_dots"), QStringLiteral("· · ·"), GlobalTheme::COLOR_MUTED, 16, false,
+                        list_->list());
+        }
+        if (index == own_at + 1) {
+            return cell(QStringLiteral("separator_text"), QStringLiteral("─── Your position ───"),
+                        GlobalTheme::COLOR_LINK_BLUE, 16, true, list_->list());
+        }
+        return _make_row(made->own_rank);
+    });
 }
 
 QWidget *RankingPage::_make_column_header() {
     auto *bar = new ListCard(QStringLiteral("column_header"), list_->list());
-    bar->setMinimumHeight(0);
+    bar->set_min_height(0);
     bar->set_tint(GlobalTheme::COLOR_RANK_HEADER_BAR, GlobalTheme::COLOR_RANK_HEADER_BAR);
-    bar->column()->setContentsMargins(8, 6, 8, 6);
+    bar->set_padding({CARD_SIDE, 6, CARD_SIDE, 6});
     auto *row = new QHBoxLayout;
-    row->setSpacing(ROW_SPACING);
-    row->addWidget(column_of(bar, RANK_WIDTH,
-                             {cell(QStringLiteral("header_rank"), QStringLiteral("🏅 RANK"), GlobalTheme::COLOR_GOLD, 14,
-                                   true, bar)}));
-    row->addWidget(column_of(bar, 0,
-                             {cell(QStringLiteral("header_player"), QStringLiteral("👤 PLAYER"),
-                                   GlobalTheme::COLOR_LAVENDER, 14, true, bar)}),
-                   1);
-    row->addWidget(column_of(bar, SCORE_WIDTH,
-                             {cell(QStringLiteral("header_score"), QStringLiteral("⭐ SCORE"),
-                                   GlobalTheme::COLOR_SCORE_CYAN, 14, true, bar)}));
-    row->addWidget(column_of(bar, PRIZE_WIDTH,
-                             {cell(QStringLiteral("header_prize"), QStringLiteral("💎 PRIZE"), GlobalTheme::COLOR_GOLD,
-                                   14, true, bar)}));
+    screen_kit::set_margins(row, {}, ROW_SPACING);
+    // The header's words may go onto two lines on a narrow phone.
+    const auto heading = [&](Columns::Column *column, const char *name, const QString &text, const QColor &colour) {
+        QWidget *box = column_of(bar, {cell(QString::fromLatin1(name), text, colour, 14, true, bar, Qt::AlignCenter, true)});
+        if (column) {
+            column->texts.push_back({text, 14, true, true});
+            column->boxes.append(box);
+        }
+        return box;
+    };
+    row->addWidget(heading(&columns_->rank, "header_rank", QStringLiteral("🏅 RANK"), GlobalTheme::COLOR_GOLD));
+    row->addWidget(heading(nullptr, "header_player", QStringLiteral("👤 PLAYER"), GlobalTheme::COLOR_LAVENDER), 1);
+    row->addWidget(heading(&columns_->score, "header_score", QStringLiteral("⭐ SCORE"), GlobalTheme::COLOR_SCORE_CYAN));
+    row->addWidget(heading(&columns_->prize, "header_prize", QStringLiteral("💎 PRIZE"), GlobalTheme::COLOR_GOLD));
     bar->column()->addLayout(row);
     return bar;
 }
@@ -186,28 +341,37 @@ QWidget *RankingPage::_make_column_header() {
 ListCard *RankingPage::_make_row(const LeaderboardRow &row) {
     auto *card = new ListCard(row.own_rank_row ? QStringLiteral("own_rank_row") : QStringLiteral("leaderboard_row"),
                               list_->list());
-    card->setMinimumHeight(0);
+    card->set_min_height(0);
     card->set_tint(row.fill(), row.own ? row.border() : row.fill(), 2);
-    card->column()->setContentsMargins(8, 8, 8, 8);
+    card->set_padding({CARD_SIDE, 8, CARD_SIDE, 8});
     card->setProperty("own", row.own);
 
     auto *line = new QHBoxLayout;
-    line->setSpacing(ROW_SPACING);
-    line->addWidget(column_of(card, RANK_WIDTH,
-                              {cell(QStringLiteral("row_rank"), row.rank_text, GlobalTheme::COLOR_TEXT_WHITE,
-                                    row.medal ? 26 : 16, true, card)}));
+    screen_kit::set_margins(line, {}, ROW_SPACING);
+    const int rank_px = row.medal ? 26 : 16;
+    QWidget *rank = column_of(card, {cell(QStringLiteral("row_rank"), row.rank_text, GlobalTheme::COLOR_TEXT_WHITE,
+                                          rank_px, true, card)});
+    Columns::place(columns_->rank, rank);
+    line->addWidget(rank);
+
     QLabel *name = cell(QStringLiteral("row_name"), breakable(row.name), row.name_colour(), 15, true, card,
                         Qt::AlignLeft | Qt::AlignVCenter, true);
     QLabel *stats = cell(QStringLiteral("row_stats"), row.stats, GlobalTheme::COLOR_MUTED, 14, false, card,
                          Qt::AlignLeft | Qt::AlignVCenter, true);
-    line->addWidget(column_of(card, 0, {name, stats}), 1);
-    line->addWidget(column_of(card, SCORE_WIDTH,
-                              {cell(QStringLiteral("row_score"), row.score_text, GlobalTheme::COLOR_STATUS_GREEN, 16,
-                                    true, card)}));
+    line->addWidget(column_of(card, {name, stats}), 1);
+
+    QWidget *score = column_of(card, {cell(QStringLiteral("row_score"), row.score_text,
+                                           GlobalTheme::COLOR_STATUS_GREEN, 16, true, card)});
+    Columns::place(columns_->score, score);
+    line->addWidget(score);
+
     QLabel *prize = cell(QStringLiteral("row_prize"), row.prize_text,
                          row.own_rank_row ? GlobalTheme::COLOR_MUTED : GlobalTheme::COLOR_GOLD, 15, true, card);
-    QLabel *pct = cell(QStringLiteral("row_pct"), row.pct_text, GlobalTheme::COLOR_TEXT_LIGHT, 14, false, card);
-    line->addWidget(column_of(card, PRIZE_WIDTH, {prize, pct}));
+    QLabel *pct = cell(QStringLiteral("row_pct"), row.pct_text, GlobalTheme::COLOR_TEXT_LIGHT, 14, false, card,
+                       Qt::AlignCenter, true);
+    QWidget *prizes = column_of(card, {prize, pct});
+    Columns::place(columns_->prize, prizes);
+    line->addWidget(prizes);
     card->column()->addLayout(line);
     return card;
 }

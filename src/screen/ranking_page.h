@@ -3,9 +3,11 @@
 #include "screen/screen_base.h"
 
 #include <QJsonObject>
+#include <memory>
 #include <optional>
 
 class ListCard;
+class OutlinedLabel;
 class QLabel;
 class ScrollingList;
 class ServiceRequest;
@@ -23,6 +25,7 @@ public:
     static constexpr ScreenId SCREEN_ID = screen_ids::RANKING;
 
     explicit RankingPage(AppContext &context, QWidget *parent = nullptr);
+    ~RankingPage() override;
 
     std::optional<QJsonObject> pool_data;
     std::optional<QJsonObject> my_rank_data;
@@ -38,10 +41,15 @@ private:
     void _display_leaderboard(const PoolView &view);
     QWidget *_make_column_header();
     ListCard *_make_row(const LeaderboardRow &row);
+    void _fit_columns();
+
+    // The table's columns, sized to what they hold at the screen's size.
+    struct Columns;
+    std::unique_ptr<Columns> columns_;
 
     QLabel *title_ = nullptr;
     QLabel *contest_line_ = nullptr;
-    QLabel *prize_line_ = nullptr;
+    OutlinedLabel *prize_line_ = nullptr;
     ScrollingList *list_ = nullptr;
     ServiceRequest *pool_request_ = nullptr;
 };

@@ -137,6 +137,8 @@ public:
     // Ranking screen: the column header's bar and texts.
     static constexpr QColor COLOR_RANK_HEADER_BAR = QColor(0x5b, 0x2a, 0x9e, 230);
     static constexpr QColor COLOR_SCORE_CYAN = QColor(0x4d, 0xe1, 0xff);
+    // The orange edge round the gold letters of the prize pool line.
+    static constexpr QColor COLOR_PRIZE_OUTLINE = QColor(0xff, 0x8c, 0x00);
 
     // A flat rounded rectangle: one border width and one radius for all
     // sides and corners, and an optional soft shadow around it. Pixels.

@@ -8,13 +8,32 @@
 
 ListCard::ListCard(const QString &name, QWidget *parent) : QFrame(parent) {
     setObjectName(name);
-    setMinimumHeight(MIN_HEIGHT);
     setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: 2px solid %3; border-radius: 16px; }")
                       .arg(name, GlobalTheme::css_color(GlobalTheme::COLOR_CARD_BG),
                            GlobalTheme::css_color(GlobalTheme::COLOR_VIOLET_BORDER)));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(20, 14, 20, 14);
-    column_->setSpacing(6);
+    screen_kit::follow_scale(this, [this](const ScreenScale &) { _apply_sizes(); });
+}
+
+void ListCard::_apply_sizes() {
+    const ScreenScale scale = screen_kit::scale_of(this);
+    setMinimumHeight(min_height_ > 0 ? scale.px(min_height_) : 0);
+    column_->setContentsMargins(scale.px(padding_.left()), scale.px(padding_.top()), scale.px(padding_.right()),
+                                scale.px(padding_.bottom()));
+    column_->setSpacing(scale.px(spacing_));
+}
+
+void ListCard::set_min_height(int design_px) {
+    min_height_ = design_px;
+    _apply_sizes();
+}
+
+void ListCard::set_padding(const QMargins &design_margins, int design_spacing) {
+    padding_ = design_margins;
+    if (design_spacing >= 0) {
+        spacing_ = design_spacing;
+    }
+    _apply_sizes();
 }
 
 void ListCard::set_tint(const QColor &fill, const QColor &border, int border_px) {

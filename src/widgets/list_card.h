@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QFrame>
+#include <QMargins>
 
 class QLabel;
 class QVBoxLayout;
 
 // One record of a list screen: the violet card with a column of lines.
-// The screen fills the column; the card owns the look.
+// The screen fills the column; the card owns the look. Its sizes are
+// design pixels of the sizing rule, and it is as tall as its lines need at
+// its width (wrapped text included), never lower than its minimum height.
 class ListCard : public QFrame {
     Q_OBJECT
 public:
@@ -20,6 +23,10 @@ public:
     // leaderboard row by its rank): `fill` instead of the violet, and
     // `border` (the violet one when left invalid) `border_px` wide.
     void set_tint(const QColor &fill, const QColor &border = QColor(), int border_px = 2);
+    // The lowest the card gets (MIN_HEIGHT unless set; 0 for a card as low
+    // as its lines), and the room round its column and between its lines.
+    void set_min_height(int design_px);
+    void set_padding(const QMargins &design_margins, int design_spacing = -1);
     // A line of plain text in the card's column, `pixels` high.
     QLabel *add_line(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold);
 
@@ -29,5 +36,10 @@ public:
                               QWidget *parent);
 
 private:
+    void _apply_sizes();
+
     QVBoxLayout *column_ = nullptr;
+    int min_height_ = MIN_HEIGHT;
+    QMargins padding_{20, 14, 20, 14};
+    int spacing_ = 6;
 };

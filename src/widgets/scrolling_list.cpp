@@ -2,7 +2,21 @@
 
 #include "widgets/screen_kit.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+// Time one turn of the loop spends on making items of a long list: well
+// inside a frame, so scrolling and taps go on while it fills.
+constexpr int MORE_BUDGET_MS = 6;
+// The first turn makes what fills the view, and never more than this time
+// unless the view is still empty.
+constexpr int FIRST_BUDGET_MS = 12;
+}  // namespace
 
 ScrollingList::ScrollingList(const QString &name, const QString &list_name, const QMargins &margins, int spacing,
                              QWidget *parent)
@@ -16,13 +30,80 @@ ScrollingList::ScrollingList(const QString &name, const QString &list_name, cons
     column_->addStretch(1);
     setWidget(list_);
     screen_kit::apply_scroll_area(this);
+    more_ = new QTimer(this);
+    more_->setSingleShot(true);
+    more_->setInterval(0);
+    connect(more_, &QTimer::timeout, this, [this] { _make_more(MORE_BUDGET_MS, false); });
 }
 
 void ScrollingList::add(QWidget *item) { column_->insertWidget(column_->count() - 1, item); }
 
 void ScrollingList::add_first(QWidget *item) { column_->insertWidget(0, item); }
 
+void ScrollingList::fill(int count, std::function<QWidget *(int index)> make) {
+    make_ = std::move(make);
+    pending_count_ = std::max(0, count);
+    pending_next_ = 0;
+    _make_more(FIRST_BUDGET_MS, true);
+}
+
+void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
+    QElapsedTimer clock;
+    clock.start();
+    const int width = std::max(1, viewport()->width());
+    const int view = viewport()->height();
+    int made_height = 0;
+    bool made_any = false;
+    while (pending_next_ < pending_count_) {
+        if (made_any && ((until_view_full && made_height > view) || clock.elapsed() > budget_ms)) {
+            break;
+        }
+        QWidget *item = make_(pending_next_++);
+        if (!item) {
+            continue;
+        }
+        add(item);
+        made_any = true;
+        if (until_view_full) {
+            made_height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        }
+    }
+    settle();
+    if (pending_next_ < pending_count_) {
+        more_->start();
+        return;
+    }
+    const bool was_filling = static_cast<bool>(make_);
+    make_ = nullptr;
+    pending_count_ = pending_next_ = 0;
+    if (was_filling) {
+        emit filled();
+    }
+}
+
+void ScrollingList::settle() {
+    if (!list_->isVisible()) {
+        return;  // shown with its items, and laid out then
+    }
+    // An item put into a column on display is shown by its layout on the
+    // next turn; shown now, the column has its height at once.
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget *item = column_->itemAt(i)->widget();
+        if (item && item->isHidden() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            item->show();
+        }
+    }
+    column_->activate();
+    // A column of cards whose text wraps has a height for its width rather
+    // than a minimum height; the area asks it for that height now.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+}
+
 void ScrollingList::clear() {
+    more_->stop();
+    make_ = nullptr;
+    pending_count_ = pending_next_ = 0;
     while (column_->count() > 1) {
         QLayoutItem *item = column_->takeAt(0);
         delete item->widget();

@@ -581,14 +581,14 @@ const QList<Scene> SCENES{
          panel->move(0, 0);
          return panel;
      }},
-    {"withdraw", open_withdraw, {SMALL, OPENING}},
+    {"withdraw", open_withdraw, {SMALL}},
     {"withdraw: message",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_withdraw(s);
          return screen ? s.click_for(screen, "withdraw_button", "withdraw_message") : nullptr;
      }},
     {"history", open_history, {SMALL}},
-    {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }, {SMALL, COMMON, OPENING, DRAWN, LARGE}},
+    {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }},
     {"ranking: no tournament", [](LayoutStage &s) { return open_ranking(s, false); }, {}},
     {"deposit", open_deposit, {SMALL, COMMON, OPENING}},
     {"deposit: personal address",

@@ -58,6 +58,8 @@ private slots:
     void own_row_is_highlighted_and_not_repeated();
     void own_rank_row_below_the_table();
     void empty_board_has_no_own_rank_row();
+    void columns_line_up_data();
+    void columns_line_up();
     void pictures_data();
     void pictures();
 };
@@ -146,6 +148,53 @@ void TestRankingPage::empty_board_has_no_own_rank_row() {
     QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("column_header")));
     QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
     QCOMPARE(text_of(screen, "prize_pool_line"), QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"));
+}
+
+void TestRankingPage::columns_line_up_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small phone") << QSize(360, 640);
+    QTest::newRow("drawn size") << QSize(720, 1280);
+    QTest::newRow("large phone") << QSize(1080, 2400);
+}
+
+// The header's columns and every row's (the own-rank row's too) share
+// their left edges and widths, whatever the size.
+void TestRankingPage::columns_line_up() {
+    QFETCH(QSize, size);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QJsonArray board = BOARD;
+    board.append(entry(5, 8, "averyveryverylongname@example.com", 2345678, 1234567, 33.333));
+    QWidget *screen = open_with(f, FakeReply::json(reply(board, QJsonObject{{"rank", 231}, {"games_played", 2},
+                                                                           {"wins", 0}, {"tournament_score", 1}})));
+    QVERIFY(screen);
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row"))->isVisible());
+    const auto column_of = [screen](const QLabel *label) {
+        const QWidget *column = label->parentWidget();
+        return QRect(column->mapTo(screen, QPoint(0, 0)), column->size());
+    };
+    const QList<QPair<const char *, const char *>> columns{
+        {"header_rank", "row_rank"}, {"header_player", "row_name"}, {"header_score", "row_score"},
+        {"header_prize", "row_prize"}};
+    for (const auto &[heading, cell] : columns) {
+        const QRect head = column_of(screen->findChild<QLabel *>(QString::fromLatin1(heading)));
+        const QList<QLabel *> cells = screen->findChildren<QLabel *>(QString::fromLatin1(cell));
+        QCOMPARE(cells.size(), board.size() + 1);
+        for (const QLabel *label : cells) {
+            const QRect own = column_of(label);
+            QVERIFY2(own.left() == head.left() && own.width() == head.width(),
+                     qPrintable(QStringLiteral("%1 at %2+%3, its heading at %4+%5")
+                                    .arg(QLatin1String(cell))
+                                    .arg(own.left())
+                                    .arg(own.width())
+                                    .arg(head.left())
+                                    .arg(head.width())));
+        }
+    }
 }
 
 void TestRankingPage::pictures_data() {

@@ -1,5 +1,6 @@
 #include "widgets/global_theme.h"
 #include "widgets/list_card.h"
+#include "widgets/outlined_label.h"
 #include "widgets/screen_kit.h"
 #include "widgets/scrolling_list.h"
 #include "widgets/toast.h"
@@ -8,6 +9,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -22,7 +25,10 @@ private slots:
     void dimmed_look_only_when_disabled();
     void literal_caption_keeps_ampersands();
     void scrolling_list_keeps_items_on_top();
+    void scrolling_list_fills_a_long_list_a_view_at_a_time();
+    void clearing_a_list_drops_what_was_not_made();
     void list_card_lines_are_plain();
+    void outlined_label_edges_its_text();
     void toast_replaces_the_older_one_and_goes();
     void toast_fits_a_narrow_screen();
 };
@@ -187,6 +193,88 @@ void TestScreenKit::scrolling_list_keeps_items_on_top() {
     QVERIFY(!gone);
 }
 
+namespace {
+// A card of the history's shape: a line long enough to wrap on a small
+// phone, between two short ones.
+QWidget *wrapped_card(ScrollingList *list, int index) {
+    auto *card = new ListCard(QStringLiteral("card"), list->list());
+    card->set_min_height(0);
+    card->add_line(QStringLiteral("top"), QStringLiteral("#%1").arg(index), GlobalTheme::COLOR_GOLD, 17, true);
+    card->add_line(QStringLiteral("words"),
+                   QStringLiteral("Withdrawal #1234 via Bank Transfer to the number on file, as asked on the day"),
+                   GlobalTheme::COLOR_TEXT_WHITE, 16, false);
+    card->add_line(QStringLiteral("date"), QStringLiteral("2026-12-30"), GlobalTheme::COLOR_TEXT_LIGHT, 15, false);
+    return card;
+}
+}  // namespace
+
+void TestScreenKit::scrolling_list_fills_a_long_list_a_view_at_a_time() {
+    QWidget parent;
+    parent.resize(360, 640);
+    auto *list = new ScrollingList(QStringLiteral("scroll"), QStringLiteral("items"), QMargins(4, 4, 4, 4), 10, &parent);
+    list->resize(360, 640);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy filled(list, &ScrollingList::filled);
+    constexpr int COUNT = 300;
+    list->fill(COUNT, [list](int index) { return wrapped_card(list, index); });
+
+    // On return the view is full and laid out: every card made is on
+    // display, as tall as its wrapped lines need, one under the other.
+    const QList<ListCard *> first = list->list()->findChildren<ListCard *>(QStringLiteral("card"));
+    QVERIFY(!first.isEmpty());
+    QVERIFY(first.size() < COUNT);
+    QCOMPARE(list->pending(), COUNT - int(first.size()));
+    int bottom = 0;
+    for (ListCard *card : first) {
+        QVERIFY(card->isVisible());
+        QVERIFY2(card->height() >= card->heightForWidth(card->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(card->height()).arg(card->heightForWidth(card->width()))));
+        QVERIFY(card->y() > bottom);
+        bottom = card->geometry().bottom();
+        QLabel *words = card->findChild<QLabel *>(QStringLiteral("words"));
+        QVERIFY(words->height() >= words->heightForWidth(words->width()));
+        QVERIFY(words->heightForWidth(words->width()) > words->fontMetrics().height());  // it wraps here
+    }
+    QVERIFY(bottom >= list->viewport()->height());
+
+    // The rest come on the next turns, in order, and the list scrolls.
+    QVERIFY(filled.wait(20000));
+    QCOMPARE(list->item_count(), COUNT);
+    QCOMPARE(list->pending(), 0);
+    const QList<ListCard *> all = list->list()->findChildren<ListCard *>(QStringLiteral("card"));
+    QCOMPARE(all.last()->findChild<QLabel *>(QStringLiteral("top"))->text(), QStringLiteral("#%1").arg(COUNT - 1));
+    QTRY_VERIFY(all.last()->isVisible());
+    QVERIFY(list->list()->height() >= all.last()->geometry().bottom());
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+}
+
+void TestScreenKit::clearing_a_list_drops_what_was_not_made() {
+    QWidget parent;
+    parent.resize(360, 640);
+    auto *list = new ScrollingList(QStringLiteral("scroll"), QStringLiteral("items"), QMargins(4, 4, 4, 4), 10, &parent);
+    list->resize(360, 640);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy filled(list, &ScrollingList::filled);
+    int made = 0;
+    list->fill(300, [list, &made](int index) {
+        ++made;
+        return wrapped_card(list, index);
+    });
+    QVERIFY(list->pending() > 0);
+    list->clear();
+    QCOMPARE(list->item_count(), 0);
+    QCOMPARE(list->pending(), 0);
+    const int made_before = made;
+    // A second fill replaces the first; nothing of the first comes after.
+    list->fill(2, [list](int index) { return wrapped_card(list, 1000 + index); });
+    QTRY_COMPARE(filled.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(made, made_before);
+    QCOMPARE(list->item_count(), 2);
+}
+
 void TestScreenKit::list_card_lines_are_plain() {
     ListCard card(QStringLiteral("wallet_card"));
     QLabel *line = card.add_line(QStringLiteral("amount"), QStringLiteral("<b>5</b>"), GlobalTheme::COLOR_WON, 20, true);
@@ -197,6 +285,37 @@ void TestScreenKit::list_card_lines_are_plain() {
     QVERIFY(line->wordWrap());
     QCOMPARE(card.column()->count(), 1);
     QVERIFY(card.styleSheet().startsWith(QStringLiteral("#wallet_card ")));
+}
+
+void TestScreenKit::outlined_label_edges_its_text() {
+    // Gold letters on a dark ground: with an outline, orange pixels ring
+    // them; without, there are none.
+    const auto orange_pixels = [](bool outlined) {
+        QWidget ground;
+        ground.resize(360, 80);
+        ground.setStyleSheet(QStringLiteral("background: #141a3a;"));
+        auto *label = new OutlinedLabel(&ground);
+        label->setText(QStringLiteral("PRIZE POOL: 1.5K"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(screen_kit::pixel_font(28, true));
+        screen_kit::set_text_colour(label, GlobalTheme::COLOR_GOLD);
+        if (outlined) {
+            label->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 2);
+        }
+        label->setGeometry(ground.rect());
+        const QImage picture = ground.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                // Orange: red high, green about half, little blue; not gold.
+                count += c.red() > 220 && c.green() > 100 && c.green() < 170 && c.blue() < 60;
+            }
+        }
+        return count;
+    };
+    QCOMPARE(orange_pixels(false), 0);
+    QVERIFY(orange_pixels(true) > 200);
 }
 
 void TestScreenKit::toast_replaces_the_older_one_and_goes() {

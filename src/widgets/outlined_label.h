@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+
+// A line of plain text in its fill colour with an outline of another
+// colour round its letters and pictures (the ranking's prize pool line:
+// gold with an orange edge). It lays out, wraps and measures like a QLabel;
+// only the painting adds the edge.
+class OutlinedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit OutlinedLabel(QWidget *parent = nullptr);
+
+    // The outline's colour and its width in design pixels (it follows the
+    // screen's scale, never thinner than one window pixel).
+    void set_outline(const QColor &colour, double design_width);
+    QColor outline_colour() const { return outline_; }
+    double outline_px() const { return outline_px_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor outline_;
+    double design_width_ = 0;
+    double outline_px_ = 0;
+    // The edge as last drawn, and what it was drawn for.
+    QPixmap edge_;
+    QString edge_key_;
+};
