@@ -2,6 +2,7 @@
 #include "match/room_limits.h"
 #include "match/room_transport.h"
 #include "support/fake_service.h"
+#include "support/loopback_room.h"
 #include "support/tls_fixture.h"
 
 #include <QJsonDocument>
@@ -13,34 +14,6 @@
 #include <QWebSocketServer>
 
 namespace {
-
-// A room on loopback: keeps every connection it is given and what each sent.
-class LoopbackRoom : public QObject {
-public:
-    explicit LoopbackRoom(QWebSocketServer::SslMode mode = QWebSocketServer::NonSecureMode)
-        : server_(QStringLiteral("room"), mode) {
-        connect(&server_, &QWebSocketServer::newConnection, this, [this] {
-            while (QWebSocket *socket = server_.nextPendingConnection()) {
-                socket->setParent(this);
-                peers.append(socket);
-                connect(socket, &QWebSocket::textMessageReceived, this,
-                        [this](const QString &text) { received.append(text); });
-            }
-        });
-    }
-    bool listen() { return server_.listen(QHostAddress::LocalHost); }
-    QUrl url(const QString &scheme = QStringLiteral("ws")) const {
-        return QUrl(scheme + QStringLiteral("://127.0.0.1:") + QString::number(server_.serverPort()) +
-                    QStringLiteral("/tovi-sort-ball-puzzle/room1"));
-    }
-    QWebSocketServer &server() { return server_; }
-
-    QList<QWebSocket *> peers;
-    QStringList received;
-
-private:
-    QWebSocketServer server_;
-};
 
 ConfigSettings tls_settings(const QString &pinned_ca_path) {
     ConfigSettings s;
@@ -233,7 +206,7 @@ void TestRoomTransport::tls_trusts_the_pinned_ca_only() {
     transport.set_tls_configuration(client_tls);
     QSignalSpy opened(&transport, &RoomTransport::opened);
     QSignalSpy closed(&transport, &RoomTransport::closed);
-    transport.connect_to(room.url(QStringLiteral("wss")));
+    transport.connect_to(room.url(QStringLiteral("room1"), QStringLiteral("wss")));
     QTRY_VERIFY_WITH_TIMEOUT(opened.size() + closed.size() > 0, 15000);
     QCOMPARE(opened.size() == 1, opens);
     QCOMPARE(closed.size() == 1, !opens);
