@@ -33,6 +33,9 @@ public:
     virtual void set_cells_enabled(bool on) = 0;
     // Polling off for the rest of the match.
     virtual void stop_polling() = 0;
+    // After a win the service did not confirm (the match runs on): polling
+    // on again unless the room is open, and one poll now.
+    virtual void resume_sync() = 0;
     virtual void refresh_turn_display() = 0;
     virtual void switch_screen(ScreenId id) = 0;
 };

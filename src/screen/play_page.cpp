@@ -455,6 +455,16 @@ void PlayPage::stop_polling() {
     }
 }
 
+void PlayPage::resume_sync() {
+    if (state_.game_id <= 0 || !poll_request_) {
+        return;
+    }
+    if (!room_open()) {
+        _start_polling();
+    }
+    _send_poll();
+}
+
 bool PlayPage::polling_on() const { return transport_.use_polling && poll_timer_ && poll_timer_->isActive(); }
 
 void PlayPage::_poll_tick() {

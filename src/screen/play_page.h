@@ -74,6 +74,7 @@ public:
     void set_status(const QString &text, const QColor &colour) override;
     void set_cells_enabled(bool on) override;
     void stop_polling() override;
+    void resume_sync() override;
     void refresh_turn_display() override;
     void switch_screen(ScreenId id) override { go_to(id); }
 
