@@ -149,7 +149,23 @@ void PlayPage::_build_invalid() {
 
 void PlayPage::_build() {
     using screen_kit::text_label;
-    auto *layout = new QVBoxLayout(this);
+    // The connection banner heads the screen when it shows and pushes the
+    // rest down, so it never covers the status line.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    banner_ = text_label(QStringLiteral("connection_banner"), {STATUS_PX, true, GlobalTheme::COLOR_TEXT_WHITE, Qt::AlignCenter, true},
+                         this);
+    banner_->setStyleSheet(QStringLiteral("QLabel#connection_banner { background: %1; border-bottom-left-radius: 10px; "
+                                          "border-bottom-right-radius: 10px; padding: 0 8px; }")
+                               .arg(GlobalTheme::COLOR_PLAY_BANNER.name(QColor::HexArgb)));
+    screen_kit::follow_scale(banner_, [this](const ScreenScale &scale) {
+        banner_->setMinimumHeight(std::max(BANNER_HEIGHT, scale.px(2.0 * BANNER_HEIGHT)));
+    });
+    banner_->hide();
+    outer->addWidget(banner_);
+    auto *layout = new QVBoxLayout;
+    outer->addLayout(layout, 1);
     screen_kit::set_margins(layout, {16, 24, 16, 16}, 8);
 
     status_label_ =
@@ -183,6 +199,7 @@ void PlayPage::_build() {
 
     grid_view_ = new MatchGridView(this);
     grid_view_->setObjectName(QStringLiteral("grid_view"));
+    screen_kit::apply_slim_scroll_bars(grid_view_);
     grid_ = grid_view_->grid();
     grid_->setObjectName(QStringLiteral("match_grid"));
     grid_->set_board(state_.board);
@@ -192,13 +209,6 @@ void PlayPage::_build() {
         grid_->set_cell_size(std::max(CELL_SIZE, scale.px(2.0 * CELL_SIZE)));
     });
     layout->addWidget(grid_view_, 1);
-
-    banner_ = text_label(QStringLiteral("connection_banner"), {STATUS_PX, true, GlobalTheme::COLOR_TEXT_WHITE, Qt::AlignCenter, true},
-                         this);
-    banner_->setStyleSheet(QStringLiteral("QLabel#connection_banner { background: %1; border-bottom-left-radius: 10px; "
-                                          "border-bottom-right-radius: 10px; padding: 0 8px; }")
-                               .arg(GlobalTheme::COLOR_PLAY_BANNER.name(QColor::HexArgb)));
-    banner_->hide();
 
     _update_panels();
     _update_clock_labels();
@@ -210,19 +220,6 @@ void PlayPage::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), GlobalTheme::COLOR_PLAY_VEIL);
 }
 
-void PlayPage::resizeEvent(QResizeEvent *event) {
-    ScreenBase::resizeEvent(event);
-    _place_banner();
-}
-
-void PlayPage::_place_banner() {
-    if (!banner_) {
-        return;
-    }
-    const int height = std::max(BANNER_HEIGHT, screen_kit::scale_of(this).px(2.0 * BANNER_HEIGHT));
-    banner_->setGeometry(0, 0, width(), height);
-    banner_->raise();
-}
 
 // ---- status line and the banner ----
 
@@ -247,7 +244,6 @@ void PlayPage::_show_banner(const QString &text) {
         return;
     }
     banner_->setText(text);
-    _place_banner();
     banner_->show();
 }
 

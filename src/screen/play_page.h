@@ -91,7 +91,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _build();
@@ -117,7 +116,6 @@ private:
     void _hide_banner();
     void _show_error(const QString &message);
     void _play_move_tone();
-    void _place_banner();
     void _update_clock_labels();
     void _update_panels();
     void _build_invalid();

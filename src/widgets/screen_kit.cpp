@@ -427,6 +427,16 @@ void apply_scroll_area(QScrollArea *area) {
                             .arg(list, GlobalTheme::css_color(GlobalTheme::COLOR_SCROLL_HANDLE)));
 }
 
+void apply_slim_scroll_bars(QAbstractScrollArea *area) {
+    area->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
+                                       "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }\n"
+                                       "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 40px;"
+                                       " min-width: 40px; }\n"
+                                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+                            .arg(GlobalTheme::css_color(GlobalTheme::COLOR_SCROLL_HANDLE)));
+}
+
 QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons) {
     const QMessageBox::StandardButtons standard =
         spec.buttons.isEmpty() ? spec.standard : QMessageBox::StandardButtons(QMessageBox::NoButton);

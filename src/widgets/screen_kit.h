@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -112,6 +113,9 @@ QLineEdit *themed_field(const QString &name, QWidget *parent);
 // A transparent scroll area with a slim violet bar, for lists on the
 // backdrop.
 void apply_scroll_area(QScrollArea *area);
+// Slim violet bars in both directions on an area that scrolls both ways
+// (the match board), leaving its frame and contents as they are.
+void apply_slim_scroll_bars(QAbstractScrollArea *area);
 
 // The two looks a dialog takes: the stake and list screens' violet box,
 // and the game screen's dark panel.

@@ -20,6 +20,7 @@
 // expected failures, and a row that starts to fit fails until its size is
 // taken off the list.
 #include "screen/ball_sort_game.h"
+#include "screen/play_page.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "support/layout_check.h"
@@ -482,6 +483,35 @@ QWidget *open_matchmaking(LayoutStage &s) {
                : nullptr;
 }
 
+// A match the player (X, id 7) leads, with the record loaded: a few cells
+// on the board and the opponent's long name on their panel.
+QWidget *open_match(LayoutStage &s) {
+    s.sign_in();
+    s.app.session->set_session_meta(QStringLiteral("current_game_id"), 42);
+    s.app.session->set_session_meta(QStringLiteral("player_number"), 1);
+    QJsonArray board;
+    for (int i = 0; i < 2500; ++i) {
+        board.append(i == 1275 || i == 1326 ? 2 : i == 1276 || i == 1325 ? 1 : 0);
+    }
+    s.answer("GET", "/games/42",
+             {{QStringLiteral("success"), true},
+              {QStringLiteral("game"), QJsonObject{{QStringLiteral("player1_id"), 7},
+                                                   {QStringLiteral("player2_id"), 9},
+                                                   {QStringLiteral("current_turn_user_id"), 7},
+                                                   {QStringLiteral("board_state"), board},
+                                                   {QStringLiteral("status"), QStringLiteral("active")}}}});
+    s.answer("GET", "/users/9",
+             {{QStringLiteral("success"), true},
+              {QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), QStringLiteral("opponent.long.name@tovi.ht")}}}});
+    s.hold("POST", "/games/42/move");
+    QWidget *screen = s.open(QStringLiteral("screen/playPage"));
+    return screen && s.wait_for([screen] {
+               return screen->findChild<QLabel *>(QStringLiteral("opponent_name"))->text().endsWith(QStringLiteral("..."));
+           })
+               ? screen
+               : nullptr;
+}
+
 const QList<Scene> SCENES{
     {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }},
     {"login", open_login},
@@ -549,6 +579,21 @@ const QList<Scene> SCENES{
     {"recent games", open_recent_games},
     {"head-to-head stakes", open_match_stakes},
     {"matchmaking", open_matchmaking},
+    {"match", open_match},
+    {"match: offline banner",
+     [](LayoutStage &s) -> QWidget * {
+         auto *screen = qobject_cast<PlayPage *>(open_match(s));
+         if (!screen) {
+             return nullptr;
+         }
+         screen->tap_cell(1274);
+         return s.wait_shown(QStringLiteral("connection_banner")) ? screen : nullptr;
+     }},
+    {"match: invalid game",
+     [](LayoutStage &s) -> QWidget * {
+         s.sign_in();
+         return s.open(QStringLiteral("screen/playPage"));
+     }},
     {"register", open_register},
     {"profile", open_profile},
     {"profile: failed",
