@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
@@ -145,6 +146,8 @@ void PlayPage::_build_invalid() {
                                            {STATUS_PX, true, GlobalTheme::COLOR_TEXT_WHITE, Qt::AlignCenter, true}, this);
     layout->addWidget(status_label_);
     layout->addStretch(1);
+    // Without a match there is nothing to play; the way out is the stakes.
+    layout->addWidget(make_back_button(screen_ids::MATCH_STAKES));
 }
 
 void PlayPage::_build() {

@@ -433,7 +433,8 @@ void apply_slim_scroll_bars(QAbstractScrollArea *area) {
                                        "QScrollBar::handle { background: %1; border-radius: 4px; min-height: 40px;"
                                        " min-width: 40px; }\n"
                                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+                                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n"
+                                       "QAbstractScrollArea::corner { background: transparent; }\n")
                             .arg(GlobalTheme::css_color(GlobalTheme::COLOR_SCROLL_HANDLE)));
 }
 

@@ -6,6 +6,7 @@
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
+#include "widgets/match_grid.h"
 #include "widgets/tube_view.h"
 
 #include <QAbstractButton>
@@ -100,6 +101,30 @@ QWidget *open_profile(AppFixture &f) {
     return screen && shown(QStringLiteral("display_name")) ? screen : nullptr;
 }
 
+// A match the player (X) leads, its record loaded and a move of each made.
+QWidget *open_match(AppFixture &f) {
+    f.session->set_session_meta(QStringLiteral("current_game_id"), 42);
+    f.session->set_session_meta(QStringLiteral("player_number"), 1);
+    QJsonArray board;
+    for (int i = 0; i < 2500; ++i) {
+        board.append(i == 1275 ? 2 : i == 1276 ? 1 : 0);
+    }
+    f.service.route("GET", "/api/v1/games/42",
+                    FakeReply::json(QJsonObject{{"success", true},
+                                                {"game", QJsonObject{{"player1_id", 7},
+                                                                     {"player2_id", 9},
+                                                                     {"current_turn_user_id", 7},
+                                                                     {"board_state", board},
+                                                                     {"status", "active"}}}}));
+    QWidget *screen = open_signed_in(f, "screen/playPage");
+    return screen && wait_for([screen] {
+               auto *grid = screen->findChild<MatchGrid *>();
+               return grid && grid->cell(1276) == QLatin1String("O");
+           })
+               ? screen
+               : nullptr;
+}
+
 const QList<Scene> SCENES{
     {"start", [](AppFixture &f) { return f.open(QStringLiteral("screen/startPage")); }},
     {"login", [](AppFixture &f) { return f.open(QStringLiteral("screen/loginPage")); }},
@@ -132,6 +157,7 @@ const QList<Scene> SCENES{
     {"settings", [](AppFixture &f) { return f.open(QStringLiteral("screen/settingsPage")); }},
     {"settings: logout",
      [](AppFixture &f) { return click_for(f.open(QStringLiteral("screen/settingsPage")), "logout_button", "logout_dialog"); }},
+    {"match", open_match},
 };
 
 bool says_something(const QString &text) {
@@ -153,7 +179,7 @@ QStringList faults_in(QWidget *scope) {
         }
         const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
                              qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSlider *>(w);
-        const bool painted = qobject_cast<TubeView *>(w);
+        const bool painted = qobject_cast<TubeView *>(w) || qobject_cast<MatchGrid *>(w);
         if (!control && !painted) {
             continue;
         }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QtTest>
@@ -182,6 +183,9 @@ void TestPlayPage::without_a_match_id_nothing_happens() {
     QVERIFY(!m.page->findChild<ServiceRequest *>());
     QVERIFY(!m.page->findChild<RoomTransport *>());
     QCOMPARE(m.f.service.log().size(), 0);
+    // The one way on: back to the stakes.
+    m.page->findChild<QPushButton *>(QStringLiteral("back_button"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m.f.current_screen_id(), QStringLiteral("screen/beforePlayPage"), 10000);
 }
 
 void TestPlayPage::opening_builds_the_seat_and_asks_for_the_record() {
