@@ -71,7 +71,11 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     checkpoint_timer_.setInterval(100);
     connect(&checkpoint_timer_, &QTimer::timeout, this, [this] { db_->checkpoint(); });
     flush_timer_.setInterval(1000);
-    connect(&flush_timer_, &QTimer::timeout, this, [this] { flush_progress(); });
+    connect(&flush_timer_, &QTimer::timeout, this, [this] { write_progress(true, false); });
+    // Boards of matches go a slice at a time, each about a second after
+    // its last write.
+    match_flush_timer_.setInterval(100);
+    connect(&match_flush_timer_, &QTimer::timeout, this, [this] { write_progress(false, false); });
 }
 
 DevService::~DevService() {
@@ -181,6 +185,7 @@ bool DevService::start(QString *error) {
     sweep_timer_.start();
     checkpoint_timer_.start();
     flush_timer_.start();
+    match_flush_timer_.start();
     started_ = true;
     return true;
 }
@@ -231,11 +236,17 @@ QString DevService::listening_on() const {
     return QStringLiteral("%1:%2").arg(text).arg(front_->port());
 }
 
-void DevService::flush_progress() {
+void DevService::flush_progress() { write_progress(true, true); }
+
+void DevService::write_progress(bool games, bool every_match) {
     try {
         Transaction transaction(*db_);
-        games_->flush_progress();
-        matches_->flush_progress();
+        if (games)
+            games_->flush_progress();
+        if (every_match)
+            matches_->flush_progress();
+        else
+            matches_->flush_progress(Matches::BOARD_WRITE_MS, Matches::BOARDS_PER_WRITE);
         transaction.commit();
         games_->transaction_committed();
     } catch (const ServiceFault &fault) {

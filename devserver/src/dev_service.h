@@ -74,6 +74,9 @@ public:
     RoomServer &rooms() { return *rooms_; }
 
 private:
+    // Ball-sort boards (`games`) and the boards of matches in play: every
+    // one changed, or only the slice of matches that is due.
+    void write_progress(bool games, bool every_match);
     bool load_patch(QString *error);
 
     ServiceSettings settings_;
@@ -101,6 +104,7 @@ private:
     QTimer sweep_timer_;
     QTimer checkpoint_timer_;
     QTimer flush_timer_;
+    QTimer match_flush_timer_;
     bool started_ = false;
     bool opened_ = false;
 };

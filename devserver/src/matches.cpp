@@ -9,6 +9,8 @@
 #include "public_identity.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <algorithm>
@@ -31,6 +33,16 @@ QJsonObject refusal(const QString &message) {
 }
 
 MatchOutcome conflict(const QString &message) { return MatchOutcome{409, refusal(message)}; }
+
+// A string as JSON writes it, quotes and escapes included.
+QByteArray json_string(const QString &text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+QByteArray json_number(double value) {
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 QString new_session_id() {
     static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -70,6 +82,7 @@ void Matches::load_running() {
         match->created_ms = now;
         match->turn_started_ms = now;
         match->last_move_ms = now;
+        match->written_ms = now;
         for (Seat &seat : match->seats)
             seat.room_name = Credentials::new_token();
         index(*match);
@@ -97,6 +110,7 @@ std::optional<Matches::Match> Matches::load(qint64 match_id) {
     match.seats[1].user_id = query.value(5).toLongLong();
     for (Seat &seat : match.seats)
         seat.session_id = new_session_id();
+    name_seats(match);
     match.winner = query.value(6).toLongLong();
     match.end_reason = query.value(7).toString();
     const QByteArray board = query.value(8).toString().toLatin1();
@@ -110,6 +124,11 @@ std::optional<Matches::Match> Matches::load(qint64 match_id) {
         throw ServiceFault("stored match board is damaged");
     match.turn_started_ms = match.last_move_ms;
     return match;
+}
+
+void Matches::name_seats(Match &match) {
+    for (Seat &seat : match.seats)
+        seat.name_json = json_string(shown_name(0, seat.user_id));
 }
 
 void Matches::index(const Match &match) {
@@ -217,7 +236,8 @@ qint64 Matches::create(qint64 play_price_id, qint64 stake_cents, qint64 player1,
         seat.room_name = Credentials::new_token();
         seat.session_id = new_session_id();
     }
-    match.turn_started_ms = match.last_move_ms = match.created_ms = now;
+    name_seats(match);
+    match.turn_started_ms = match.last_move_ms = match.created_ms = match.written_ms = now;
     enlist();
     before_.emplace(id, std::nullopt);
     index(match);
@@ -631,11 +651,21 @@ int Matches::sweep() {
     return acted;
 }
 
-int Matches::flush_progress() {
+int Matches::flush_progress(qint64 min_age_ms, int limit) {
+    const qint64 now = clock_();
+    std::vector<std::pair<qint64, qint64>> due;  // (written_ms, id)
+    for (const auto &[id, match] : live_)
+        if (match.dirty && match.status == Status::Running && now - match.written_ms >= min_age_ms)
+            due.emplace_back(match.written_ms, id);
+    // The longest unwritten first, so that a cap leaves nobody behind for long.
+    if (limit >= 0 && due.size() > static_cast<size_t>(limit)) {
+        std::nth_element(due.begin(), due.begin() + limit, due.end());
+        due.resize(static_cast<size_t>(limit));
+    }
     std::vector<qint64> written;
-    for (const auto &[id, match] : live_) {
-        if (!match.dirty || match.status != Status::Running)
-            continue;
+    written.reserve(due.size());
+    for (const auto &[written_ms, id] : due) {
+        const Match &match = live_.at(id);
         db_.run("UPDATE matches SET board = ?, turn_seat = ?, moves = ?, last_move_ms = ? "
                 "WHERE id = ? AND status = 'in_progress'",
                 {QString::fromLatin1(match.board.serialize()), match.turn + 1, match.moves,
@@ -643,11 +673,13 @@ int Matches::flush_progress() {
         written.push_back(id);
     }
     if (!written.empty())
-        db_.on_commit([this, written] {
+        db_.on_commit([this, written, now] {
             for (const qint64 id : written) {
                 const auto found = live_.find(id);
-                if (found != live_.end())
+                if (found != live_.end()) {
                     found->second.dirty = false;
+                    found->second.written_ms = now;
+                }
             }
         });
     return static_cast<int>(written.size());
@@ -660,41 +692,62 @@ std::optional<RoomTicket> Matches::room_ticket(const QString &room_name) const {
     return *found;
 }
 
-QJsonObject Matches::snapshot(qint64 match_id) {
+QByteArray Matches::snapshot(qint64 match_id) {
     const Match *match = find(match_id);
     if (!match)
-        return QJsonObject();
+        return QByteArrayLiteral("{}");
     const qint64 now = clock_();
     const bool running = match->status == Status::Running;
-    QJsonObject players;
+    QByteArray out;
+    out.reserve(320 + 10 * match->board.filled());
+    out += "{\"players\":{";
     for (int seat = 0; seat < 2; ++seat) {
         const Seat &s = match->seats[static_cast<size_t>(seat)];
         const bool to_move = running && match->turn == seat;
-        players.insert(s.session_id,
-                       QJsonObject{{"userId", s.user_id},
-                                   {"isMyTurn", to_move},
-                                   {"timeRemaining", to_move ? seconds_left(*match, now)
-                                                             : double(settings_.match_turn_seconds)},
-                                   {"symbol", static_cast<int>(symbol_of(seat))},
-                                   {"username", shown_name(0, s.user_id)}});
+        if (seat > 0)
+            out += ',';
+        // Session ids are letters and digits only.
+        out += '"';
+        out += s.session_id.toLatin1();
+        out += "\":{\"userId\":";
+        out += QByteArray::number(s.user_id);
+        out += ",\"isMyTurn\":";
+        out += to_move ? "true" : "false";
+        out += ",\"timeRemaining\":";
+        out += json_number(to_move ? seconds_left(*match, now) : double(settings_.match_turn_seconds));
+        out += ",\"symbol\":";
+        out += QByteArray::number(static_cast<int>(symbol_of(seat)));
+        out += ",\"username\":";
+        out += s.name_json;
+        out += '}';
     }
-    QJsonObject board;
-    for (int cell = 0; cell < GridBoard::CELLS; ++cell)
-        if (match->board.at(cell) != GridBoard::Empty)
-            board.insert(QString::number(cell), static_cast<int>(match->board.at(cell)));
-    QJsonObject state{
-        {"players", players},
-        // Nobody's turn once the match is over.
-        {"currentTurnSymbol", running ? static_cast<int>(symbol_of(match->turn)) : 0},
-        {"board", board},
-        {"lastMove", match->last_move_index},
-        {"gameStatus", running ? QStringLiteral("playing")
-                               : match->status == Status::Crash ? QStringLiteral("crash")
-                                                                : QStringLiteral("finished")},
-    };
-    if (!running)
-        state.insert("winnerId", match->winner);
-    return state;
+    // Nobody's turn once the match is over.
+    out += "},\"currentTurnSymbol\":";
+    out += QByteArray::number(running ? static_cast<int>(symbol_of(match->turn)) : 0);
+    out += ",\"board\":{";
+    bool first = true;
+    for (int cell = 0; cell < GridBoard::CELLS; ++cell) {
+        const GridBoard::Cell value = match->board.at(cell);
+        if (value == GridBoard::Empty)
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        out += '"';
+        out += QByteArray::number(cell);
+        out += "\":";
+        out += char('0' + static_cast<int>(value));
+    }
+    out += "},\"lastMove\":";
+    out += QByteArray::number(match->last_move_index);
+    out += ",\"gameStatus\":";
+    out += running ? "\"playing\"" : match->status == Status::Crash ? "\"crash\"" : "\"finished\"";
+    if (!running) {
+        out += ",\"winnerId\":";
+        out += QByteArray::number(match->winner);
+    }
+    out += '}';
+    return out;
 }
 
 bool Matches::have_met(qint64 user_a, qint64 user_b) {

@@ -87,13 +87,22 @@ public:
     // crash, matches nobody opened are called off. Each match it acts on
     // gets a transaction of its own. Returns how many it acted on.
     int sweep();
-    // Writes the boards in play; inside the caller's transaction.
-    int flush_progress();
+    // A board in play is written this long after its last write at the
+    // latest, when it has changed since, and at most this many at a time:
+    // the writes are spread over the second rather than all made at once,
+    // so that no moment of the event loop pays for every match.
+    static constexpr qint64 BOARD_WRITE_MS = 1000;
+    static constexpr int BOARDS_PER_WRITE = 100;
+    // Writes the changed boards in play last written at least `min_age_ms`
+    // ago, the longest unwritten first, at most `limit` of them (-1: all);
+    // inside the caller's transaction. Returns how many it wrote.
+    int flush_progress(qint64 min_age_ms = 0, int limit = -1);
 
     std::optional<RoomTicket> room_ticket(const QString &room_name) const;
-    // The room's view of a match: players, turn, board and, at the end,
-    // the result.
-    QJsonObject snapshot(qint64 match_id);
+    // The room's view of a match as the text of one message: players,
+    // turn, board and, at the end, the result. Written straight from the
+    // match, since every move sends one to both players.
+    QByteArray snapshot(qint64 match_id);
     bool is_running(qint64 match_id) const;
     // True when the two players have met in a match.
     bool have_met(qint64 user_a, qint64 user_b);
@@ -106,6 +115,9 @@ private:
         qint64 user_id = 0;
         QString room_name;
         QString session_id;
+        // The player's public name as a JSON string, quotes included:
+        // names never change, and every snapshot carries both.
+        QByteArray name_json;
         std::optional<qint64> opened_ms;
     };
     struct Match {
@@ -130,6 +142,8 @@ private:
         bool offer_pending = false;
         std::optional<qint64> offer_answered_ms;
         bool dirty = false;
+        // When its board was last written (or the match began).
+        qint64 written_ms = 0;
     };
 
     static GridBoard::Cell symbol_of(int seat) { return seat == 0 ? GridBoard::X : GridBoard::O; }
@@ -145,6 +159,7 @@ private:
     void index(const Match &match);
     void unindex(const Match &match);
     std::optional<Match> load(qint64 match_id);
+    void name_seats(Match &match);
     // The seat of a player in a match, or ApiError 404 (also for a match
     // of others: whether it exists is none of the caller's business).
     int seat_of(const Match &match, qint64 user_id) const;

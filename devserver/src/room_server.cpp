@@ -24,7 +24,9 @@ QJsonObject error_message(const QString &text) {
     return QJsonObject{{"type", "error"}, {"message", text}};
 }
 
-QByteArray compact(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QString compact(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 }  // namespace
 
@@ -196,7 +198,7 @@ void RoomServer::handle_join(Peer *peer, const QJsonObject &message) {
         return MatchOutcome{};
     });
     if (peers_.contains(peer))
-        send(peer, compact(matches_.snapshot(peer->ticket.match_id)));
+        send(peer, QString::fromUtf8(matches_.snapshot(peer->ticket.match_id)));
 }
 
 void RoomServer::act(Peer *peer, const std::function<MatchOutcome()> &action) {
@@ -216,14 +218,16 @@ void RoomServer::act(Peer *peer, const std::function<MatchOutcome()> &action) {
         return;
     // A refused message gets the reason and the state as the service has it.
     send(peer, compact(error_message(outcome.body.value("message").toString())));
-    send(peer, compact(matches_.snapshot(peer->ticket.match_id)));
+    if (peers_.contains(peer))
+        send(peer, QString::fromUtf8(matches_.snapshot(peer->ticket.match_id)));
 }
 
 void RoomServer::match_changed(qint64 match_id) {
     const auto peers = by_match_.constFind(match_id);
     if (peers == by_match_.cend())
         return;
-    const QByteArray text = compact(matches_.snapshot(match_id));
+    // One text for both players.
+    const QString text = QString::fromUtf8(matches_.snapshot(match_id));
     for (Peer *peer : *peers)
         if (peer->joined)
             send(peer, text);
@@ -233,19 +237,23 @@ void RoomServer::match_message(qint64 match_id, qint64 to_user, const QJsonObjec
     const auto peers = by_match_.constFind(match_id);
     if (peers == by_match_.cend())
         return;
-    const QByteArray text = compact(message);
+    const QString text = compact(message);
     for (Peer *peer : *peers)
         if (peer->joined && (to_user == 0 || peer->ticket.user_id == to_user))
             send(peer, text);
 }
 
-void RoomServer::send(Peer *peer, const QByteArray &text) {
+void RoomServer::send(Peer *peer, const QString &text) {
     // A peer that does not read what it is sent is not buffered for.
     if (peer->socket->bytesToWrite() > MAX_PENDING_OUTPUT) {
         close_peer(peer, QWebSocketProtocol::CloseCodeTooMuchData, QStringLiteral("Not reading"));
         return;
     }
-    peer->socket->sendTextMessage(QString::fromUtf8(text));
+    peer->socket->sendTextMessage(text);
+    // Written now rather than on the next turn of the event loop: the
+    // player sees the move sooner, and the socket's write notifier, turned
+    // on and off again within this turn, costs no system call.
+    peer->socket->flush();
 }
 
 void RoomServer::close_peer(Peer *peer, int code, const QString &reason) {

@@ -66,7 +66,7 @@ private:
     void receive(Peer *peer, const QString &text);
     void handle_join(Peer *peer, const QJsonObject &message);
     void act(Peer *peer, const std::function<MatchOutcome()> &action);
-    void send(Peer *peer, const QByteArray &text);
+    void send(Peer *peer, const QString &text);
     void close_peer(Peer *peer, int code, const QString &reason);
     void forget(Peer *peer);
     void housekeeping();

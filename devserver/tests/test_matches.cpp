@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "grid_board.h"
+#include "matches.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -55,6 +56,7 @@ private slots:
     void end_and_leave_are_harmless_to_repeat();
     void opponent_lookup_is_masked_and_limited();
     void boards_in_play_survive_a_restart();
+    void boards_in_play_are_written_a_slice_at_a_time();
 };
 
 void TestMatches::grid_rule_data() {
@@ -360,6 +362,50 @@ void TestMatches::boards_in_play_survive_a_restart() {
     QCOMPARE(game.value("board_state").toArray().at(cell(1, 2)).toInt(), 2);
     QCOMPARE(game.value("current_turn_user_id").toInteger(), m.o_id);
     QCOMPARE(http_move(f, m, m.o_id, cell(2, 2)), 200);
+    QCOMPARE(f.ledger_problems(), QString());
+}
+
+void TestMatches::boards_in_play_are_written_a_slice_at_a_time() {
+    ServiceFixture f;
+    // Three matches begun a little apart, each with a move since.
+    std::vector<PairedMatch> matches;
+    for (const char *name : {"slice-a", "slice-b", "slice-c"}) {
+        matches.push_back(pair_players(f, QString::fromLatin1(name)));
+        QCOMPARE(http_move(f, matches.back(), matches.back().x_id, cell(10, 10)), 200);
+        f.clock().advance_seconds(0.1);
+    }
+    Database &db = f.service().database();
+    Matches &service_matches = f.service().matches();
+    auto stored_moves = [&](const PairedMatch &m) {
+        return db.scalar("SELECT moves FROM matches WHERE id = ?", {m.id}).toInt();
+    };
+    auto write_slice = [&](int limit) {
+        Transaction transaction(db);
+        const int written = service_matches.flush_progress(Matches::BOARD_WRITE_MS, limit);
+        transaction.commit();
+        return written;
+    };
+    // Nothing is due while the boards are younger than the interval.
+    QCOMPARE(write_slice(2), 0);
+    QCOMPARE(stored_moves(matches[0]), 0);
+
+    // Written no more than the slice allows, the longest unwritten first,
+    // then the rest, and an unchanged board not again.
+    f.clock().advance_seconds(Matches::BOARD_WRITE_MS / 1000.0);
+    QCOMPARE(write_slice(2), 2);
+    QCOMPARE(stored_moves(matches[0]), 1);
+    QCOMPARE(stored_moves(matches[1]), 1);
+    QCOMPARE(stored_moves(matches[2]), 0);
+    QCOMPARE(write_slice(2), 1);
+    QCOMPARE(stored_moves(matches[2]), 1);
+    QCOMPARE(write_slice(2), 0);
+
+    // A board written a moment ago waits for its turn again after a move.
+    QCOMPARE(http_move(f, matches[0], matches[0].o_id, cell(11, 11)), 200);
+    QCOMPARE(write_slice(-1), 0);
+    f.clock().advance_seconds(Matches::BOARD_WRITE_MS / 1000.0);
+    QCOMPARE(write_slice(-1), 1);
+    QCOMPARE(stored_moves(matches[0]), 2);
     QCOMPARE(f.ledger_problems(), QString());
 }
 

@@ -3,6 +3,7 @@
 #include "service_fixture.h"
 
 #include "database.h"
+#include "public_identity.h"
 #include "room_server.h"
 
 #include <QJsonArray>
@@ -43,6 +44,7 @@ class TestRoomServer : public QObject {
 private slots:
     void a_match_played_through_the_room_settles_once();
     void room_and_http_act_on_one_match();
+    void a_snapshot_shows_the_match_as_the_record_has_it();
     void room_names_admit_their_own_player_only_data();
     void room_names_admit_their_own_player_only();
     void draw_offer_and_answer_through_the_room();
@@ -130,6 +132,55 @@ void TestRoomServer::room_and_http_act_on_one_match() {
     QVERIFY(!x.wait_for([](const QJsonObject &msg) { return msg.value("type") == QLatin1String("error"); })
                  .isEmpty());
     QCOMPARE(record(f, m, m.o_id).value("moves").toInt(), 3);
+}
+
+void TestRoomServer::a_snapshot_shows_the_match_as_the_record_has_it() {
+    ServiceFixture f;
+    // Names a message must escape, masked as every public name is.
+    const QString prefix = QStringLiteral("\"\\é");
+    const PairedMatch m = pair_players(f, prefix);
+    RoomClient x, o;
+    QVERIFY(x.open(f.service().base_url(), m.x_room) && x.join(m.x_id));
+    QVERIFY(o.open(f.service().base_url(), m.o_room) && o.join(m.o_id));
+    const std::vector<int> x_cells{cell(0, 0), cell(49, 49), cell(25, 1)};
+    const std::vector<int> o_cells{cell(0, 1), cell(12, 40)};
+    QJsonObject seen;
+    for (size_t i = 0; i < x_cells.size(); ++i) {
+        x.send(move_message(x_cells[i], m.x_id));
+        seen = o.wait_for_board(int(2 * i + 1));
+        QVERIFY(!seen.isEmpty());
+        if (i < o_cells.size()) {
+            o.send(move_message(o_cells[i], m.o_id));
+            QVERIFY(!x.wait_for_board(int(2 * i + 2)).isEmpty());
+        }
+    }
+    const QJsonObject game = record(f, m, m.o_id);
+    const QJsonArray stored = game.value("board_state").toArray();
+    const QJsonObject board = seen.value("board").toObject();
+    int filled = 0;
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored.at(i).toInt() == 0)
+            continue;
+        ++filled;
+        QCOMPARE(board.value(QString::number(i)).toInt(), stored.at(i).toInt());
+    }
+    QCOMPARE(board.size(), filled);
+    QCOMPARE(seen.value("lastMove").toInt(), x_cells.back());
+    QCOMPARE(seen.value("currentTurnSymbol").toInt(), 1);
+    QCOMPARE(seen.value("gameStatus").toString(), QStringLiteral("playing"));
+    QVERIFY(!seen.contains("winnerId"));
+    const QJsonObject x_entry = player_entry(seen, m.x_id);
+    const QJsonObject o_entry = player_entry(seen, m.o_id);
+    QCOMPARE(x_entry.value("username").toString(), masked_email(prefix + QStringLiteral("-x@tovi.test")));
+    QCOMPARE(o_entry.value("username").toString(), masked_email(prefix + QStringLiteral("-o@tovi.test")));
+    QCOMPARE(x_entry.value("symbol").toInt(), 2);
+    QCOMPARE(o_entry.value("isMyTurn").toBool(), true);
+    QCOMPARE(x_entry.value("isMyTurn").toBool(), false);
+    // The clock of the player to move runs; the other's waits full.
+    QCOMPARE(x_entry.value("timeRemaining").toDouble(), double(f.service().settings().match_turn_seconds));
+    QVERIFY(o_entry.value("timeRemaining").isDouble());
+    QVERIFY(o_entry.value("timeRemaining").toDouble() <= f.service().settings().match_turn_seconds);
+    QVERIFY(o_entry.value("timeRemaining").toDouble() > 0);
 }
 
 void TestRoomServer::room_names_admit_their_own_player_only_data() {
