@@ -16,6 +16,7 @@
 #include "platform/device_info.h"
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
+#include "platform/vibrator.h"
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
 #include "services/auto_updater.h"
@@ -110,7 +111,8 @@ int main(int argc, char **argv) {
     translations.setParent(&app);
     ToneOutput tones;
     DesktopUrlOpener urls;
-    AppContext context{config, session, translations, tones, device, urls, data_dir, nullptr, nullptr};
+    DesktopVibrator vibrator;
+    AppContext context{config, session, translations, tones, device, urls, data_dir, nullptr, nullptr, &vibrator};
 
     ScreenRegistry registry;
     register_app_screens(registry);

@@ -10,6 +10,7 @@ class DeviceInfo;
 class UrlOpener;
 class ToviNotices;
 class PushAddon;
+class Vibrator;
 
 // The global services of one run, built once by the composition root (or by
 // a test fixture) and handed by reference to every screen and service.
@@ -26,4 +27,6 @@ struct AppContext {
     // Set once the notices service exists (it needs the overlay layer).
     ToviNotices *notices = nullptr;
     PushAddon *push = nullptr;
+    // The vibration motor; none (nullptr) is a device without one.
+    Vibrator *vibrator = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
+#include "platform/vibrator.h"
 #include "screen/match_screen_look.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
@@ -327,6 +328,10 @@ void MatchmakingPage::show_notification(const QString &message, double duration_
     panel_animation_->setDuration(500);
     panel_animation_->setEasingCurve(QEasingCurve::OutBack);
     panel_animation_->start();
+    // A phone buzzes with the panel; a device without a motor says so.
+    if (context_.vibrator) {
+        context_.vibrator->vibrate(PANEL_VIBRATION_MS);
+    }
     panel_timer_->disconnect(this);
     connect(panel_timer_, &QTimer::timeout, this, [this] {
         panel_animation_->stop();

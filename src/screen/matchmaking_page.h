@@ -30,6 +30,7 @@ public:
     static constexpr int VALIDATION_RETRY_MS = 2000;
     static constexpr int PANEL_WIDTH = 300;
     static constexpr int PANEL_HEIGHT = 80;
+    static constexpr int PANEL_VIBRATION_MS = 200;
 
     explicit MatchmakingPage(AppContext &context, QWidget *parent = nullptr);
 

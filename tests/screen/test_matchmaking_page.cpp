@@ -68,6 +68,8 @@ private slots:
     void expired_ends_the_search_early();
     void cancel_leaves_without_waiting();
     void notifications_check_box();
+    void the_panel_buzzes_a_phone_once_per_notice_data();
+    void the_panel_buzzes_a_phone_once_per_notice();
     void leaving_the_screen_ends_its_work();
     void pictures_data();
     void pictures();
@@ -312,6 +314,38 @@ void TestMatchmakingPage::notifications_check_box() {
     QCOMPARE(panel->text(), QStringLiteral("Match ready\nCome back"));
     QTRY_VERIFY_WITH_TIMEOUT(panel->y() == 20, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 3000);
+}
+
+void TestMatchmakingPage::the_panel_buzzes_a_phone_once_per_notice_data() {
+    QTest::addColumn<bool>("has_motor");
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<QList<int>>("buzzes");
+    QTest::newRow("phone, one notice") << true << 1 << QList<int>{200};
+    QTest::newRow("phone, a second notice over the first") << true << 2 << QList<int>{200, 200};
+    QTest::newRow("device without a motor") << false << 1 << QList<int>{};
+}
+
+void TestMatchmakingPage::the_panel_buzzes_a_phone_once_per_notice() {
+    QFETCH(bool, has_motor);
+    QFETCH(int, notices);
+    QFETCH(QList<int>, buzzes);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.vibrator.has_motor = has_motor;
+    f.service.route("POST", JOIN, FakeReply::json(WAITING));
+    f.service.route("GET", STATUS, FakeReply::json(STILL_WAITING));
+    MatchmakingPage *screen = open(f);
+    QVERIFY(screen);
+    QTRY_COMPARE(text_of(screen, "status_label"), QStringLiteral("🔍 Searching for opponent..."));
+    QVERIFY(f.vibrator.buzzes.isEmpty());
+    QLabel *panel = screen->findChild<QLabel *>(QStringLiteral("notification_panel"));
+    for (int i = 0; i < notices; ++i) {
+        screen->show_notification(QStringLiteral("Ana is online\nStakes from 1 coin"), 0.1);
+    }
+    QCOMPARE(f.vibrator.buzzes, buzzes);
+    // Sliding in, waiting and sliding away again buzz no more.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 10000);
+    QCOMPARE(f.vibrator.buzzes, buzzes);
 }
 
 void TestMatchmakingPage::leaving_the_screen_ends_its_work() {

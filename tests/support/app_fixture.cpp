@@ -44,7 +44,7 @@ AppFixture::AppFixture(const QString &locale, quint16 service_port) {
     tones = std::make_unique<ToneOutput>();
     tones->set_device_output(false);
     context = std::make_unique<AppContext>(AppContext{*config, *session, *translations, *tones, device, urls,
-                                                      data.path(), nullptr, nullptr});
+                                                      data.path(), nullptr, nullptr, &vibrator});
     register_app_screens(registry);
     window = std::make_unique<MainWindow>(*context, registry);
     window->resize(720, 1280);

@@ -10,6 +10,7 @@
 #include "screen/main_window.h"
 #include "screen/screen_registry.h"
 #include "support/fake_service.h"
+#include "support/fake_vibrator.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<GlobalTranslations> translations;
     std::unique_ptr<ToneOutput> tones;
     RecordingUrlOpener urls;
+    FakeVibrator vibrator;
     std::unique_ptr<AppContext> context;
     ScreenRegistry registry;
     std::unique_ptr<MainWindow> window;
