@@ -181,6 +181,10 @@ ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &m
     ServerMessageResult result;
     const QString type = json_util::text(message.value(QLatin1String("type")));
     if (type == QLatin1String("draw_offer")) {
+        if (!state.draw_received && !state.markers.draw_dialog_shown) {
+            state.markers.draw_dialog_shown = true;
+            result.open_draw_dialog = true;
+        }
         state.draw_received = true;
         result.draw_offer = true;
         result.status = QStringLiteral("🤝 Draw offered by opponent");

@@ -63,6 +63,9 @@ SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot);
 // A room message with "type".
 struct ServerMessageResult {
     bool draw_offer = false;
+    // The offer is news (none was known and no dialog is up): the dialog
+    // opens, since with the room open no poll would ever bring it.
+    bool open_draw_dialog = false;
     bool game_ended = false;
     qint64 winner_id = 0;
     QString status;  // "" when nothing is shown

@@ -410,6 +410,9 @@ void PlayPage::_on_room_text(const QString &text) {
         if (!result.status.isEmpty()) {
             set_status(result.status);
         }
+        if (result.open_draw_dialog && endings_) {
+            endings_->open_draw_dialog();
+        }
         _apply_room_ending(result.game_ended, false, result.winner_id);
         return;
     }
@@ -743,25 +746,29 @@ void PlayPage::_update_clock_labels() {
     if (!my_clock_label_) {
         return;
     }
+    // Once a frame: only what changed is touched, so an idle clock costs no repaint.
+    const auto show = [](QLabel *label, const QString &text, const QColor &colour) {
+        if (label->text() != text) {
+            label->setText(text);
+        }
+        if (label->palette().color(QPalette::WindowText) != colour) {
+            screen_kit::set_text_colour(label, colour);
+        }
+    };
     const auto clock_text = [](double seconds) {
         return QStringLiteral("⏱ ") + QString::number(static_cast<int>(seconds)) + QStringLiteral("s");
     };
-    my_clock_label_->setText(clock_text(state_.my_time_remaining));
-    screen_kit::set_text_colour(my_clock_label_, state_.my_time_remaining <= LOW_CLOCK_SECONDS
-                                                     ? GlobalTheme::COLOR_PLAY_CLOCK_LOW
-                                                     : GlobalTheme::COLOR_PLAY_CLOCK_OWN);
-    opponent_clock_label_->setText(clock_text(state_.opponent_time_remaining));
-    screen_kit::set_text_colour(opponent_clock_label_, state_.opponent_time_remaining <= LOW_CLOCK_SECONDS
-                                                           ? GlobalTheme::COLOR_PLAY_CLOCK_LOW
-                                                           : GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
+    show(my_clock_label_, clock_text(state_.my_time_remaining),
+         state_.my_time_remaining <= LOW_CLOCK_SECONDS ? GlobalTheme::COLOR_PLAY_CLOCK_LOW : GlobalTheme::COLOR_PLAY_CLOCK_OWN);
+    show(opponent_clock_label_, clock_text(state_.opponent_time_remaining),
+         state_.opponent_time_remaining <= LOW_CLOCK_SECONDS ? GlobalTheme::COLOR_PLAY_CLOCK_LOW
+                                                             : GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
     if (state_.is_my_turn) {
-        my_indicator_->setText(QStringLiteral("▶ YOUR TURN"));
-        screen_kit::set_text_colour(my_indicator_, GlobalTheme::COLOR_PLAY_CLOCK_OWN);
-        opponent_indicator_->clear();
+        show(my_indicator_, QStringLiteral("▶ YOUR TURN"), GlobalTheme::COLOR_PLAY_CLOCK_OWN);
+        show(opponent_indicator_, QString(), GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
     } else {
-        opponent_indicator_->setText(QStringLiteral("⏳ Their Turn"));
-        screen_kit::set_text_colour(opponent_indicator_, GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
-        my_indicator_->clear();
+        show(opponent_indicator_, QStringLiteral("⏳ Their Turn"), GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
+        show(my_indicator_, QString(), GlobalTheme::COLOR_PLAY_CLOCK_OWN);
     }
 }
 

@@ -502,8 +502,15 @@ void TestMatchSync::server_messages() {
     const match_sync::ServerMessageResult offer =
         match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}});
     QVERIFY(state.draw_received);
-    QVERIFY(!state.markers.draw_dialog_shown);
     QCOMPARE(offer.status, QStringLiteral("🤝 Draw offered by opponent"));
+    // The first offer opens the dialog (nothing polls while the room is
+    // open); a repeat while it is up only shows the text.
+    QVERIFY(offer.open_draw_dialog);
+    QVERIFY(state.markers.draw_dialog_shown);
+    const match_sync::ServerMessageResult again =
+        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}});
+    QVERIFY(!again.open_draw_dialog);
+    QCOMPARE(again.status, offer.status);
 }
 
 void TestMatchSync::move_message_members() {

@@ -598,13 +598,15 @@ void TestPlayPage::room_snapshot_and_messages() {
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), QStringLiteral("🤝 Draw offered by opponent"), 10000);
     QVERIFY(m.page->state().is_my_turn);
     QVERIFY(m.page->state().draw_received);
-    // A room offer shows its text only; the dialog comes from a poll.
-    QCOMPARE(m.endings, QStringList{QStringLiteral("menu")});
+    // Nothing polls with the room open: the room's offer opens the dialog.
+    QCOMPARE(m.endings, (QStringList{QStringLiteral("menu"), QStringLiteral("draw dialog")}));
     m.page->match_state().draw_received = false;
+    m.page->match_state().markers.draw_dialog_shown = false;
     QTest::ignoreMessage(QtWarningMsg, "⚠ Could not parse Colyseus message as JSON");
     room.peers.last()->sendTextMessage(QStringLiteral("{broken"));
     room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_offer")}});
     QTRY_VERIFY_WITH_TIMEOUT(m.page->state().draw_received, 10000);
+    QCOMPARE(m.endings.size(), 3);
 }
 
 void TestPlayPage::room_finished_brings_the_ending_once() {
