@@ -18,6 +18,13 @@ set(TOVI_LAYER_widgets_DIRS widgets)
 set(TOVI_LAYER_services_DIRS services)
 set(TOVI_LAYER_screen_DIRS screen)
 
+# Layers whose own code is held to the stricter rules: no local name that
+# hides another, and no string conversion left to chance (text in code is
+# written as QStringLiteral, u""_s or QLatin1String, a QUrl is made from
+# text on purpose). QStringBuilder joins strings in one allocation; nothing
+# in these layers keeps the unjoined form in an auto variable.
+set(TOVI_GUARDED_LAYERS core)
+
 # tovi_client_layers(SOURCE_ROOT dir): makes tovi_<layer> for every layer
 # and tovi_client, the whole client, for the app, the tests and the
 # benchmarks.
@@ -60,6 +67,11 @@ function(tovi_client_layers)
       target_link_libraries(${target} PUBLIC ${below})
     endif()
     tovi_warnings(${target})
+    if(layer IN_LIST TOVI_GUARDED_LAYERS)
+      target_compile_options(${target} PRIVATE -Wshadow)
+      target_compile_definitions(${target} PRIVATE
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+    endif()
     set(below ${target})
   endforeach()
 

@@ -59,10 +59,10 @@ QString Config::get_websocket_url() const {
 
 QString Config::get_colyseus_url(const QString &room_name) const {
     const QString scheme = settings_.use_ssl ? QStringLiteral("wss") : QStringLiteral("ws");
-    const QString prefix = settings_.use_ssl && settings_.use_network_ip
-                               ? scheme + QStringLiteral("://") + service_host()
-                               : scheme + QStringLiteral("://") + service_host() +
-                                     QLatin1Char(':') + settings_.port;
+    QString prefix = scheme + QStringLiteral("://") + service_host();
+    if (!(settings_.use_ssl && settings_.use_network_ip)) {
+        prefix += QLatin1Char(':') + settings_.port;
+    }
     return prefix + QStringLiteral("/tovi-sort-ball-puzzle/") + room_name;
 }
 

@@ -9,12 +9,12 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-User::User(QString id, QString username, QString password, QString phone, QString country)
-    : id(std::move(id)),
-      username(std::move(username)),
-      password(std::move(password)),
-      phone(std::move(phone)),
-      country(std::move(country)),
+User::User(QString id_text, QString name, QString secret, QString phone_number, QString country_name)
+    : id(std::move(id_text)),
+      username(std::move(name)),
+      password(std::move(secret)),
+      phone(std::move(phone_number)),
+      country(std::move(country_name)),
       created_at(now_text()),
       last_login(created_at) {}
 
