@@ -113,8 +113,8 @@ const QPixmap &TubeSprites::ball(int ball, int diameter, double scale, bool high
         painter.drawText(disc, Qt::AlignCenter, QStringLiteral("?"));
     }
     if (marked) {
-        const double side = diameter * MARK_SHARE;
-        const QRectF box(disc.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        const double mark_side = diameter * MARK_SHARE;
+        const QRectF box(disc.center() - QPointF(mark_side / 2, mark_side / 2), QSizeF(mark_side, mark_side));
         painter.setBrush(MARK_FILL);
         painter.setPen(QPen(MARK_EDGE, MARK_EDGE_WIDTH * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(ball_marks::path(kind, box));
