@@ -59,7 +59,7 @@ void FcmManager::_on_token(const QString &token) {
     fcm_token_ = token;
     // Sent once, with whatever session exists now: a token that arrives
     // before sign-in goes out under an empty bearer and is not sent again.
-    registration_->post(QStringLiteral("/register-fcm"), QJsonObject{{"fcm_token", token}},
+    registration_->post(QStringLiteral("/register-fcm"), QJsonObject{{QStringLiteral("fcm_token"), token}},
                         [this](const ServiceReply &reply) { _on_registered(reply); });
 }
 
