@@ -43,7 +43,7 @@ CryptoAddressDialog::CryptoAddressDialog(AppContext &context, const QJsonObject 
     address_field_->setReadOnly(true);
     address_field_->setText(text_or(reply, "address", QString()));
     address_field_->setCursorPosition(0);
-    address_field_->setMinimumHeight(48);
+    screen_kit::set_min_height(address_field_, 48, true);
     column->addWidget(address_field_);
     copy_button_ = screen_kit::action_button(
         QStringLiteral("copy_button"),

@@ -32,7 +32,7 @@ CryptoHashDialog::CryptoHashDialog(AppContext &context, const DepositMethod &met
     wallet->setReadOnly(true);
     wallet->setText(method.wallet_address);
     wallet->setCursorPosition(0);
-    wallet->setMinimumHeight(48);
+    screen_kit::set_min_height(wallet, 48, true);
     column->addWidget(wallet);
     QPushButton *copy = screen_kit::action_button(QStringLiteral("copy_button"), QStringLiteral("📋 Copy address"), this,
                                                   19, 52);
@@ -47,8 +47,8 @@ CryptoHashDialog::CryptoHashDialog(AppContext &context, const DepositMethod &met
                                                  method.instructions));
     hash_field_ = screen_kit::themed_field(QStringLiteral("hash_field"), this);
     hash_field_->setPlaceholderText(QStringLiteral("Transaction hash (TxID)"));
-    hash_field_->setMinimumHeight(48);
-    hash_field_->setFont(screen_kit::pixel_font(16));
+    screen_kit::set_min_height(hash_field_, 48, true);
+    screen_kit::set_font(hash_field_, 16);
     column->addWidget(hash_field_);
     QPushButton *submit = screen_kit::action_button(
         QStringLiteral("submit_button"),

@@ -29,8 +29,8 @@ QLineEdit *read_only_field(const QString &name, const QString &text, int pixels,
     field->setReadOnly(true);
     field->setText(text);
     field->setCursorPosition(0);
-    field->setFont(screen_kit::pixel_font(pixels, pixels > 20));
-    field->setMinimumHeight(pixels > 20 ? 56 : 48);
+    screen_kit::set_font(field, pixels, pixels > 20);
+    screen_kit::set_min_height(field, pixels > 20 ? 56 : 48, true);
     return field;
 }
 

@@ -45,8 +45,8 @@ const QColor &CRYPTO_GREEN = GlobalTheme::COLOR_STATUS_GREEN;
 QPushButton *cyan_button(const QString &name, const QString &caption, QWidget *parent) {
     QPushButton *button =
         screen_kit::tile_button(name, caption, GlobalTheme::COLOR_TILE, GlobalTheme::COLOR_CYAN, parent);
-    button->setFont(screen_kit::pixel_font(22, true));
-    button->setMinimumHeight(60);
+    screen_kit::set_font(button, 22, true);
+    screen_kit::set_min_height(button, 60, true);
     return button;
 }
 
@@ -67,8 +67,12 @@ protected:
 
 void clear_layout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Later, for the picker may be the sender of what clears it; gone
+        // from view now, so nothing old lies under what replaces it.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             clear_layout(inner);
         delete item;
@@ -107,15 +111,14 @@ void DepositPage::_build() {
     decoration_->lower();
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 24, 18, 18);
-    layout->setSpacing(12);
+    screen_kit::set_margins(layout, {18, 24, 18, 18}, 12);
     layout->addWidget(screen_kit::screen_title(QStringLiteral("💰 DEPOSIT"), this));
 
     amount_field_ = screen_kit::themed_field(QStringLiteral("amount_field"), this);
     amount_field_->setPlaceholderText(QStringLiteral("Amount (coins)"));
     amount_field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_field_->setMinimumHeight(54);
-    amount_field_->setFont(screen_kit::pixel_font(22));
+    screen_kit::set_min_height(amount_field_, 54, true);
+    screen_kit::set_font(amount_field_, 22);
     layout->addWidget(amount_field_);
 
     scroll_ = new ScrollingList(QStringLiteral("deposit_scroll"), QStringLiteral("deposit_column"), QMargins(2, 2, 6, 2),
@@ -123,8 +126,7 @@ void DepositPage::_build() {
     methods_area_ = new QWidget(scroll_->list());
     methods_area_->setObjectName(QStringLiteral("methods_area"));
     methods_column_ = new QVBoxLayout(methods_area_);
-    methods_column_->setContentsMargins(0, 0, 0, 0);
-    methods_column_->setSpacing(10);
+    screen_kit::set_margins(methods_column_, {}, 10);
     scroll_->add(methods_area_);
     scroll_->add(screen_kit::text_label(QStringLiteral("history_title"),
                                         {20, true, GlobalTheme::COLOR_TITLE_GOLD, {}, true}, scroll_->list(),
@@ -132,13 +134,12 @@ void DepositPage::_build() {
     history_box_ = new QWidget(scroll_->list());
     history_box_->setObjectName(QStringLiteral("history_list"));
     history_column_ = new QVBoxLayout(history_box_);
-    history_column_->setContentsMargins(0, 0, 0, 0);
-    history_column_->setSpacing(8);
+    screen_kit::set_margins(history_column_, {}, 8);
     scroll_->add(history_box_);
     layout->addWidget(scroll_, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    screen_kit::set_margins(buttons, {}, 12);
     deposit_button_ = cyan_button(QStringLiteral("deposit_button"), _t(QStringLiteral("deposit_button"), QStringLiteral("Deposit")), this);
     back_button_ = cyan_button(QStringLiteral("back_button"), _t(QStringLiteral("back"), QStringLiteral("BACK")), this);
     connect(deposit_button_, &QPushButton::clicked, this, &DepositPage::_on_deposit_pressed);
@@ -153,6 +154,7 @@ void DepositPage::_set_methods_note(const QString &text, const QColor &colour) {
     choices_ = nullptr;
     methods_column_->addWidget(screen_kit::text_label(QStringLiteral("methods_note"), {18, false, colour, {}, true},
                                                       methods_area_, text));
+    scroll_->settle();
 }
 
 void DepositPage::load_deposit_methods() {
@@ -206,14 +208,14 @@ void DepositPage::display_methods() {
     selected_method_.clear();
 
     auto *location = new QHBoxLayout;
-    location->setSpacing(8);
+    screen_kit::set_margins(location, {}, 8);
     location->addWidget(screen_kit::text_label(QStringLiteral("location_label"),
                                                {18, true, GlobalTheme::COLOR_TEXT_WHITE, {}, false}, methods_area_,
                                                deposit_rules::location_text(detected_country_)));
     auto *picker = new QComboBox(methods_area_);
     picker->setObjectName(QStringLiteral("country_picker"));
-    picker->setFont(screen_kit::pixel_font(18));
-    picker->setMinimumHeight(48);
+    screen_kit::set_font(picker, 18);
+    screen_kit::set_min_height(picker, 48, true);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QList<deposit_rules::CountryChoice> &countries = deposit_rules::country_choices();
     for (const deposit_rules::CountryChoice &choice : countries)
@@ -249,6 +251,7 @@ void DepositPage::display_methods() {
         methods_column_->addWidget(screen_kit::text_label(
             QStringLiteral("no_methods_label"), {17, false, GREY, {}, true}, methods_area_,
             _t(QStringLiteral("no_payment_methods"), QStringLiteral("No external payment methods available"))));
+        scroll_->settle();
         return;
     }
     const QString range = _t(QStringLiteral("range"), QStringLiteral("Range:"));
@@ -268,6 +271,7 @@ void DepositPage::display_methods() {
         });
         methods_column_->addWidget(card);
     }
+    scroll_->settle();
 }
 
 void DepositPage::_choose(const QString &name) {
@@ -444,6 +448,7 @@ void DepositPage::_on_history(const ServiceReply &reply) {
         history_column_->addWidget(screen_kit::text_label(QStringLiteral("no_deposits_label"),
                                                           {18, false, GREY, Qt::AlignCenter, true}, history_box_,
                                                           _t(QStringLiteral("no_deposits"), QStringLiteral("No deposits yet"))));
+        scroll_->settle();
         return;
     }
     for (const QJsonValue &value : deposits) {
@@ -452,8 +457,9 @@ void DepositPage::_on_history(const ServiceReply &reply) {
         const deposit_rules::StatusLook look =
             deposit_rules::status_look(json_util::text(deposit.value(QStringLiteral("status"))));
         auto *card = new ListCard(QStringLiteral("deposit_card"), history_box_);
-        card->setMinimumHeight(0);
+        card->set_min_height(0);
         auto *top = new QHBoxLayout;
+        screen_kit::set_margins(top, {}, 6);
         QLabel *method = ListCard::line_label(QStringLiteral("method_label"), lines.method, GlobalTheme::COLOR_TEXT_WHITE,
                                               17, true, card);
         method->setWordWrap(true);
@@ -461,6 +467,7 @@ void DepositPage::_on_history(const ServiceReply &reply) {
         top->addWidget(ListCard::line_label(QStringLiteral("amount_label"), lines.amount, GlobalTheme::COLOR_GOLD, 18,
                                             true, card));
         auto *bottom = new QHBoxLayout;
+        screen_kit::set_margins(bottom, {}, 6);
         const QString status_text = look.key.isEmpty() ? look.fallback : _t(look.key, look.fallback);
         QLabel *status = ListCard::line_label(QStringLiteral("status_label"), look.sign + status_text, look.colour, 16,
                                               true, card);
@@ -472,6 +479,7 @@ void DepositPage::_on_history(const ServiceReply &reply) {
         card->column()->addLayout(bottom);
         history_column_->addWidget(card);
     }
+    scroll_->settle();
 }
 
 void DepositPage::request_personal_address(const DepositMethod &method) {

@@ -35,12 +35,11 @@ HistoryPage::HistoryPage(AppContext &context, QWidget *parent) : ScreenBase(cont
 void HistoryPage::_build() {
     GlobalTranslations &texts = context_.translations;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 24, 16, 16);
-    layout->setSpacing(10);
+    screen_kit::set_margins(layout, {16, 24, 16, 16}, 10);
 
-    QLabel *title = screen_kit::screen_title(QStringLiteral("☰ Transaction History"), this);
-    title->setFont(screen_kit::pixel_font(28, true));
-    title->setWordWrap(true);
+    QLabel *title = screen_kit::text_label(QStringLiteral("title"),
+                                           {28, true, GlobalTheme::COLOR_TITLE_GOLD, Qt::AlignCenter, true}, this,
+                                           QStringLiteral("☰ Transaction History"));
     layout->addWidget(title);
 
     // Until the reply comes the lines say that the figure is not known yet.
@@ -61,7 +60,7 @@ void HistoryPage::_build() {
     layout->addWidget(list_, 1);
 
     QPushButton *back = make_back_button(screen_ids::HOME);
-    back->setMinimumHeight(56);
+    screen_kit::set_min_height(back, 56, true);
     layout->addWidget(back);
 }
 
@@ -102,20 +101,22 @@ void HistoryPage::_rebuild_list() {
             context_.translations.t(QStringLiteral("no_transactions"), QStringLiteral("No transactions yet"))));
         return;
     }
-    for (const QJsonValue &value : transactions) {
-        list_->add(_make_item(HistoryItem::from_record(value.toObject(), context_.translations)));
-    }
+    // A long history shows its first cards at once and makes the rest on
+    // the next turns.
+    list_->fill(int(transactions.size()), [this](int index) {
+        return _make_item(HistoryItem::from_record(transactions.at(index).toObject(), context_.translations));
+    });
 }
 
 QWidget *HistoryPage::_make_item(const HistoryItem &item) {
     auto *card = new ListCard(QStringLiteral("history_item"), list_->list());
-    card->setMinimumHeight(0);
+    card->set_min_height(0);
     card->set_tint(wallet_ink::background(item.tone));
+    card->set_padding({12, 10, 12, 10});
     QVBoxLayout *column = card->column();
-    column->setContentsMargins(12, 10, 12, 10);
 
     auto *top = new QHBoxLayout;
-    top->setSpacing(8);
+    screen_kit::set_margins(top, {}, 8);
     if (!item.icon.isEmpty()) {
         QLabel *icon = ListCard::line_label(QStringLiteral("item_icon"), item.icon, GlobalTheme::COLOR_TEXT_WHITE, 18,
                                             true, card);
@@ -133,6 +134,7 @@ QWidget *HistoryPage::_make_item(const HistoryItem &item) {
     card->add_line(QStringLiteral("item_description"), item.description, GlobalTheme::COLOR_TEXT_WHITE, 16, false);
 
     auto *bottom = new QHBoxLayout;
+    screen_kit::set_margins(bottom, {}, 6);
     QLabel *date = ListCard::line_label(QStringLiteral("item_date"), QStringLiteral("📅 ") + item.date,
                                         GlobalTheme::COLOR_TEXT_LIGHT, 15, false, card);
     date->setWordWrap(false);

@@ -53,12 +53,11 @@ WithdrawPage::WithdrawPage(AppContext &context, QWidget *parent) : ScreenBase(co
 void WithdrawPage::_build() {
     GlobalTranslations &texts = context_.translations;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 24, 16, 16);
-    layout->setSpacing(10);
+    screen_kit::set_margins(layout, {16, 24, 16, 16}, 10);
 
-    QLabel *title = screen_kit::screen_title(QStringLiteral("↓ Withdraw Balance"), this);
-    title->setFont(screen_kit::pixel_font(28, true));
-    title->setWordWrap(true);
+    QLabel *title = screen_kit::text_label(QStringLiteral("title"),
+                                           {28, true, GlobalTheme::COLOR_TITLE_GOLD, Qt::AlignCenter, true}, this,
+                                           QStringLiteral("↓ Withdraw Balance"));
     layout->addWidget(title);
 
     // The form and the list scroll as one, so the small phone shows all
@@ -75,20 +74,19 @@ void WithdrawPage::_build() {
     methods_area_ = new QWidget(column);
     methods_area_->setObjectName(QStringLiteral("methods_area"));
     methods_column_ = new QVBoxLayout(methods_area_);
-    methods_column_->setContentsMargins(0, 0, 0, 0);
-    methods_column_->setSpacing(8);
+    screen_kit::set_margins(methods_column_, {}, 8);
     scroll_->add(methods_area_);
 
     amount_field_ = screen_kit::themed_field(QStringLiteral("amount_field"), column);
     amount_field_->setPlaceholderText(texts.t(QStringLiteral("enter_amount"), QStringLiteral("Enter amount")));
     amount_field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount_field_->setMinimumHeight(FIELD_HEIGHT);
+    screen_kit::set_min_height(amount_field_, FIELD_HEIGHT, true);
     scroll_->add(amount_field_);
 
     phone_field_ = screen_kit::themed_field(QStringLiteral("phone_field"), column);
     phone_field_->setPlaceholderText(texts.t(QStringLiteral("phone_number"), QStringLiteral("Phone number")));
     phone_field_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    phone_field_->setMinimumHeight(FIELD_HEIGHT);
+    screen_kit::set_min_height(phone_field_, FIELD_HEIGHT, true);
     scroll_->add(phone_field_);
 
     withdraw_button_ = screen_kit::themed_button(QStringLiteral("withdraw_button"), QStringLiteral("💸 WITHDRAW"),
@@ -98,7 +96,7 @@ void WithdrawPage::_build() {
 
 
     QPushButton *back = make_back_button(screen_ids::HOME);
-    back->setMinimumHeight(56);
+    screen_kit::set_min_height(back, 56, true);
     layout->addWidget(back);
 }
 
@@ -142,19 +140,14 @@ void WithdrawPage::_rebuild_methods() {
             methods_area_);
         button->setObjectName(QStringLiteral("method_button"));
         button->setProperty("method_id", id);
-        button->setFont(screen_kit::pixel_font(METHOD_FONT, true));
-        button->setMinimumHeight(METHOD_HEIGHT);
+        screen_kit::set_font(button, METHOD_FONT, true);
+        screen_kit::set_min_height(button, METHOD_HEIGHT, true);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, id, name] { _choose(id, name); });
         methods_column_->addWidget(button);
         method_buttons_.append(button);
     }
-    // The area is a block in the scrolling column, which lays it out by
-    // its minimum: it must hold all its buttons.
-    methods_area_->setMinimumHeight(method_buttons_.isEmpty()
-                                        ? 0
-                                        : int(method_buttons_.size()) * METHOD_HEIGHT +
-                                              int(method_buttons_.size() - 1) * methods_column_->spacing());
+    scroll_->settle();
     _paint_choice();
 }
 
@@ -269,15 +262,17 @@ void WithdrawPage::_rebuild_list() {
     for (QWidget *widget : list_widgets_) {
         scroll_->add(widget);
     }
+    scroll_->settle();
 }
 
 QWidget *WithdrawPage::_make_item(const WithdrawalItem &item) {
     auto *card = new ListCard(QStringLiteral("withdrawal_item"), scroll_->list());
-    card->setMinimumHeight(0);
+    card->set_min_height(0);
+    card->set_padding({12, 10, 12, 10});
     QVBoxLayout *column = card->column();
-    column->setContentsMargins(12, 10, 12, 10);
 
     auto *top = new QHBoxLayout;
+    screen_kit::set_margins(top, {}, 6);
     top->addWidget(ListCard::line_label(QStringLiteral("item_method"), item.method_line, GlobalTheme::COLOR_TEXT_WHITE,
                                         16, true, card),
                    1);
@@ -296,6 +291,7 @@ QWidget *WithdrawPage::_make_item(const WithdrawalItem &item) {
         ->setWordWrap(false);
 
     auto *bottom = new QHBoxLayout;
+    screen_kit::set_margins(bottom, {}, 6);
     QLabel *status = ListCard::line_label(QStringLiteral("item_status"), item.status_text,
                                           wallet_ink::colour(item.status_ink), 16, true, card);
     status->setWordWrap(false);
@@ -303,9 +299,11 @@ QWidget *WithdrawPage::_make_item(const WithdrawalItem &item) {
     if (item.can_cancel) {
         auto *cancel = new QPushButton(context_.translations.t(QStringLiteral("cancel"), QStringLiteral("CANCEL")), card);
         cancel->setObjectName(QStringLiteral("cancel_button"));
-        cancel->setFont(screen_kit::pixel_font(16, true));
+        screen_kit::set_font(cancel, 16, true);
         // Taps need 44 px; the list's 30 would be missed on a phone.
-        cancel->setMinimumSize(80, 44);
+        screen_kit::follow_scale(cancel, [cancel](const ScreenScale &scale) {
+            cancel->setMinimumSize(scale.px(80), scale.touch_px(44));
+        });
         screen_kit::apply_filled_look(cancel, GlobalTheme::COLOR_CANCEL, 8);
         const qint64 id = item.id;
         connect(cancel, &QPushButton::clicked, this, [this, id, cancel] { _cancel(id, cancel); });

@@ -33,4 +33,5 @@ private:
     QLabel *title_ = nullptr;
     QLabel *detail_ = nullptr;
     QColor accent_;
+    int min_height_ = 0;
 };

@@ -17,8 +17,8 @@ class QVBoxLayout;
 class OverlayDialog : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int MIN_PANEL_WIDTH = 320;
-    static constexpr int MAX_PANEL_WIDTH = 520;
+    static constexpr int MIN_PANEL_WIDTH = 320;  // window pixels, where the room allows
+    static constexpr int MAX_PANEL_WIDTH = 520;  // design pixels
 
     OverlayDialog(const QString &name, const QString &title, QWidget *host);
 

@@ -3,6 +3,7 @@
 #include "widgets/screen_kit.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
@@ -16,6 +17,22 @@ constexpr int MORE_BUDGET_MS = 6;
 // The first turn makes what fills the view, and never more than this time
 // unless the view is still empty.
 constexpr int FIRST_BUDGET_MS = 12;
+
+// Lays out what is inside `widget` now, the innermost first, so that each
+// box tells the one around it its new size.
+void lay_out_now(QWidget *widget) {
+    for (QObject *child : widget->children()) {
+        if (child->isWidgetType()) {
+            auto *inner = static_cast<QWidget *>(child);
+            if (!inner->isWindow() && !inner->isHidden()) {
+                lay_out_now(inner);
+            }
+        }
+    }
+    if (QLayout *layout = widget->layout()) {
+        layout->activate();
+    }
+}
 }  // namespace
 
 ScrollingList::ScrollingList(const QString &name, const QString &list_name, const QMargins &margins, int spacing,
@@ -54,6 +71,7 @@ void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
     const int view = viewport()->height();
     int made_height = 0;
     bool made_any = false;
+    const int first_made = item_count();
     while (pending_next_ < pending_count_) {
         if (made_any && ((until_view_full && made_height > view) || clock.elapsed() > budget_ms)) {
             break;
@@ -68,7 +86,7 @@ void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
             made_height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
         }
     }
-    settle();
+    _settle(first_made);
     if (pending_next_ < pending_count_) {
         more_->start();
         return;
@@ -81,16 +99,25 @@ void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
     }
 }
 
-void ScrollingList::settle() {
+void ScrollingList::settle() { _settle(0); }
+
+void ScrollingList::_settle(int from) {
     if (!list_->isVisible()) {
         return;  // shown with its items, and laid out then
     }
     // An item put into a column on display is shown by its layout on the
-    // next turn; shown now, the column has its height at once.
-    for (int i = 0; i < column_->count(); ++i) {
+    // next turn; shown now, and laid out inside, the column has its height
+    // at once.
+    for (int i = from; i < item_count(); ++i) {
         QWidget *item = column_->itemAt(i)->widget();
-        if (item && item->isHidden() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        if (!item) {
+            continue;
+        }
+        if (item->isHidden() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
             item->show();
+        }
+        if (!item->isHidden()) {
+            lay_out_now(item);
         }
     }
     column_->activate();

@@ -48,6 +48,8 @@ signals:
 
 private:
     void _make_more(int budget_ms, bool until_view_full);
+    // settle() for the items from index `from` on.
+    void _settle(int from);
 
     QWidget *list_ = nullptr;
     QVBoxLayout *column_ = nullptr;

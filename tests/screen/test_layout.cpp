@@ -626,23 +626,22 @@ const QList<Scene> SCENES{
          panel->move(0, 0);
          return panel;
      }},
-    {"withdraw", open_withdraw, {SMALL}},
+    {"withdraw", open_withdraw},
     {"withdraw: message",
      [](LayoutStage &s) -> QWidget * {
          QWidget *screen = open_withdraw(s);
          return screen ? s.click_for(screen, "withdraw_button", "withdraw_message") : nullptr;
      }},
-    {"history", open_history, {SMALL}},
+    {"history", open_history},
     {"ranking", [](LayoutStage &s) { return open_ranking(s, true); }},
     {"ranking: no tournament", [](LayoutStage &s) { return open_ranking(s, false); }, {}},
-    {"deposit", open_deposit, {SMALL, COMMON, OPENING}},
+    {"deposit", open_deposit},
     {"deposit: personal address",
      [](LayoutStage &s) { return deposit_dialog(s, "crypto_address", "", false, "crypto_address_dialog"); }},
     {"deposit: exact amount",
      [](LayoutStage &s) { return deposit_dialog(s, "crypto_exact", "250", true, "crypto_payment_dialog"); }},
     {"deposit: transaction hash",
-     [](LayoutStage &s) { return deposit_dialog(s, "crypto_hash", "250", true, "crypto_hash_dialog"); },
-     {LARGE}},
+     [](LayoutStage &s) { return deposit_dialog(s, "crypto_hash", "250", true, "crypto_hash_dialog"); }},
 };
 
 const Scene *find_scene(const QString &name) {
