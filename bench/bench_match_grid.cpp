@@ -1,20 +1,34 @@
-// The head-to-head board's repaint after one move, in process and
-// offscreen in a phone-sized scroll area: the painted grid beside a grid of
-// 2500 styled push buttons, rounds alternating between the two. The
-// buttons are timed twice: restyling only the two buttons the move
-// changes (the new cell takes its symbol and the gold highlight, the old
-// highlight goes back to plain; the strongest a button grid can do), and
-// restyling every cell from the board as a plain redraw does. A move is
-// timed from the change to the end of the repaint it asks for.
+// The head-to-head screen's costs, in process and offscreen at phone size:
+//   - one move's repaint on the painted grid beside a literal grid of 2500
+//     styled push buttons redrawn for the same move as the board's redraw
+//     does it: every cell's text set from the board and every cell
+//     restyled, the last move gold and all others plain. Beside them, the
+//     strongest a button grid can do: restyling only the two buttons the
+//     move changes. Rounds alternate between the boards; a move is timed
+//     from the change to the end of the repaint it asks for;
+//   - check_win over a crowded board that holds no five (every cell is
+//     looked at);
+//   - the match screen polling a scripted service on loopback: each poll
+//     reply holds the board with one opponent cell more, timed from the
+//     moment the service hands the reply over to the end of the grid's
+//     paint that shows the cell.
 #include "bench_support.h"
+#include "match/match_cells.h"
+#include "match/win_rule.h"
+#include "screen/play_page.h"
+#include "screen/screen_ids.h"
 #include "widgets/match_grid.h"
 #include "widgets/match_grid_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -54,8 +68,8 @@ public:
         if (previous >= 0)
             buttons_[size_t(previous)]->setStyleSheet(PLAIN);
     }
-    // The redraw as a button grid does it when it restyles every cell from
-    // the board, the highlighted one gold and all others plain.
+    // The board's redraw: every cell's text from the board, the highlighted
+    // one gold and all others plain.
     void redraw_all(const std::vector<QString> &board, int last) {
         for (int i = 0; i < GRID * GRID; ++i) {
             buttons_[size_t(i)]->setText(board[size_t(i)]);
@@ -85,6 +99,156 @@ double timed(Change change) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Every cell taken: runs of four X and four O across, shifted by a block
+// on each row, so that no line of five forms in any direction (down and
+// along the diagonals no run is longer than two).
+match_cells::Board crowded_board() {
+    match_cells::Board board = match_cells::empty_board();
+    for (int row = 0; row < GRID; ++row)
+        for (int col = 0; col < GRID; ++col)
+            board[size_t(row * GRID + col)] = (col / 4 + row) % 2 ? QStringLiteral("O") : QStringLiteral("X");
+    return board;
+}
+
+// Medians of check_win over the crowded board, in microseconds.
+double check_win_us(int rounds, int *wins) {
+    const match_cells::Board board = crowded_board();
+    std::vector<double> us;
+    QElapsedTimer timer;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        const bool win = win_rule::check_win(board, i % 2 ? QStringLiteral("O") : QStringLiteral("X"));
+        us.push_back(double(timer.nsecsElapsed()) / 1e3);
+        *wins += win ? 1 : 0;
+    }
+    return median(us);
+}
+
+// The match screen in polling mode against the scripted service.
+class PollToPaint : public QObject {
+public:
+    static constexpr qint64 GAME_ID = 41;
+    static constexpr qint64 ME = 7;
+    static constexpr qint64 OPPONENT = 9;
+
+    explicit PollToPaint(int samples) : wanted_(samples) {
+        // Opponent cells in the block around the centre, which the grid
+        // shows when it opens; when the block is full the board starts over.
+        const int centre = GRID / 2;
+        for (int row = centre - 3; row <= centre + 3; ++row)
+            for (int col = centre - 3; col <= centre + 3; ++col)
+                cells_.push_back(row * GRID + col);
+        board_.assign(size_t(GRID * GRID), 0);
+    }
+
+    bool run(AppFixture &f) {
+        if (!f.ok()) {
+            std::fprintf(stderr, "could not start the scripted service\n");
+            return false;
+        }
+        f.service.route("GET", "/api/v1/games/" + QByteArray::number(GAME_ID),
+                        [this](const FakeRequest &) { return reply(); });
+        f.service.route("GET", "/api/v1/users/" + QByteArray::number(OPPONENT),
+                        FakeReply::json(QJsonObject{{QStringLiteral("success"), true},
+                                                    {QStringLiteral("user"),
+                                                     QJsonObject{{QStringLiteral("email"), QStringLiteral("ana@tovi.test")}}}}));
+        f.registry.add(screen_ids::MATCH, [](AppContext &context) -> QWidget * {
+            PlayPage::Options options;
+            options.room_delay_ms = 1;
+            options.poll_ms = 40;
+            return new PlayPage(context, options);
+        });
+        f.sign_in(QJsonObject{{QStringLiteral("id"), ME}, {QStringLiteral("played_balance"), 50}});
+        f.session->set_session_meta(QStringLiteral("current_game_id"), GAME_ID);
+        f.session->set_session_meta(QStringLiteral("player_number"), 1);
+        f.window->resize(412, 915);
+        f.window->show();
+        if (!QTest::qWaitForWindowExposed(f.window.get()))
+            return false;
+        page_ = qobject_cast<PlayPage *>(f.open(QStringLiteral("screen/playPage")));
+        if (!page_ || !QTest::qWaitFor([this] { return page_->state().markers.game_fully_loaded && page_->polling_on() &&
+                                                      !page_->graphicsEffect(); },
+                                       20'000))
+            return false;
+        page_->grid()->installEventFilter(this);
+        measuring_ = true;
+        QEventLoop loop;
+        done_ = [&loop] { loop.quit(); };
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        loop.exec();
+        page_->grid()->removeEventFilter(this);
+        return int(samples_ms_.size()) >= wanted_;
+    }
+
+    const std::vector<double> &samples_ms() const { return samples_ms_; }
+    int unpainted() const { return unpainted_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || pending_ < 0 || page_->grid()->cell(pending_) != QStringLiteral("O"))
+            return false;
+        // The paint itself, here, so that its end is what is timed.
+        static_cast<QObject *>(page_->grid())->event(event);
+        samples_ms_.push_back(double(clock_.nsecsElapsed() - sent_ns_) / 1e6);
+        pending_ = -1;
+        if (int(samples_ms_.size()) >= wanted_ && done_)
+            done_();
+        (void)watched;
+        return true;
+    }
+
+private:
+    FakeReply reply() {
+        bool grew = false;
+        if (measuring_) {
+            if (pending_ >= 0)
+                ++unpainted_;  // the last cell never reached a paint
+            if (next_ == cells_.size()) {
+                board_.assign(size_t(GRID * GRID), 0);
+                next_ = 0;
+            } else {
+                board_[size_t(cells_[next_])] = 1;
+                pending_ = cells_[next_++];
+                grew = true;
+            }
+        }
+        QJsonArray cells;
+        for (const int cell : board_)
+            cells.append(cell);
+        const FakeReply answer = FakeReply::json(QJsonObject{
+            {QStringLiteral("success"), true},
+            {QStringLiteral("game"),
+             QJsonObject{{QStringLiteral("id"), GAME_ID},
+                         {QStringLiteral("player1_id"), ME},
+                         {QStringLiteral("player2_id"), OPPONENT},
+                         {QStringLiteral("current_turn_user_id"), ME},
+                         {QStringLiteral("board_state"), cells},
+                         {QStringLiteral("status"), QStringLiteral("in_progress")},
+                         {QStringLiteral("winner_id"), QJsonValue()},
+                         {QStringLiteral("draw_offer_pending"), false},
+                         {QStringLiteral("draw_offer_from"), QJsonValue()}}}});
+        if (grew) {
+            if (!clock_.isValid())
+                clock_.start();
+            sent_ns_ = clock_.nsecsElapsed();
+        }
+        return answer;
+    }
+
+    int wanted_;
+    std::vector<int> cells_;
+    std::vector<int> board_;
+    size_t next_ = 0;
+    int pending_ = -1;
+    bool measuring_ = false;
+    QElapsedTimer clock_;
+    qint64 sent_ns_ = 0;
+    std::vector<double> samples_ms_;
+    int unpainted_ = 0;
+    PlayPage *page_ = nullptr;
+    std::function<void()> done_;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -105,7 +269,10 @@ int main(int argc, char **argv) {
     for (int i = 0; i < moves; ++i)
         cells.push_back(centre + (i % 7) - 3 + ((i / 7) % 7 - 3) * GRID);
 
-    std::vector<double> grid_ms, button_ms;
+    // Every cell restyled per move is slow, so it has fewer rounds.
+    const int full_every = 20;
+    std::vector<QString> board(size_t(GRID * GRID));
+    std::vector<double> grid_ms, two_cell_ms, full_ms;
     int previous = -1;
     int painted_cells = 0;
     for (int i = 0; i < moves; ++i) {
@@ -116,24 +283,34 @@ int main(int argc, char **argv) {
             painted.grid()->set_last_move(cell);
         }));
         painted_cells = painted.grid()->cells_painted();
-        button_ms.push_back(timed([&] { buttons.move(cell, symbol, previous); }));
+        board[size_t(cell)] = symbol;
+        if (i % full_every == 0) {
+            full_ms.push_back(timed([&] { buttons.redraw_all(board, cell); }));
+        } else {
+            two_cell_ms.push_back(timed([&] { buttons.move(cell, symbol, previous); }));
+        }
         previous = cell;
     }
-    // Every cell restyled per move is slow, so fewer rounds of it.
-    std::vector<QString> board(size_t(GRID * GRID));
-    std::vector<double> full_ms;
-    const int full_rounds = std::max(5, moves / 20);
-    for (int i = 0; i < full_rounds; ++i) {
-        const int cell = cells[size_t(i)];
-        board[size_t(cell)] = i % 2 ? QStringLiteral("O") : QStringLiteral("X");
-        full_ms.push_back(timed([&] { buttons.redraw_all(board, cell); }));
-    }
     const double grid = median(grid_ms);
-    const double literal = median(button_ms);
     const double full = median(full_ms);
-    std::printf("moves=%d cells_repainted_per_move=%d full_redraw_rounds=%d\n", moves, painted_cells, full_rounds);
-    std::printf("buttons_full_redraw_ms=%.3f grid_vs_full_redraw=%.0f\n", full, grid > 0.0 ? full / grid : 0.0);
-    std::printf("grid_move_repaint_ms=%.4f buttons_move_repaint_ms=%.4f grid_vs_buttons=%.1f\n", grid, literal,
-                grid > 0.0 ? literal / grid : 0.0);
+    const double two_cells = median(two_cell_ms);
+
+    int wins = 0;
+    const double check_win = check_win_us(std::max(200, moves), &wins);
+
+    AppFixture fixture;
+    PollToPaint poll(std::max(30, moves / 3));
+    const bool polled = poll.run(fixture);
+    const double poll_to_paint = median(poll.samples_ms());
+
+    std::printf("moves=%d cells_repainted_per_move=%d full_redraw_rounds=%zu\n", moves, painted_cells, full_ms.size());
+    std::printf("buttons_two_cell_repaint_ms=%.4f grid_vs_two_cell=%.1f\n", two_cells,
+                grid > 0.0 ? two_cells / grid : 0.0);
+    std::printf("check_win_board=crowded_no_five wins=%d poll_samples=%zu poll_unpainted=%d poll_p90_ms=%.3f%s\n", wins,
+                poll.samples_ms().size(), poll.unpainted(), percentile(poll.samples_ms(), 0.9),
+                polled ? "" : " poll_incomplete=1");
+    std::printf("grid_move_repaint_ms=%.4f buttons_move_repaint_ms=%.3f grid_vs_buttons=%.0f check_win_us=%.1f "
+                "poll_to_paint_ms=%.3f\n",
+                grid, full, grid > 0.0 ? full / grid : 0.0, check_win, poll_to_paint);
     return 0;
 }

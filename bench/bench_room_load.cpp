@@ -73,7 +73,7 @@ struct Options {
     double think_ms = 100;
     int min_moves = 20;  // X's moves before the winning one
     int max_moves = 60;
-    double status_poll_ms = 100;
+    double status_poll_ms = 800;  // as the matchmaking screen asks
 };
 
 int planned_cell(int seat, int k) {
