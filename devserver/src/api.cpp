@@ -34,6 +34,11 @@ HttpResponseData json_response(int status, const QJsonObject &object) {
     return response;
 }
 
+// What is said instead of an answer whose commit the disk did not take.
+HttpResponseData not_durable() {
+    return json_response(503, {{"success", false}, {"message", "Service unavailable"}});
+}
+
 }  // namespace
 
 Api::Api(Database &db, Accounts &accounts, Games &games, Notices &notices,
@@ -41,6 +46,23 @@ Api::Api(Database &db, Accounts &accounts, Games &games, Notices &notices,
     : db_(db), accounts_(accounts), games_(games), notices_(notices), settings_(settings) {}
 
 HttpResponseData Api::handle(const HttpRequestData &request) {
+    HttpResponseData response = answer(request);
+    try {
+        db_.sync_to(ticket_);
+    } catch (const ServiceFault &) {
+        return not_durable();
+    }
+    return response;
+}
+
+void Api::respond_when_synced(quint64 ticket, HttpResponseData response, HttpResponder respond) {
+    db_.when_synced(ticket, [response = std::move(response), respond = std::move(respond)](bool durable) {
+        respond(durable ? response : not_durable());
+    });
+}
+
+HttpResponseData Api::answer(const HttpRequestData &request) {
+    ticket_ = 0;
     QElapsedTimer timer;
     if (settings_.verbose)
         timer.start();
@@ -87,7 +109,8 @@ void Api::handle(const HttpRequestData &request, HttpResponder respond) {
     const bool registration = path == QLatin1String("register");
     const bool change = path == QLatin1String("users/change-password");
     if (!workers_ || request.upgrade || request.method != "POST" || !(login || registration || change)) {
-        respond(handle(request));
+        HttpResponseData response = answer(request);
+        respond_when_synced(ticket_, std::move(response), std::move(respond));
         return;
     }
     QElapsedTimer timer;
@@ -107,7 +130,7 @@ void Api::handle(const HttpRequestData &request, HttpResponder respond) {
         return step->reply ? json_response(step->status, *step->reply) : HttpResponseData{};
     });
     if (!begun || step->reply || !first.body.isEmpty()) {
-        respond(first);
+        respond_when_synced(ticket_, first, std::move(respond));
         return;
     }
     HttpRequestData line;
@@ -123,23 +146,35 @@ void Api::handle(const HttpRequestData &request, HttpResponder respond) {
                       if (settings_.verbose)
                           qInfo("%s %s -> %d (%.2f ms)", line.method.constData(), qPrintable(line.path),
                                 response.status, static_cast<double>(timer.nsecsElapsed()) / 1e6);
-                      respond(response);
+                      respond_when_synced(ticket_, response, respond);
                   });
 }
 
 HttpResponseData Api::in_transaction(const HttpRequestData &request,
                                      const std::function<HttpResponseData()> &work) {
+    // The answer waits for the commit it depends on: its own, or the last
+    // one it could have read. One given from cached seats alone depends on
+    // the commits that wrote those; any other, to be safe, on every commit
+    // so far.
+    const auto depends_on = [this] {
+        if (db_.ticket() != 0)
+            return db_.ticket();
+        return games_.memory_ticket().value_or(db_.last_commit());
+    };
     try {
         Transaction transaction(db_);
         HttpResponseData response = work();
-        transaction.commit();
+        transaction.commit_grouped();
         games_.transaction_committed();
+        ticket_ = depends_on();
         return response;
     } catch (const ApiError &error) {
         games_.transaction_rolled_back();
+        ticket_ = depends_on();
         return json_response(error.status, {{"success", false}, {"message", error.message}});
     } catch (const std::exception &fault) {
         games_.transaction_rolled_back();
+        ticket_ = depends_on();
         qWarning("service fault on %s %s: %s", request.method.constData(), qPrintable(request.path),
                  fault.what());
         return json_response(500, {{"success", false}, {"message", "Service error"}});

@@ -42,10 +42,13 @@ public:
     void set_tournaments(Tournaments *tournaments) { tournaments_ = tournaments; }
     void set_deposits(Deposits *deposits) { deposits_ = deposits; }
 
+    // The answer, once what it tells is on disk (waited for here).
     HttpResponseData handle(const HttpRequestData &request);
-    // As above; a request with password work (sign-in, registration,
-    // password change) is answered later, its Argon2id work done by
-    // `workers` off the event loop.
+    // As above, but the answer is handed to `respond` once the log sync
+    // that covers it is done, while the event loop serves others. A request
+    // with password work (sign-in, registration, password change) is
+    // answered later still, its Argon2id work done by `workers` off the
+    // event loop.
     void handle(const HttpRequestData &request, HttpResponder respond);
     void set_password_workers(PasswordWorkers *workers) { workers_ = workers; }
 
@@ -57,6 +60,11 @@ public:
     void add_routes(Routes routes) { routes_.push_back(std::move(routes)); }
 
 private:
+    // Routes and works out the answer; sets ticket_ to the commit it must
+    // wait for.
+    HttpResponseData answer(const HttpRequestData &request);
+    // Hands `response` to `respond` once commit `ticket` is on disk.
+    void respond_when_synced(quint64 ticket, HttpResponseData response, HttpResponder respond);
     QByteArray dispatch(const HttpRequestData &request, const QStringList &parts, int *status);
     QJsonObject app_update(const QByteArray &query);
     QJsonObject version();
@@ -78,6 +86,7 @@ private:
     Tournaments *tournaments_ = nullptr;
     Deposits *deposits_ = nullptr;
     std::vector<Routes> routes_;
+    quint64 ticket_ = 0;
 };
 
 }  // namespace devserver

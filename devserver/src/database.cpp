@@ -1,16 +1,24 @@
 #include "database.h"
 
 #include "api_error.h"
+#include "log_syncer.h"
 
 #include <QAtomicInteger>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace devserver {
 
 namespace {
 
 QAtomicInteger<quint64> connection_counter;
+
+constexpr int CHECKPOINT_MS = 100;
 
 // Money columns carry CHECK constraints so that even a faulty statement
 // cannot drive a balance below zero: SQLite refuses it and the request's
@@ -247,14 +255,44 @@ Database::Database(const QString &path)
       connection_name_(QStringLiteral("tovi-devserver-%1").arg(++connection_counter)) {}
 
 Database::~Database() {
+    // Every commit written is on disk before the file closes, which folds
+    // the log back into it.
+    checkpointer_.reset();
+    syncer_.reset();
     statements_.clear();
+    if (file_backed_) {
+        // Closing copies the log into the file and removes it: that copy
+        // must be synced before the log goes.
+        try {
+            exec_plain(QStringLiteral("PRAGMA synchronous = FULL"));
+        } catch (const ServiceFault &fault) {
+            qWarning("closing the database: %s", fault.what());
+        }
+    }
     if (db_.isValid())
         db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection_name_);
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
 }
 
 bool Database::open(QString *error) {
+    if (path_ != QLatin1String(":memory:")) {
+        // The service is the file's only user while it runs (its caches
+        // hold what the file says): a second service, or a command that
+        // opens the file itself, is turned away.
+        const QByteArray lock_path = QFile::encodeName(path_) + ".lock";
+        lock_fd_ = ::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_fd_ < 0 || ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (error)
+                *error = QStringLiteral("the database is in use by another service or command");
+            if (lock_fd_ >= 0)
+                ::close(lock_fd_);
+            lock_fd_ = -1;
+            return false;
+        }
+    }
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
     db_.setDatabaseName(path_);
     if (!db_.open()) {
@@ -266,23 +304,36 @@ bool Database::open(QString *error) {
         exec_plain(QStringLiteral("PRAGMA foreign_keys = ON"));
         exec_plain(QStringLiteral("PRAGMA busy_timeout = 5000"));
         if (path_ != QLatin1String(":memory:")) {
-            // The service is the file's only user while it runs: holding
-            // the lock for good spares two file-lock calls and the shared
-            // WAL index per transaction. WAL with FULL sync: a commit is on
-            // disk before its answer goes out, so a power cut cannot take
-            // back a stake or a payout a player was told about. Moves do not
-            // commit one by one (boards in play are written every second),
-            // so the sync is paid by starts, results and accounts only.
-            exec_plain(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-            exec_plain(QStringLiteral("PRAGMA journal_mode = WAL"));
-            exec_plain(QStringLiteral("PRAGMA synchronous = FULL"));
-            // Checkpoints run from checkpoint() on a timer instead of inside
-            // whichever commit happens to fill the log, so no single move
-            // waits for one.
+            QSqlQuery mode(db_);
+            const bool wal = mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && mode.next() &&
+                             mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+            mode.finish();
+            // A commit is on disk before its answer goes out, so a power cut
+            // cannot take back a stake or a payout a player was told about.
+            // In WAL mode this connection only writes the log and a thread
+            // of its own syncs it (LogSyncer), one sync for all the commits
+            // written while the one before ran: the event loop goes on
+            // serving meanwhile, and each answer waits for the sync that
+            // covers what it says. So this connection syncs nothing itself
+            // (OFF), not even the log's header when the log starts over:
+            // that header goes to disk with the first sync after it, and the
+            // log only starts over once a checkpoint has copied it into the
+            // file and synced the file (Checkpointer, on a connection of
+            // its own). Without WAL, SQLite syncs every commit itself.
+            exec_plain(wal ? QStringLiteral("PRAGMA synchronous = OFF")
+                           : QStringLiteral("PRAGMA synchronous = FULL"));
+            if (wal) {
+                wal_sync_ = std::make_shared<WalFileSync>(QFile::encodeName(path_));
+                syncer_ = std::make_unique<LogSyncer>([sync = wal_sync_] { return (*sync)(); });
+            }
+            // Never inside whichever commit happens to fill the log, so no
+            // answer waits for a checkpoint.
             exec_plain(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-            file_backed_ = true;
+            file_backed_ = wal;
         }
         create_schema();
+        if (file_backed_)
+            checkpointer_ = std::make_unique<Checkpointer>(path_, CHECKPOINT_MS);
     } catch (const ServiceFault &fault) {
         if (error)
             *error = QString::fromUtf8(fault.what());
@@ -328,7 +379,12 @@ QSqlQuery &Database::run(const char *sql, std::initializer_list<QVariant> values
     if (wanted_ && !active_) {
         execute("BEGIN IMMEDIATE", {});
         active_ = true;
+        // From here on it may read what the last commit wrote.
+        ticket_ = committed_;
     }
+    // Anything but a query may change the file.
+    if (wanted_ && !wrote_ && qstrncmp(sql, "SELECT", 6) != 0)
+        wrote_ = true;
     return execute(sql, values);
 }
 
@@ -366,22 +422,41 @@ QVariant Database::scalar(const char *sql, std::initializer_list<QVariant> value
     return result;
 }
 
-void Database::checkpoint() {
-    if (!file_backed_ || wanted_)
-        return;
-    try {
-        run("PRAGMA wal_checkpoint(PASSIVE)").finish();
-    } catch (const ServiceFault &fault) {
-        qWarning("checkpoint failed: %s", fault.what());
-    }
-}
-
 qint64 Database::last_insert_id(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }
 
 void Database::begin() {
     if (wanted_)
         throw ServiceFault("nested transaction");
     wanted_ = true;
+    wrote_ = false;
+    ticket_ = 0;
+}
+
+void Database::when_synced(quint64 ticket, std::function<void(bool durable)> then) {
+    if (!syncer_ || ticket == 0) {
+        then(true);
+        return;
+    }
+    syncer_->when_synced(ticket, std::move(then));
+}
+
+void Database::sync_to(quint64 ticket) {
+    if (!syncer_ || ticket == 0)
+        return;
+    if (!syncer_->sync_now(ticket))
+        throw ServiceFault("the database log could not be synced to disk");
+}
+
+quint64 Database::sync_count() const { return syncer_ ? syncer_->sync_count() : 0; }
+
+int Database::answers_waiting() const { return syncer_ ? syncer_->waiting() : 0; }
+
+void Database::set_sync_function(std::function<bool()> sync) {
+    if (!syncer_)
+        return;
+    // The syncer that goes syncs what was written before it goes.
+    syncer_.reset();
+    syncer_ = std::make_unique<LogSyncer>(std::move(sync), committed_);
 }
 
 void Database::on_commit(std::function<void()> action) {
@@ -397,9 +472,15 @@ void Database::on_rollback(std::function<void()> action) {
 }
 
 void Database::commit() {
-    if (active_)
+    if (active_) {
         execute("COMMIT", {});
-    wanted_ = active_ = false;
+        if (wrote_) {
+            ticket_ = ++committed_;
+            if (syncer_)
+                syncer_->written(committed_);
+        }
+    }
+    wanted_ = active_ = wrote_ = false;
     rollback_actions_.clear();
     const std::vector<std::function<void()>> actions = std::move(commit_actions_);
     commit_actions_.clear();
@@ -409,7 +490,8 @@ void Database::commit() {
 
 void Database::rollback() {
     const bool active = active_;
-    wanted_ = active_ = false;
+    // The ticket stays what it read: a refusal may tell what it saw.
+    wanted_ = active_ = wrote_ = false;
     commit_actions_.clear();
     const std::vector<std::function<void()>> undo = std::move(rollback_actions_);
     rollback_actions_.clear();

@@ -68,8 +68,6 @@ DevService::DevService(ServiceSettings settings, Clock clock, QObject *parent)
     });
     sweep_timer_.setInterval(settings_.sweep_interval_ms);
     connect(&sweep_timer_, &QTimer::timeout, this, [this] { sweep(); });
-    checkpoint_timer_.setInterval(100);
-    connect(&checkpoint_timer_, &QTimer::timeout, this, [this] { db_->checkpoint(); });
     flush_timer_.setInterval(1000);
     connect(&flush_timer_, &QTimer::timeout, this, [this] { write_progress(true, false); });
     // Boards of matches go a slice at a time, each about a second after
@@ -183,7 +181,6 @@ bool DevService::start(QString *error) {
     }
     deposits_->set_public_url(base_url());
     sweep_timer_.start();
-    checkpoint_timer_.start();
     flush_timer_.start();
     match_flush_timer_.start();
     started_ = true;
@@ -247,7 +244,8 @@ void DevService::write_progress(bool games, bool every_match) {
             matches_->flush_progress();
         else
             matches_->flush_progress(Matches::BOARD_WRITE_MS, Matches::BOARDS_PER_WRITE);
-        transaction.commit();
+        // Nobody is told of it: on disk with the next sync of the log.
+        transaction.commit_grouped();
         games_->transaction_committed();
     } catch (const ServiceFault &fault) {
         games_->transaction_rolled_back();
@@ -259,10 +257,13 @@ int DevService::sweep() {
     matchmaking_->sweep();
     matches_->sweep();
     std::vector<qint64> due;
+    // The sweep's own commits are answers to nobody: they reach the disk
+    // with the next sync of the log, and whoever reads them later waits
+    // for that.
     try {
         Transaction transaction(*db_);
         due = games_->games_due();
-        transaction.commit();
+        transaction.commit_grouped();
         games_->transaction_committed();
     } catch (const ServiceFault &fault) {
         games_->transaction_rolled_back();
@@ -275,7 +276,7 @@ int DevService::sweep() {
         try {
             Transaction transaction(*db_);
             games_->sweep_game(game_id);
-            transaction.commit();
+            transaction.commit_grouped();
             games_->transaction_committed();
         } catch (const ServiceFault &fault) {
             games_->transaction_rolled_back();
@@ -286,7 +287,7 @@ int DevService::sweep() {
     try {
         Transaction transaction(*db_);
         tournaments_->advance();
-        transaction.commit();
+        transaction.commit_grouped();
     } catch (const ServiceFault &fault) {
         qWarning("tournament sweep failed: %s", fault.what());
     }

@@ -102,7 +102,6 @@ private:
     std::unique_ptr<PasswordWorkers> workers_;
     PayoutDeskServer *payout_desk_ = nullptr;
     QTimer sweep_timer_;
-    QTimer checkpoint_timer_;
     QTimer flush_timer_;
     QTimer match_flush_timer_;
     bool started_ = false;

@@ -150,14 +150,20 @@ std::optional<Games::Seat> Games::load_seat(qint64 game_id, int seat_number) {
     return seat;
 }
 
+void Games::note_read(quint64 seq) { read_seq_ = std::max(read_seq_.value_or(0), seq); }
+
 std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_id) {
     for (auto staged = staged_.rbegin(); staged != staged_.rend(); ++staged)
-        if (staged->game.id == game_id && staged->seat.user_id == user_id && !dropped_.contains(game_id))
+        if (staged->game.id == game_id && staged->seat.user_id == user_id && !dropped_.contains(game_id)) {
+            note_read(staged->seq);
             return {staged->game, staged->seat};
+        }
     if (!dropped_.contains(game_id)) {
         const auto cached = cache_.constFind(qMakePair(game_id, user_id));
-        if (cached != cache_.cend())
+        if (cached != cache_.cend()) {
+            note_read(cached->seq);
             return {cached->game, cached->seat};
+        }
     }
     QSqlQuery &query = db_.run("SELECT " GAME_COLUMNS ", " SEAT_COLUMNS " FROM game_players p "
                                "JOIN games g ON g.id = p.game_id WHERE p.game_id = ? AND p.user_id = ?",
@@ -167,7 +173,8 @@ std::pair<Games::Game, Games::Seat> Games::own_seat(qint64 user_id, qint64 game_
     Game game = read_game(query);
     Seat seat = read_seat(query, game);
     query.finish();
-    staged_.push_back(Cached{game, seat});
+    // Read from the file: as new as the last commit.
+    staged_.push_back(Cached{game, seat, false, db_.last_commit()});
     return {std::move(game), std::move(seat)};
 }
 
@@ -177,11 +184,13 @@ void Games::save_seat(const Game &game, const Seat &seat) {
             {seat.board.serialize(), history_text(seat.history), seat.moves, seat.undos,
              nullable(seat.started_ms), nullable(seat.finished_ms), nullable(seat.time_ms),
              seat.quit ? 1 : 0, seat.game_id, seat.seat});
-    staged_.push_back(Cached{game, seat, false});
+    // Its commit's number is known once it commits.
+    staged_.push_back(Cached{game, seat, false, 0});
 }
 
 void Games::save_progress(const Game &game, const Seat &seat) {
-    staged_.push_back(Cached{game, seat, true});
+    // Progress is not committed: it holds what the seat it came from held.
+    staged_.push_back(Cached{game, seat, true, read_seq_.value_or(0)});
 }
 
 void Games::write_progress(const Seat &seat) {
@@ -217,12 +226,18 @@ int Games::flush_progress() {
 }
 
 void Games::transaction_committed() {
+    // A transaction that wrote wrote every seat it staged (or left their
+    // rows as they were, which that commit also covers).
+    const quint64 ticket = db_.ticket();
     for (Cached &staged : staged_) {
         if (dropped_.contains(staged.game.id))
             continue;
+        staged.seq = std::max(staged.seq, ticket);
         const auto key = qMakePair(staged.game.id, staged.seat.user_id);
         cache_.insert(key, std::move(staged));
     }
+    memory_ticket_ = read_seq_;
+    read_seq_.reset();
     for (const auto &key : flushing_) {
         auto cached = cache_.find(key);
         if (cached != cache_.end())
@@ -238,6 +253,8 @@ void Games::transaction_committed() {
 }
 
 void Games::transaction_rolled_back() {
+    memory_ticket_ = read_seq_;
+    read_seq_.reset();
     staged_.clear();
     dropped_.clear();
     flushing_.clear();

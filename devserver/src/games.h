@@ -70,6 +70,10 @@ public:
     // seat cache only ever holds committed state.
     void transaction_committed();
     void transaction_rolled_back();
+    // For the answer of the transaction just ended: the last commit that
+    // wrote a cached seat it read (nullopt when it read none from memory).
+    // An answer given from memory alone waits for that commit only.
+    std::optional<quint64> memory_ticket() const { return memory_ticket_; }
     // Writes the progress of boards in play (see save_progress) to the
     // database; run in a transaction of its own, now and then and before
     // the service stops. Returns how many seats it wrote.
@@ -155,11 +159,15 @@ private:
         Game game;
         Seat seat;
         bool dirty = false;  // progress not yet in the database
+        quint64 seq = 0;     // the commit that last wrote what it holds
     };
+    void note_read(quint64 seq);
     QHash<QPair<qint64, qint64>, Cached> cache_;
     std::vector<Cached> staged_;
     QSet<qint64> dropped_;
     std::vector<QPair<qint64, qint64>> flushing_;
+    std::optional<quint64> read_seq_;
+    std::optional<quint64> memory_ticket_;
 
     FeeListener fee_listener_;
     Database &db_;

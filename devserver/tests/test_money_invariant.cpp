@@ -13,6 +13,7 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace devserver;
@@ -24,11 +25,20 @@ using namespace devserver::testing;
 class TestMoneyInvariant : public QObject {
     Q_OBJECT
 private slots:
+    void randomized_concurrent_run_data();
     void randomized_concurrent_run();
     void deposits_in_a_randomized_run();
 };
 
+void TestMoneyInvariant::randomized_concurrent_run_data() {
+    QTest::addColumn<bool>("in_file");
+    QTest::newRow("database in memory") << false;
+    // Commits synced in groups, answers held until theirs is on disk.
+    QTest::newRow("database in a file") << true;
+}
+
 void TestMoneyInvariant::randomized_concurrent_run() {
+    QFETCH(bool, in_file);
     constexpr int PLAYERS = 8;
     constexpr int ROUNDS = 40;
     constexpr int IN_FLIGHT = 16;
@@ -39,6 +49,9 @@ void TestMoneyInvariant::randomized_concurrent_run() {
     settings.practice_opponent_seconds = 20;
     settings.match_timeout_seconds = 60;
     settings.time_limit_seconds = 120;
+    QTemporaryDir dir;
+    if (in_file)
+        settings.db_path = dir.filePath(QStringLiteral("service.sqlite"));
     ServiceFixture f(settings);
     std::vector<QString> tokens;
     for (int i = 0; i < PLAYERS; ++i)
