@@ -610,7 +610,9 @@ void PlayPage::_flush_offline_moves() {
 // ---- taps and moves ----
 
 void PlayPage::tap_cell(int index) {
-    if (index < 0 || index >= match_cells::CELL_COUNT || state_.game_id <= 0) {
+    // A disabled board (an ending, an offer to answer) takes no tap, from
+    // the grid or from anyone else calling this.
+    if (index < 0 || index >= match_cells::CELL_COUNT || state_.game_id <= 0 || !grid_ || !grid_->cells_enabled()) {
         return;
     }
     if (!state_.has_symbol()) {

@@ -404,6 +404,17 @@ void TestPlayPage::five_in_a_row_starts_the_win() {
     QCOMPARE(m.endings, (QStringList{QStringLiteral("menu"), QStringLiteral("win")}));
     QTRY_COMPARE_WITH_TIMEOUT(m.endings.size(), 3, 10000);
     QCOMPARE(m.endings.last(), QStringLiteral("return"));
+    // A board the endings disabled takes nothing more.
+    m.page->set_cells_enabled(false);
+    m.page->match_state().is_my_turn = true;
+    m.page->tap_cell(0);
+    QCOMPARE(m.page->grid()->cell(0), QString());
+    // Turned on again (a declined offer), a taken cell says so.
+    m.page->set_cells_enabled(true);
+    m.page->match_state().is_my_turn = true;
+    m.page->match_state().move_pending = false;
+    m.page->tap_cell(25 * 50 + 24);
+    QCOMPARE(m.status(), QStringLiteral("❌ Cell already taken"));
 }
 
 void TestPlayPage::poll_404_after_loading_ends_polling() {
