@@ -397,6 +397,11 @@ void PlayPage::_on_room_text(const QString &text) {
         _redraw();
         if (turn_label_) {
             turn_label_->setText(result.turn_line);
+            screen_kit::set_text_colour(turn_label_, state_.is_my_turn ? GlobalTheme::COLOR_PLAY_YOUR_TURN
+                                                                       : GlobalTheme::COLOR_PLAY_WAITING);
+        }
+        if (grid_) {
+            grid_->set_turn_text(state_.is_my_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn"));
         }
         if (!result.status.isEmpty()) {
             set_status(result.status);
@@ -739,8 +744,8 @@ void PlayPage::_update_panels() {
     my_name_label_->setText(QStringLiteral("👤 You [") + x_or_o(state_.my_symbol) + QLatin1Char(']'));
     screen_kit::set_text_colour(my_name_label_, panel_colour(state_.my_symbol));
     const QString other = state_.my_symbol == QLatin1String("X") ? QStringLiteral("O") : QStringLiteral("X");
-    opponent_name_label_->setText(opponent_name_.isEmpty() ? QStringLiteral("👤 ... [") + other + QLatin1Char(']')
-                                                           : QStringLiteral("👤 ") + opponent_name_);
+    opponent_name_label_->setText(opponent_name_.isEmpty() ? QString(QStringLiteral("👤 ... [") + other + QLatin1Char(']'))
+                                                           : QString(QStringLiteral("👤 ") + opponent_name_));
     screen_kit::set_text_colour(opponent_name_label_, panel_colour(other));
 }
 

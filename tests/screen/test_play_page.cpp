@@ -601,6 +601,8 @@ void TestPlayPage::room_snapshot_and_messages() {
     QCOMPARE(m.page->state().my_symbol, QStringLiteral("X"));
     QCOMPARE(m.page->state().opponent_id, THEM);
     QCOMPARE(m.label("turn_label"), QStringLiteral("🎯 YOUR TURN"));
+    QCOMPARE(m.colour("turn_label"), GlobalTheme::COLOR_PLAY_YOUR_TURN);
+    QVERIFY(m.page->grid()->accessibleDescription().contains(QStringLiteral("Your turn")));
 
     m.page->set_status(QStringLiteral("before"));
     room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("turn_timeout")}, {QStringLiteral("userId"), ME}});
