@@ -11,6 +11,19 @@ QString symbol_for_code(const QJsonValue &code) {
     return json_util::integer(code) == 2 ? QStringLiteral("X") : QStringLiteral("O");
 }
 
+// The highest cell that `next` gives a symbol other than the own one and
+// that differs from `current`; -1 for none.
+int newest_opponent_cell(const match_cells::Board &current, const match_cells::Board &next, const QString &mine) {
+    int newest = -1;
+    for (int i = 0; i < match_cells::CELL_COUNT; ++i) {
+        const QString &cell = next[size_t(i)];
+        if (cell != current[size_t(i)] && !cell.isEmpty() && cell != mine) {
+            newest = i;
+        }
+    }
+    return newest;
+}
+
 }  // namespace
 
 LoadResult apply_load(MatchState &state, const MatchRecord &record) {
@@ -104,13 +117,7 @@ PollResult apply_poll(MatchState &state, TransportState &transport, const PollRe
     if (!board_text.isEmpty() && board_text != transport.last_known_board_state) {
         transport.last_known_board_state = board_text;
         if (std::optional<match_cells::Board> board = match_cells::decode_padded(board_text)) {
-            int newest = -1;
-            for (int i = 0; i < match_cells::CELL_COUNT; ++i) {
-                const QString &cell = (*board)[size_t(i)];
-                if (cell != state.board[size_t(i)] && !cell.isEmpty() && cell != state.my_symbol) {
-                    newest = i;
-                }
-            }
+            const int newest = newest_opponent_cell(state.board, *board, state.my_symbol);
             result.opponent_moved = newest >= 0;
             if (result.opponent_moved) {
                 state.last_move_index = newest;
@@ -163,7 +170,16 @@ SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot) {
     }
     if (snapshot.contains(QLatin1String("board"))) {
         result.board = true;
-        state.board = match_cells::decode_snapshot(snapshot.value(QLatin1String("board")).toObject());
+        match_cells::Board board = match_cells::decode_snapshot(snapshot.value(QLatin1String("board")).toObject());
+        // The room's board carries the opponent's moves as a poll's does:
+        // the newest is highlighted and counts as a sign of life.
+        const int newest = newest_opponent_cell(state.board, board, state.my_symbol);
+        if (newest >= 0) {
+            result.opponent_moved = true;
+            state.last_move_index = newest;
+            state.game_inactivity_timer = 0.0;
+        }
+        state.board = std::move(board);
     }
     result.turn_line = state.is_my_turn ? QStringLiteral("🎯 YOUR TURN") : QStringLiteral("⏳ WAIT FOR YOUR TURN");
     const QString status = json_util::text(snapshot.value(QLatin1String("gameStatus")));

@@ -52,6 +52,9 @@ PollResult apply_poll(MatchState &state, TransportState &transport, const PollRe
 struct SnapshotResult {
     bool players = false;
     bool board = false;
+    // New opponent cells on the snapshot's board, as a poll finds them: the
+    // highest became the last move.
+    bool opponent_moved = false;
     QString turn_line;  // always set: the snapshot's own wording
     bool finished = false;
     bool crashed = false;

@@ -394,6 +394,9 @@ void PlayPage::_on_room_text(const QString &text) {
         return;
     case room_messages::Kind::Snapshot: {
         const match_sync::SnapshotResult result = match_sync::apply_snapshot(state_, incoming.object);
+        if (result.opponent_moved) {
+            _play_move_tone();
+        }
         _redraw();
         if (turn_label_) {
             turn_label_->setText(result.turn_line);

@@ -442,14 +442,20 @@ void TestMatchSync::snapshot_players_and_board() {
     QCOMPARE(state.board[7], QStringLiteral("X"));
     QCOMPARE(state.board[2499], QStringLiteral("O"));
     QCOMPARE(state.board[8], QString());
+    // O is the player's own: only the X at 7 is the opponent's move.
+    QVERIFY(result.opponent_moved);
+    QCOMPARE(state.last_move_index, 7);
     QCOMPARE(result.turn_line, QStringLiteral("🎯 YOUR TURN"));
     QVERIFY(result.status.isEmpty());
 
-    // The turn symbol has the last word over the entry's flag.
+    // The turn symbol has the last word over the entry's flag; the same
+    // board again is no new move.
     QJsonObject theirs = snapshot;
     theirs.insert(QStringLiteral("currentTurnSymbol"), 2);
-    QCOMPARE(match_sync::apply_snapshot(state, theirs).turn_line, QStringLiteral("⏳ WAIT FOR YOUR TURN"));
+    const match_sync::SnapshotResult again = match_sync::apply_snapshot(state, theirs);
+    QCOMPARE(again.turn_line, QStringLiteral("⏳ WAIT FOR YOUR TURN"));
     QVERIFY(!state.is_my_turn);
+    QVERIFY(!again.opponent_moved);
 }
 
 void TestMatchSync::snapshot_without_turn_symbol_keeps_the_entries() {

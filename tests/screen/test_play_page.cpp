@@ -598,6 +598,8 @@ void TestPlayPage::room_snapshot_and_messages() {
                      {QStringLiteral("currentTurnSymbol"), 2},
                      {QStringLiteral("board"), QJsonObject{{QStringLiteral("5"), 1}}}}}});
     QTRY_COMPARE_WITH_TIMEOUT(m.page->grid()->cell(5), QStringLiteral("O"), 10000);
+    QCOMPARE(m.page->grid()->last_move(), 5);
+    QCOMPARE(m.f.tones->last_tone(), QStringLiteral("match_move"));
     QCOMPARE(m.page->state().my_symbol, QStringLiteral("X"));
     QCOMPARE(m.page->state().opponent_id, THEM);
     QCOMPARE(m.label("turn_label"), QStringLiteral("🎯 YOUR TURN"));
