@@ -11,6 +11,7 @@
 #include "match/room_messages.h"
 #include "match/room_transport.h"
 #include "match/win_rule.h"
+#include "screen/match_endings.h"
 #include "platform/tone_output.h"
 #include "widgets/global_theme.h"
 #include "widgets/match_grid.h"
@@ -113,6 +114,8 @@ PlayPage::PlayPage(AppContext &context, Options options, QWidget *parent)
     sound_on_ = context_.config.sound_enabled();
     if (options_.endings) {
         endings_ = options_.endings(*this);
+    } else {
+        endings_ = new MatchEndings(context_, *this, this);
     }
     if (endings_) {
         endings_->create_menu_button();
