@@ -7,6 +7,7 @@
 #include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "widgets/match_grid.h"
+#include "screen/match_endings.h"
 #include "widgets/tube_view.h"
 
 #include <QAbstractButton>
@@ -125,6 +126,8 @@ QWidget *open_match(AppFixture &f) {
                : nullptr;
 }
 
+MatchEndings *endings_of(QWidget *screen) { return screen ? screen->findChild<MatchEndings *>() : nullptr; }
+
 const QList<Scene> SCENES{
     {"start", [](AppFixture &f) { return f.open(QStringLiteral("screen/startPage")); }},
     {"login", [](AppFixture &f) { return f.open(QStringLiteral("screen/loginPage")); }},
@@ -158,6 +161,31 @@ const QList<Scene> SCENES{
     {"settings: logout",
      [](AppFixture &f) { return click_for(f.open(QStringLiteral("screen/settingsPage")), "logout_button", "logout_dialog"); }},
     {"match", open_match},
+    {"match: menu",
+     [](AppFixture &f) { return click_for(open_match(f), "match_menu_button", "match_menu"); }},
+    {"match: quit",
+     [](AppFixture &f) {
+         return click_for(click_for(open_match(f), "match_menu_button", "match_menu"), "match_menu_quit",
+                          "match_quit_dialog");
+     }},
+    {"match: draw offer",
+     [](AppFixture &f) -> QWidget * {
+         MatchEndings *endings = endings_of(open_match(f));
+         if (!endings) {
+             return nullptr;
+         }
+         endings->open_draw_dialog();
+         return shown(QStringLiteral("match_draw_dialog"));
+     }},
+    {"match: crashed",
+     [](AppFixture &f) -> QWidget * {
+         MatchEndings *endings = endings_of(open_match(f));
+         if (!endings) {
+             return nullptr;
+         }
+         endings->show_crash_ending();
+         return shown(QStringLiteral("match_popup_crash"));
+     }},
 };
 
 bool says_something(const QString &text) {

@@ -20,6 +20,7 @@
 // expected failures, and a row that starts to fit fails until its size is
 // taken off the list.
 #include "screen/ball_sort_game.h"
+#include "screen/match_endings.h"
 #include "screen/play_page.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
@@ -512,6 +513,20 @@ QWidget *open_match(LayoutStage &s) {
                : nullptr;
 }
 
+// The match with its endings at hand, to bring one up.
+MatchEndings *match_endings(QWidget *screen) { return screen ? screen->findChild<MatchEndings *>() : nullptr; }
+
+QWidget *open_match_popup(LayoutStage &s, const std::function<void(MatchEndings &)> &end) {
+    QWidget *screen = open_match(s);
+    MatchEndings *endings = match_endings(screen);
+    if (!endings) {
+        return nullptr;
+    }
+    end(*endings);
+    return endings->popup() && s.wait_for([endings] { return endings->popup()->isVisible(); }) ? endings->popup()
+                                                                                               : nullptr;
+}
+
 const QList<Scene> SCENES{
     {"start", [](LayoutStage &s) { return s.open(QStringLiteral("screen/startPage")); }},
     {"login", open_login},
@@ -594,6 +609,31 @@ const QList<Scene> SCENES{
          s.sign_in();
          return s.open(QStringLiteral("screen/playPage"));
      }},
+    {"match: menu",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_match(s);
+         return screen ? s.click_for(screen, "match_menu_button", "match_menu") : nullptr;
+     }},
+    {"match: quit",
+     [](LayoutStage &s) -> QWidget * {
+         QWidget *screen = open_match(s);
+         QWidget *menu = screen ? s.click_for(screen, "match_menu_button", "match_menu") : nullptr;
+         return menu ? s.click_for(menu, "match_menu_quit", "match_quit_dialog") : nullptr;
+     }},
+    {"match: draw offer",
+     [](LayoutStage &s) -> QWidget * {
+         MatchEndings *endings = match_endings(open_match(s));
+         if (!endings) {
+             return nullptr;
+         }
+         endings->open_draw_dialog();
+         return s.wait_shown(QStringLiteral("match_draw_dialog"));
+     }},
+    {"match: won", [](LayoutStage &s) { return open_match_popup(s, [](MatchEndings &e) { e.end_from_poll(7); }); }},
+    {"match: lost", [](LayoutStage &s) { return open_match_popup(s, [](MatchEndings &e) { e.end_from_poll(9); }); }},
+    {"match: draw", [](LayoutStage &s) { return open_match_popup(s, [](MatchEndings &e) { e.end_from_poll(0); }); }},
+    {"match: crashed",
+     [](LayoutStage &s) { return open_match_popup(s, [](MatchEndings &e) { e.show_crash_ending(); }); }},
     {"register", open_register},
     {"profile", open_profile},
     {"profile: failed",
