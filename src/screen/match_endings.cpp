@@ -170,7 +170,10 @@ void MatchEndings::open_draw_dialog() {
         return;
     }
     host_.set_status(text("offer_received"));
+    // Taking the cells away ends the own turn; a declined offer gives it back.
+    turn_before_offer_ = host_.match_state().is_my_turn;
     host_.set_cells_enabled(false);
+    host_.refresh_turn_display();
     if (menu_) {
         menu_->hide();
         menu_->deleteLater();
@@ -211,6 +214,9 @@ void MatchEndings::decline_draw() {
     }
     // Every cell takes taps again, taken ones too: the tap rules answer those.
     host_.set_cells_enabled(true);
+    if (turn_before_offer_) {
+        state.is_my_turn = true;
+    }
     host_.send_room_message(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_declined")}});
     offer_clear_->post(path(QStringLiteral("draw_offer_clear")), QJsonObject{});
     state.draw_received = false;

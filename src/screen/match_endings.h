@@ -101,6 +101,7 @@ private:
     Verdict verdict_ = Verdict::None;
     bool return_wanted_ = false;
     bool returning_ = false;
+    bool turn_before_offer_ = false;  // the own turn when an offer's dialog took the cells
     bool left_ = false;          // the leave call of the way back has completed
     bool balances_read_ = false;  // and so has the read of the balances
 };

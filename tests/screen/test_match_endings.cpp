@@ -74,7 +74,13 @@ public:
     }
     void set_status(const QString &text) override { statuses.append(text); }
     void set_status(const QString &text, const QColor &) override { statuses.append(text); }
-    void set_cells_enabled(bool on) override { cells.append(on); }
+    void set_cells_enabled(bool on) override {
+        cells.append(on);
+        // As the screen does: no cells, no own turn.
+        if (!on) {
+            state.is_my_turn = false;
+        }
+    }
     void stop_polling() override { polling = false; }
     void refresh_turn_display() override { ++turn_refreshes; }
     void switch_screen(ScreenId id) override {
@@ -389,13 +395,17 @@ void TestMatchEndings::draw_offer_accepted() {
 
 void TestMatchEndings::draw_offer_declined_data() {
     QTest::addColumn<bool>("by_escape");
-    QTest::newRow("decline button") << false;
-    QTest::newRow("dialog closed") << true;
+    QTest::addColumn<bool>("own_turn");
+    QTest::newRow("decline button, own turn") << false << true;
+    QTest::newRow("decline button, opponent's turn") << false << false;
+    QTest::newRow("dialog closed, own turn") << true << true;
 }
 
 void TestMatchEndings::draw_offer_declined() {
     QFETCH(bool, by_escape);
+    QFETCH(bool, own_turn);
     Stage s;
+    s.screen->state.is_my_turn = own_turn;
     s.screen->state.draw_received = true;
     s.screen->state.markers.draw_dialog_shown = true;
     s.screen->endings->open_draw_dialog();
@@ -412,7 +422,9 @@ void TestMatchEndings::draw_offer_declined() {
     QCOMPARE(s.screen->room_types(), QStringList{QStringLiteral("draw_declined")});
     QVERIFY(!s.screen->state.draw_received && !s.screen->state.markers.draw_dialog_shown);
     QCOMPARE(s.screen->status(), QStringLiteral("❌ You declined the draw - game continues"));
-    QCOMPARE(s.screen->turn_refreshes, 1);
+    QCOMPARE(s.screen->turn_refreshes, 2);
+    // The turn the dialog took with the cells comes back with them.
+    QCOMPARE(s.screen->state.is_my_turn, own_turn);
     QTRY_COMPARE_WITH_TIMEOUT(s.count("draw_offer_clear"), 1, WAIT_MS);
     s.probe();
     QCOMPARE(s.count("draw"), 0);
