@@ -212,14 +212,16 @@ void TestDepositFlow::every_way_in_credits_once_and_everyone_agrees() {
     payment->verify();
     QTRY_COMPARE_WITH_TIMEOUT(payment->status_label()->text(),
                               QStringLiteral("⏳ Pas encore reçu — vérification automatique en cours…"), WAIT_MS);
-    const QJsonObject arrived =
-        service.service().crypto_arrive(payment->intent().wallet_address, payment->intent().pay_amount, QString());
+    // The dialog goes once the payment is confirmed: what it was asked to
+    // pay is kept here for the second arrival below.
+    const auto intent = payment->intent();
+    const QJsonObject arrived = service.service().crypto_arrive(intent.wallet_address, intent.pay_amount, QString());
     QCOMPARE(arrived.value("status").toString(), QStringLiteral("completed"));
     payment->verify();
     QCOMPARE(take_success(page), QStringLiteral("✅ Paiement confirmé ! 120 coins ajoutés."));
     agree(31050, 2450);
     // Verifying again, or the same payment seen again, credits nothing more.
-    QVERIFY(!service.service().crypto_arrive(payment->intent().reference_id, payment->intent().pay_amount, QString())
+    QVERIFY(!service.service().crypto_arrive(intent.reference_id, intent.pay_amount, QString())
                  .value("success").toBool());
     agree(31050, 2450);
 
