@@ -2,6 +2,7 @@
 
 #include "match/match_cells.h"
 #include "support/app_fixture.h"
+#include "support/console_capture.h"
 #include "support/loopback_room.h"
 #include "core/service_request.h"
 #include "match/room_transport.h"
@@ -157,6 +158,8 @@ private slots:
     void room_finished_brings_the_ending_once();
     void room_close_switches_to_polling_for_good();
     void room_that_never_opens_times_out();
+    void room_that_cannot_start_goes_to_polling();
+    void room_address_and_the_console();
     void flush_drops_a_cell_the_opponent_took();
     void opponent_expiry_once_and_own_clock_at_zero();
     void inactivity_warning_once();
@@ -691,6 +694,48 @@ void TestPlayPage::room_that_never_opens_times_out() {
     QCOMPARE(m.page->findChild<QLabel *>(QStringLiteral("connection_banner"))->text(),
              QStringLiteral("⚠️ Weak connection — syncing via server..."));
     QVERIFY(!m.page->room_open());
+}
+
+void TestPlayPage::room_that_cannot_start_goes_to_polling() {
+    Match m(1, QStringLiteral("room1"));
+    QVERIFY(m.f.ok());
+    m.f.service.route("GET", RECORD, FakeReply::held());
+    PlayPage::Options options = quick();
+    // The status is read on the next turn of the loop after the connect,
+    // before the room's close (queued after it) is handled.
+    QString status_at_start;
+    PlayPage **page = &m.page;
+    options.room_url = [&status_at_start, page](const QString &) {
+        QTimer::singleShot(0, [&status_at_start, page] {
+            status_at_start = (*page)->findChild<QLabel *>(QStringLiteral("status_label"))->text();
+        });
+        return QStringLiteral("not a room address");
+    };
+    QVERIFY(m.open(options));
+    QTRY_VERIFY_WITH_TIMEOUT(m.page->polling_on(), 10000);
+    QCOMPARE(m.status(), QStringLiteral("🔄 Reconnexion Colyseus..."));
+    QVERIFY(m.page->banner_visible());
+    QVERIFY(!m.page->room_open());
+    // Both starts failed at once: said so, and only then counted as closed.
+    QCOMPARE(status_at_start, QStringLiteral("⚠ Real-time disabled (using DB sync)"));
+}
+
+void TestPlayPage::room_address_and_the_console() {
+    // The app's own address: the scripted service answers the upgrade with
+    // a 404, so the room counts as closed and polling takes over.
+    const QString room = QStringLiteral("Zq8Lk2Wm_secret-name");
+    Match m(1, room);
+    QVERIFY(m.f.ok());
+    m.f.service.route("GET", RECORD, FakeReply::held());
+    ConsoleCapture console;
+    PlayPage::Options options = quick();
+    options.room_url = {};
+    QVERIFY(m.open(options));
+    QTRY_VERIFY_WITH_TIMEOUT(m.page->polling_on(), 10000);
+    QCOMPARE(m.requests("GET", "/tovi-sort-ball-puzzle/" + room.toLatin1()).size(), 1);
+    QVERIFY(console.any_contains(QStringLiteral("Connecting to match room Zq8L")));
+    QVERIFY(!console.any_contains(room));
+    QVERIFY(!console.any_contains(room.mid(4)));
 }
 
 void TestPlayPage::flush_drops_a_cell_the_opponent_took() {
