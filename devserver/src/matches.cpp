@@ -172,14 +172,23 @@ void Matches::enlist() {
         before_.clear();
         std::vector<Event> events = std::move(events_);
         events_.clear();
-        if (!listener_)
+        if (events.empty())
             return;
-        for (const Event &event : events) {
-            if (event.message.isEmpty())
-                listener_->match_changed(event.match_id);
-            else
-                listener_->match_message(event.match_id, event.to_user, event.message);
-        }
+        // Players hear of a change once the commit that made it is on disk:
+        // at once for one that wrote nothing (a move), after the sync for a
+        // settlement. A disk that refused the sync has made nothing durable,
+        // so nothing is told.
+        db_.when_synced(db_.ticket(), [this, alive = std::weak_ptr<int>(alive_),
+                                       events = std::move(events)](bool durable) {
+            if (alive.expired() || !durable || !listener_)
+                return;
+            for (const Event &event : events) {
+                if (event.message.isEmpty())
+                    listener_->match_changed(event.match_id);
+                else
+                    listener_->match_message(event.match_id, event.to_user, event.message);
+            }
+        });
     });
     db_.on_rollback([this] {
         enlisted_ = false;
@@ -642,7 +651,8 @@ int Matches::sweep() {
         try {
             Transaction transaction(db_);
             apply_time(change(id), now);
-            transaction.commit();
+            // Its refunds answer nobody now: the players are told once they are on disk.
+            transaction.commit_grouped();
             ++acted;
         } catch (const std::exception &fault) {
             qWarning("match sweep of #%lld failed: %s", static_cast<long long>(id), fault.what());

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -201,6 +202,8 @@ private:
         QJsonObject message;  // empty: a fresh snapshot
     };
     std::vector<Event> events_;
+    // Tells a change waiting for its sync whether the matches are still there.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace devserver

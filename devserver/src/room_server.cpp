@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -198,7 +199,35 @@ void RoomServer::handle_join(Peer *peer, const QJsonObject &message) {
         return MatchOutcome{};
     });
     if (peers_.contains(peer))
-        send(peer, QString::fromUtf8(matches_.snapshot(peer->ticket.match_id)));
+        send_state_when_synced(peer, QString());
+}
+
+void RoomServer::send_state_when_synced(Peer *peer, const QString &error) {
+    // What the state says may rest on a commit not yet on disk (a match
+    // settled a moment ago): it goes out after the last commit's sync.
+    const QPointer<QWebSocket> socket = peer->socket;
+    const qint64 match_id = peer->ticket.match_id;
+    db_.when_synced(db_.last_commit(), [self = QPointer<RoomServer>(this), socket, match_id, error](bool durable) {
+        if (!self || !socket || !durable)
+            return;
+        Peer *const current = self->peer_of(match_id, socket);
+        if (!current)
+            return;
+        if (!error.isNull())
+            self->send(current, compact(error_message(error)));
+        if (self->peers_.contains(current))
+            self->send(current, QString::fromUtf8(self->matches_.snapshot(match_id)));
+    });
+}
+
+RoomServer::Peer *RoomServer::peer_of(qint64 match_id, const QWebSocket *socket) const {
+    const auto peers = by_match_.constFind(match_id);
+    if (peers == by_match_.cend())
+        return nullptr;
+    for (Peer *peer : *peers)
+        if (peer->socket == socket)
+            return peer;
+    return nullptr;
 }
 
 void RoomServer::act(Peer *peer, const std::function<MatchOutcome()> &action) {
@@ -206,7 +235,10 @@ void RoomServer::act(Peer *peer, const std::function<MatchOutcome()> &action) {
     try {
         Transaction transaction(db_);
         outcome = action();
-        transaction.commit();
+        // Written now, on disk with the next sync of the log: the event
+        // loop goes on with other matches meanwhile, and what the players
+        // are told of it waits for that sync (Matches, send_state_when_synced).
+        transaction.commit_grouped();
     } catch (const ApiError &error) {
         outcome = MatchOutcome{error.status, QJsonObject{{"message", error.message}}};
     } catch (const std::exception &fault) {
@@ -217,9 +249,7 @@ void RoomServer::act(Peer *peer, const std::function<MatchOutcome()> &action) {
     if (outcome.status == 200 || !peers_.contains(peer))
         return;
     // A refused message gets the reason and the state as the service has it.
-    send(peer, compact(error_message(outcome.body.value("message").toString())));
-    if (peers_.contains(peer))
-        send(peer, QString::fromUtf8(matches_.snapshot(peer->ticket.match_id)));
+    send_state_when_synced(peer, outcome.body.value("message").toString(QStringLiteral("Refused")));
 }
 
 void RoomServer::match_changed(qint64 match_id) {

@@ -67,6 +67,10 @@ private:
     void handle_join(Peer *peer, const QJsonObject &message);
     void act(Peer *peer, const std::function<MatchOutcome()> &action);
     void send(Peer *peer, const QString &text);
+    // Sends `error` (when not null) and the match's state, once whatever
+    // the state may rest on is on disk.
+    void send_state_when_synced(Peer *peer, const QString &error);
+    Peer *peer_of(qint64 match_id, const QWebSocket *socket) const;
     void close_peer(Peer *peer, int code, const QString &reason);
     void forget(Peer *peer);
     void housekeeping();

@@ -7,9 +7,14 @@
 #include "room_server.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace devserver;
 using namespace devserver::testing;
@@ -27,6 +32,34 @@ QJsonObject move_message(int cell_index, qint64 claimed_player) {
 }
 
 bool is_snapshot(const QJsonObject &m) { return m.contains("players"); }
+bool is_ending(const QJsonObject &m) { return m.value("type") == QLatin1String("game_ended"); }
+
+// Stands in for the disk: syncs (on the service's syncing thread) wait
+// while the test holds the gate.
+class SyncGate {
+public:
+    bool sync() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+        return true;
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+};
 
 // The entry of `user` in a snapshot's players.
 QJsonObject player_entry(const QJsonObject &snapshot, qint64 user) {
@@ -45,6 +78,7 @@ private slots:
     void a_match_played_through_the_room_settles_once();
     void room_and_http_act_on_one_match();
     void a_snapshot_shows_the_match_as_the_record_has_it();
+    void a_result_is_told_once_on_disk_while_other_matches_play_on();
     void room_names_admit_their_own_player_only_data();
     void room_names_admit_their_own_player_only();
     void draw_offer_and_answer_through_the_room();
@@ -181,6 +215,58 @@ void TestRoomServer::a_snapshot_shows_the_match_as_the_record_has_it() {
     QVERIFY(o_entry.value("timeRemaining").isDouble());
     QVERIFY(o_entry.value("timeRemaining").toDouble() <= f.service().settings().match_turn_seconds);
     QVERIFY(o_entry.value("timeRemaining").toDouble() > 0);
+}
+
+void TestRoomServer::a_result_is_told_once_on_disk_while_other_matches_play_on() {
+    SyncGate gate;
+    QTemporaryDir dir;
+    ServiceSettings settings;
+    settings.db_path = dir.filePath(QStringLiteral("room.sqlite"));
+    ServiceFixture f(settings);
+    f.service().database().set_sync_function([&gate] { return gate.sync(); });
+    const auto let_go = qScopeGuard([&gate] { gate.release(); });
+    const PairedMatch a = pair_players(f, QStringLiteral("held"));
+    const PairedMatch b = pair_players(f, QStringLiteral("other"));
+    RoomClient ax, ao, bx, bo;
+    QVERIFY(ax.open(f.service().base_url(), a.x_room) && ax.join(a.x_id));
+    QVERIFY(ao.open(f.service().base_url(), a.o_room) && ao.join(a.o_id));
+    QVERIFY(bx.open(f.service().base_url(), b.x_room) && bx.join(b.x_id));
+    QVERIFY(bo.open(f.service().base_url(), b.o_room) && bo.join(b.o_id));
+    for (int i = 0; i < 4; ++i) {
+        ax.send(move_message(cell(5, 10 + i), a.x_id));
+        QVERIFY(!ao.wait_for_board(2 * i + 1).isEmpty());
+        ao.send(move_message(cell(7, 10 + i), a.o_id));
+        QVERIFY(!ax.wait_for_board(2 * i + 2).isEmpty());
+    }
+    const qint64 x_real = f.real_cents(a.x_id);
+
+    // The fifth settles match A; its commit waits for the disk.
+    gate.hold();
+    ax.send(move_message(cell(5, 14), a.x_id));
+    QTRY_COMPARE_WITH_TIMEOUT(f.service().matches().is_running(a.id), false, 10'000);
+    // Match B plays on meanwhile: a move tells nothing that waits for the disk.
+    bx.send(move_message(cell(20, 20), b.x_id));
+    QVERIFY(!bo.wait_for_board(1).isEmpty());
+    // A refusal in A would tell the result too: it waits as well.
+    ao.send(move_message(cell(30, 30), a.o_id));
+    QVERIFY(!bx.wait_for_board(1).isEmpty());
+    for (const RoomClient *client : {&ax, &ao}) {
+        QVERIFY(std::none_of(client->received().begin(), client->received().end(), is_ending));
+        QVERIFY(std::none_of(client->received().begin(), client->received().end(), [](const QJsonObject &m) {
+            return m.value("gameStatus") == QLatin1String("finished") || m.value("type") == QLatin1String("error");
+        }));
+    }
+
+    // On disk: both players hear of the result, the refused move of its reason.
+    gate.release();
+    for (RoomClient *client : {&ax, &ao})
+        QCOMPARE(client->wait_for(is_ending).value("winnerId").toInteger(), a.x_id);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(ao.received().begin(), ao.received().end(),
+                                         [](const QJsonObject &m) { return m.value("type") == QLatin1String("error"); }),
+                             10'000);
+    const qint64 pot = 2 * a.stake_cents;
+    QCOMPARE(f.real_cents(a.x_id), x_real + pot - pot / 10);
+    QCOMPARE(f.ledger_problems(), QString());
 }
 
 void TestRoomServer::room_names_admit_their_own_player_only_data() {
