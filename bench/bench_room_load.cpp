@@ -157,12 +157,16 @@ struct Match {
 struct Stats {
     std::vector<double> both_ms;   // until both players have the snapshot
     std::vector<double> mover_ms;  // until the mover has it
+    std::vector<double> plain_ms;  // moves that settle nothing
+    std::vector<double> settling_ms;  // the winning moves: told once the settlement is on disk
     long moves = 0;
     long settled = 0;
     long matches_started = 0;
     long refused = 0;
     long unexpected = 0;
     long errors = 0;
+    long driver_stalls = 0;  // epoll_wait back more than 5 ms after its time-out
+    double driver_max_stall_ms = 0;
 };
 
 struct Wake {
@@ -603,15 +607,18 @@ private:
         }
         const int mover = m->turn;
         const bool counted = m->sent_at >= window_start_ && now <= window_end_;
+        const bool playing = message.find("\"gameStatus\":\"playing\"") != std::string::npos;
         if (counted) {
-            stats_.both_ms.push_back(std::chrono::duration<double, std::milli>(now - m->sent_at).count());
+            const double ms = std::chrono::duration<double, std::milli>(now - m->sent_at).count();
+            stats_.both_ms.push_back(ms);
+            (playing ? stats_.plain_ms : stats_.settling_ms).push_back(ms);
             stats_.mover_ms.push_back(
                 std::chrono::duration<double, std::milli>(m->seen_at[mover] - m->sent_at).count());
             ++stats_.moves;
         }
         m->pending_cell = -1;
         ++m->made[mover];
-        if (message.find("\"gameStatus\":\"playing\"") == std::string::npos) {
+        if (!playing) {
             if (counted) {
                 ++stats_.settled;
             }
@@ -724,7 +731,17 @@ private:
     void run_until(Done done, Clock::time_point limit) {
         std::vector<epoll_event> events(1024);
         while (!done() && Clock::now() < limit) {
-            const int n = epoll_wait(epoll_, events.data(), int(events.size()), run_due());
+            const int timeout_ms = run_due();
+            const Clock::time_point before = Clock::now();
+            const int n = epoll_wait(epoll_, events.data(), int(events.size()), timeout_ms);
+            // The driver itself held up (another program on its core): every
+            // move in flight looks that much slower, so it is counted apart.
+            const double late_ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - before).count() - timeout_ms;
+            if (late_ms > 5.0 && before >= window_start_ && before <= window_end_) {
+                ++stats_.driver_stalls;
+                stats_.driver_max_stall_ms = std::max(stats_.driver_max_stall_ms, late_ms);
+            }
             for (int i = 0; i < n; ++i) {
                 auto *c = static_cast<Conn *>(events[size_t(i)].data.ptr);
                 if (c->fd < 0) {
@@ -776,10 +793,15 @@ private:
                     double(stats_.moves) / o_.seconds, p99,
                     stats_.moves ? cpu_us / double(stats_.moves) : 0.0);
         std::printf("matches=%d moves=%ld settled=%ld matches_started=%ld p50_ms=%.3f p999_ms=%.3f max_ms=%.3f "
-                    "mover_p99_ms=%.3f refused=%ld unexpected=%ld errors=%ld\n",
+                    "mover_p99_ms=%.3f refused=%ld unexpected=%ld errors=%ld driver_stalls_over_5ms=%ld "
+                    "driver_max_stall_ms=%.1f\n",
                     match_count, stats_.moves, stats_.settled, stats_.matches_started, quantile(both, 0.5),
                     quantile(both, 0.999), both.empty() ? 0.0 : both.back(), quantile(mover, 0.99), stats_.refused,
-                    stats_.unexpected, stats_.errors);
+                    stats_.unexpected, stats_.errors, stats_.driver_stalls, stats_.driver_max_stall_ms);
+        std::printf("matches=%d plain_moves=%zu plain_p99_ms=%.3f settling_moves=%zu settling_p50_ms=%.3f "
+                    "settling_p99_ms=%.3f\n",
+                    match_count, stats_.plain_ms.size(), quantile(stats_.plain_ms, 0.99), stats_.settling_ms.size(),
+                    quantile(stats_.settling_ms, 0.5), quantile(stats_.settling_ms, 0.99));
         std::fflush(stdout);
     }
 
