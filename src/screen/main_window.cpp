@@ -5,6 +5,8 @@
 #include "widgets/global_theme.h"
 #include "widgets/overlay_layer.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -12,7 +14,13 @@ MainWindow::MainWindow(AppContext &context, const ScreenRegistry &registry, QWid
     : QWidget(parent), context_(context), registry_(registry) {
     setWindowTitle(QStringLiteral("Tovi Ball Puzzle"));
     setObjectName(QStringLiteral("MainWindow"));
-    setStyleSheet(QStringLiteral("#MainWindow { background-color: %1; }").arg(GlobalTheme::COLOR_WINDOW.name()));
+    // The window's colour is painted (paintEvent) rather than given as a
+    // style sheet: a sheet on the window would put every screen under a
+    // style-sheet style, and each new screen, once parented here, would be
+    // polished over again widget by widget (a quarter of the start-up's
+    // work, before the first frame). Nor is it a palette, which every
+    // screen would inherit.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     overlay_ = new OverlayLayer(this);
     overlay_->setGeometry(rect());
     tap_guard_.install();
@@ -84,6 +92,11 @@ void MainWindow::retire(QWidget *screen) {
     }
     screen->blockSignals(true);
     screen->deleteLater();
+}
+
+void MainWindow::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), GlobalTheme::COLOR_WINDOW);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

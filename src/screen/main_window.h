@@ -28,6 +28,7 @@ signals:
     void screen_changed(const QString &screen_id);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
