@@ -78,6 +78,7 @@ private slots:
     void five_in_a_row_through_the_room();
     void five_in_a_row_by_polling();
     void quit_through_the_menu();
+    void draw_offered_and_accepted_data();
     void draw_offered_and_accepted();
     void silent_match_crashes();
 };
@@ -165,13 +166,24 @@ void TestMatchFlow::quit_through_the_menu() {
     QCOMPARE(service.ledger_problems(), QString());
 }
 
+void TestMatchFlow::draw_offered_and_accepted_data() {
+    QTest::addColumn<bool>("room");
+    // The offer reaches the answer dialog from the room's message, or from a poll.
+    QTest::newRow("through the room") << true;
+    QTest::newRow("by polling") << false;
+}
+
 void TestMatchFlow::draw_offered_and_accepted() {
+    QFETCH(bool, room);
     ServiceFixture service;
     MatchPhones m(service, QStringLiteral("draw"));
-    // By polling: the opponent's offer reaches the answer dialog from a poll.
-    QVERIFY(m.open(without_room()));
+    QVERIFY(m.open(room ? options() : without_room()));
+    if (room) {
+        QTRY_VERIFY_WITH_TIMEOUT(m.x.page->room_open() && m.o.page->room_open(), WAIT_MS);
+    }
     QVERIFY(m.play(m.x, cell(25, 25)));
-    m.x.endings()->offer_draw();
+    m.x.endings()->menu_button()->click();
+    m.x.endings()->menu()->draw_entry()->click();
     QCOMPARE(m.x.status(), QStringLiteral("🤝 Draw offer sent, waiting for opponent response..."));
     QTRY_VERIFY_WITH_TIMEOUT(m.o.endings()->draw_dialog() && m.o.endings()->draw_dialog()->isVisible(), WAIT_MS);
     QVERIFY(!m.o.page->grid()->cells_enabled());
