@@ -23,7 +23,7 @@ set(TOVI_LAYER_screen_DIRS screen)
 # written as QStringLiteral, u""_s or QLatin1String, a QUrl is made from
 # text on purpose). QStringBuilder joins strings in one allocation; nothing
 # in these layers keeps the unjoined form in an auto variable.
-set(TOVI_GUARDED_LAYERS core models platform rules widgets services)
+set(TOVI_GUARDED_LAYERS core models platform rules widgets services screen)
 
 # tovi_client_layers(SOURCE_ROOT dir): makes tovi_<layer> for every layer
 # and tovi_client, the whole client, for the app, the tests and the

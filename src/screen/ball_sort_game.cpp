@@ -382,8 +382,8 @@ void BallSortGame::_on_game_finished(const QJsonObject &reply) {
 }
 
 void BallSortGame::take_result_notice(const QJsonObject &notice) {
-    const QJsonObject data = notice.value(QStringLiteral("data")).toObject();
-    client_->take_result_notice(data.value(QStringLiteral("result")).toString());
+    const QJsonObject notice_data = notice.value(QStringLiteral("data")).toObject();
+    client_->take_result_notice(notice_data.value(QStringLiteral("result")).toString());
 }
 
 void BallSortGame::_on_back_pressed() {

@@ -75,7 +75,8 @@ CryptoPaymentDialog::CryptoPaymentDialog(AppContext &context, const QJsonObject 
 }
 
 void CryptoPaymentDialog::verify() {
-    verifications_->post(QStringLiteral("/deposits/verify"), QJsonObject{{"reference_id", intent_.reference_id}},
+    verifications_->post(QStringLiteral("/deposits/verify"),
+                         QJsonObject{{QStringLiteral("reference_id"), intent_.reference_id}},
                          [this](const ServiceReply &reply) { _on_crypto_verify_done(reply); });
 }
 

@@ -363,7 +363,7 @@ void DepositPage::transfer_withdraw_to_played(double amount) {
         return;
     }
     _set_processing(true);
-    payments_->post(QStringLiteral("/deposits/transfer"), QJsonObject{{"amount", amount}},
+    payments_->post(QStringLiteral("/deposits/transfer"), QJsonObject{{QStringLiteral("amount"), amount}},
                     [this](const ServiceReply &reply) {
                         _set_processing(false);
                         if (!reply.sent) {
@@ -397,7 +397,7 @@ void DepositPage::make_deposit_request(const DepositMethod &method, double amoun
     _set_processing(true);
     payments_->post(
         QStringLiteral("/deposits/request"),
-        QJsonObject{{"method_name", method.name}, {"amount", amount}, {"country", selected_country_}},
+        QJsonObject{{QStringLiteral("method_name"), method.name}, {QStringLiteral("amount"), amount}, {QStringLiteral("country"), selected_country_}},
         [this](const ServiceReply &reply) {
             _set_processing(false);
             if (!reply.sent)
@@ -501,7 +501,7 @@ void DepositPage::request_crypto_intent(const DepositMethod &method, double amou
     deposit_button_->setEnabled(false);
     intents_->post(
         QStringLiteral("/deposits/crypto/intent"),
-        QJsonObject{{"method_name", method.name}, {"amount", amount}, {"country", selected_country_}},
+        QJsonObject{{QStringLiteral("method_name"), method.name}, {QStringLiteral("amount"), amount}, {QStringLiteral("country"), selected_country_}},
         [this](const ServiceReply &reply) {
             deposit_button_->setEnabled(true);
             if (!reply.is_object() || !reply.says_success()) {
@@ -510,8 +510,8 @@ void DepositPage::request_crypto_intent(const DepositMethod &method, double amou
                 return;
             }
             auto *dialog = new CryptoPaymentDialog(context_, reply.object, this);
-            connect(dialog, &CryptoPaymentDialog::payment_completed, this, [this](const QJsonValue &amount) {
-                _show_success(QStringLiteral("✅ Paiement confirmé ! ") + deposit_rules::plain_number(amount) +
+            connect(dialog, &CryptoPaymentDialog::payment_completed, this, [this](const QJsonValue &credited) {
+                _show_success(QStringLiteral("✅ Paiement confirmé ! ") + deposit_rules::plain_number(credited) +
                               QStringLiteral(" coins ajoutés."));
             });
             connect(dialog, &OverlayDialog::closed, this, &DepositPage::load_deposit_history);
@@ -528,10 +528,10 @@ void DepositPage::show_crypto_dialog(const DepositMethod &method, double amount)
 
 void DepositPage::submit_crypto_deposit(const DepositMethod &method, double amount, const QString &hash) {
     submissions_->post(QStringLiteral("/deposits/crypto"),
-                       QJsonObject{{"method_name", method.name},
-                                   {"amount", amount},
-                                   {"tx_hash", hash},
-                                   {"country", selected_country_}},
+                       QJsonObject{{QStringLiteral("method_name"), method.name},
+                                   {QStringLiteral("amount"), amount},
+                                   {QStringLiteral("tx_hash"), hash},
+                                   {QStringLiteral("country"), selected_country_}},
                        [this](const ServiceReply &reply) {
                            if (!reply.is_object() || !reply.says_success()) {
                                show_error(reply.is_object() && !reply.message.isEmpty()

@@ -768,7 +768,7 @@ void PlayPage::_update_clock_labels() {
             screen_kit::set_text_colour(label, colour);
         }
     };
-    const auto clock_text = [](double seconds) {
+    const auto clock_text = [](double seconds) -> QString {
         return QStringLiteral("⏱ ") + QString::number(static_cast<int>(seconds)) + QStringLiteral("s");
     };
     show(my_clock_label_, clock_text(state_.my_time_remaining),

@@ -224,10 +224,10 @@ void ProfilePage::_build_sections() {
     _add_row(account, QStringLiteral("email"), _text(QStringLiteral("email")), field_json(p, "email"), PLAIN, false);
     _add_row(account, QStringLiteral("phone"), _text(QStringLiteral("phone")), field_json(p, "phone"), PLAIN, false);
     _add_row(account, QStringLiteral("country"), _text(QStringLiteral("country")), profile_format::country(p), PLAIN, false);
-    _add_row(account, QStringLiteral("joined"), _text(QStringLiteral("joined")), profile_format::date(p.value("created_at")),
+    _add_row(account, QStringLiteral("joined"), _text(QStringLiteral("joined")), profile_format::date(p.value(QStringLiteral("created_at"))),
              PLAIN, false);
     _add_row(account, QStringLiteral("last_login"), _text(QStringLiteral("last_login")),
-             profile_format::date(p.value("last_login")), PLAIN, false);
+             profile_format::date(p.value(QStringLiteral("last_login"))), PLAIN, false);
 
     QVBoxLayout *balances = _add_section(QStringLiteral("balances_section"), _text(QStringLiteral("balances")));
     auto *box = new QFrame(balances->parentWidget());
@@ -241,21 +241,21 @@ void ProfilePage::_build_sections() {
     boxed->setSpacing(4);
     balances->addWidget(box);
     _add_row(boxed, QStringLiteral("play_balance"), _text(QStringLiteral("play_balance")),
-             profile_format::coins(p.value("played_balance")), GOLD, false);
+             profile_format::coins(p.value(QStringLiteral("played_balance"))), GOLD, false);
     _add_row(boxed, QStringLiteral("withdraw_balance"), _text(QStringLiteral("withdraw_balance")),
-             profile_format::coins(p.value("real_balance")), GREEN, false);
+             profile_format::coins(p.value(QStringLiteral("real_balance"))), GREEN, false);
     _add_row(boxed, QStringLiteral("tournament_points"), _text(QStringLiteral("tournament_points")),
-             profile_format::whole(p.value("pt_competition")) + QStringLiteral(" pts"), BLUE, false);
+             profile_format::whole(p.value(QStringLiteral("pt_competition"))) + QStringLiteral(" pts"), BLUE, false);
 
     QVBoxLayout *stats = _add_section(QStringLiteral("stats_section"), _text(QStringLiteral("stats")));
-    _add_row(stats, QStringLiteral("wins"), _text(QStringLiteral("wins")), profile_format::whole(p.value("wins")), GREEN, false);
-    _add_row(stats, QStringLiteral("losses"), _text(QStringLiteral("losses")), profile_format::whole(p.value("losses")), RED,
+    _add_row(stats, QStringLiteral("wins"), _text(QStringLiteral("wins")), profile_format::whole(p.value(QStringLiteral("wins"))), GREEN, false);
+    _add_row(stats, QStringLiteral("losses"), _text(QStringLiteral("losses")), profile_format::whole(p.value(QStringLiteral("losses"))), RED,
              false);
-    _add_row(stats, QStringLiteral("draws"), _text(QStringLiteral("draws")), profile_format::whole(p.value("draws")), GOLD,
+    _add_row(stats, QStringLiteral("draws"), _text(QStringLiteral("draws")), profile_format::whole(p.value(QStringLiteral("draws"))), GOLD,
              false);
     _add_row(stats, QStringLiteral("total_games"), _text(QStringLiteral("total_games")), profile_format::total_games(p),
              LIGHT_BLUE, false);
-    _add_row(stats, QStringLiteral("win_rate"), _text(QStringLiteral("win_rate")), profile_format::win_rate(p.value("win_rate")),
+    _add_row(stats, QStringLiteral("win_rate"), _text(QStringLiteral("win_rate")), profile_format::win_rate(p.value(QStringLiteral("win_rate"))),
              GREEN, false);
 
     QVBoxLayout *referral = _add_section(QStringLiteral("referral_section"), _text(QStringLiteral("referral")));
@@ -263,9 +263,9 @@ void ProfilePage::_build_sections() {
     _add_row(referral, QStringLiteral("referral_code"), _text(QStringLiteral("referral_code")),
              code.isEmpty() ? QStringLiteral("-") : code, GOLD, !code.isEmpty());
     _add_row(referral, QStringLiteral("referral_count"), _text(QStringLiteral("referral_count")),
-             profile_format::whole(p.value("referral_count")) + QStringLiteral(" people"), PLAIN, false);
+             profile_format::whole(p.value(QStringLiteral("referral_count"))) + QStringLiteral(" people"), PLAIN, false);
     _add_row(referral, QStringLiteral("referral_earnings"), _text(QStringLiteral("referral_earnings")),
-             profile_format::coins(p.value("referral_earnings")), GREEN, false);
+             profile_format::coins(p.value(QStringLiteral("referral_earnings"))), GREEN, false);
     if (!code.isEmpty()) {
         QPushButton *link = screen_kit::action_button(QStringLiteral("copy_link_button"),
                                                       _text(QStringLiteral("copy_link")), referral->parentWidget(),
