@@ -241,6 +241,11 @@ void TestHostileClients::a_peer_that_does_not_read_holds_bounded_memory() {
     const qint64 grown_kib = resident_kib() - before;
     ::close(fd);
     QVERIFY2(sent < cap, "the service read everything a non-reading peer sent");
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back and pads every block,
+    // so the resident size no longer tells what the service keeps.
+    QSKIP("resident size means nothing under the address sanitizer");
+#endif
     QVERIFY2(grown_kib < 32 * 1024, qPrintable(QStringLiteral("resident size grew by %1 KiB").arg(grown_kib)));
 }
 
