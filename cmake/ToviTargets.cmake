@@ -17,4 +17,10 @@ function(tovi_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;TOVI_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(TOVI_SANITIZE)
+    set(supp ${CMAKE_SOURCE_DIR}/tests/sanitizers)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp"
+      "LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0")
+  endif()
 endfunction()
