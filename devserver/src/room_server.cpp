@@ -2,6 +2,7 @@
 
 #include "api_error.h"
 #include "database.h"
+#include "room_message.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,22 +150,22 @@ void RoomServer::receive(Peer *peer, const QString &text) {
         return;
     }
     peer->tokens -= 1.0;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
+    const std::optional<RoomMessage> read = RoomMessage::read(text.toUtf8());
+    if (!read)
         return;
-    const QJsonObject message = document.object();
+    const RoomMessage &message = *read;
     if (!peer->joined) {
-        if (message.contains("userId") && !message.contains("type"))
+        if (!message.user_id.isUndefined() && !message.has_type)
             handle_join(peer, message);
         return;
     }
-    const QString type = message.value("type").toString();
+    const QString &type = message.type;
     const qint64 user = peer->ticket.user_id;
     const qint64 match = peer->ticket.match_id;
     // The player is the one the room was issued to: the ids a message
     // names (player_id, winner_id, user_id, from_user_id) are not read.
     if (type == QLatin1String("move")) {
-        const QJsonValue cell = message.value("cell_index");
+        const QJsonValue &cell = message.cell_index;
         const double index = cell.toDouble(-1);
         if (!cell.isDouble() || std::floor(index) != index) {
             send(peer, compact(error_message(QStringLiteral("Move without a cell index"))));
@@ -184,8 +185,8 @@ void RoomServer::receive(Peer *peer, const QString &text) {
     }
 }
 
-void RoomServer::handle_join(Peer *peer, const QJsonObject &message) {
-    const QJsonValue user = message.value("userId");
+void RoomServer::handle_join(Peer *peer, const RoomMessage &message) {
+    const QJsonValue &user = message.user_id;
     const qint64 claimed = user.isDouble() ? static_cast<qint64>(user.toDouble())
                                            : user.toString().toLongLong();
     if (claimed != peer->ticket.user_id) {

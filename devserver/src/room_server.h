@@ -17,6 +17,7 @@ class QWebSocketServer;
 namespace devserver {
 
 class Database;
+struct RoomMessage;
 
 // The head-to-head room: one WebSocket per player and match on the
 // service's own port, one JSON object per text message. A connection is
@@ -64,7 +65,7 @@ private:
     static QString room_name_of(const QByteArray &target);
     void admit();
     void receive(Peer *peer, const QString &text);
-    void handle_join(Peer *peer, const QJsonObject &message);
+    void handle_join(Peer *peer, const RoomMessage &message);
     void act(Peer *peer, const std::function<MatchOutcome()> &action);
     void send(Peer *peer, const QString &text);
     // Sends `error` (when not null) and the match's state, once whatever
