@@ -152,6 +152,8 @@ struct Match {
     Clock::time_point sent_at;
     bool seen[2] = {false, false};
     Clock::time_point seen_at[2];
+    // The board as the players hold it: 0 empty, 1 O, 2 X.
+    std::vector<char> cells = std::vector<char>(size_t(COLUMNS * COLUMNS), 0);
 };
 
 struct Stats {
@@ -495,10 +497,15 @@ private:
         frame.push_back(char(0x80 | opcode));
         if (payload.size() < 126) {
             frame.push_back(char(0x80 | payload.size()));
-        } else {
+        } else if (payload.size() <= 0xffff) {
             frame.push_back(char(0x80 | 126));
             frame.push_back(char(payload.size() >> 8));
             frame.push_back(char(payload.size() & 0xff));
+        } else {
+            frame.push_back(char(0x80 | 127));
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                frame.push_back(char((uint64_t(payload.size()) >> shift) & 0xff));
+            }
         }
         const unsigned char mask[4] = {0x37, 0xfa, 0x21, 0x3d};
         frame.append(reinterpret_cast<const char *>(mask), 4);
@@ -663,8 +670,22 @@ private:
         const int cell = p.seat == 0 && k >= m->x_moves_planned ? WINNING_CELL : planned_cell(p.seat, k);
         m->pending_cell = cell;
         m->seen[0] = m->seen[1] = false;
+        // The client's own move message: the cell, and the whole board as
+        // it holds it (own symbol placed), which the room does not read.
+        const int symbol = p.seat == 0 ? 2 : 1;
+        m->cells[size_t(cell)] = char(symbol);
+        std::string text = "{\"type\":\"move\",\"cell_index\":" + std::to_string(cell) +
+                           ",\"row\":" + std::to_string(cell / COLUMNS) + ",\"col\":" + std::to_string(cell % COLUMNS) +
+                           ",\"symbol\":" + std::to_string(symbol) + ",\"board_state\":[";
+        text.reserve(text.size() + 4 * m->cells.size() + 64);
+        for (size_t i = 0; i < m->cells.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            text += m->cells[i] == 2 ? "\"X\"" : m->cells[i] == 1 ? "\"O\"" : "\"\"";
+        }
+        text += "],\"game_id\":" + std::to_string(m->id) + ",\"player_id\":" + std::to_string(p.user_id) + "}";
         m->sent_at = Clock::now();
-        send_frame(p.ws, 1, "{\"type\":\"move\",\"cell_index\":" + std::to_string(cell) + "}");
+        send_frame(p.ws, 1, text);
     }
 
     double think() { return o_.think_ms * (0.5 + double(rng_() % 1000) / 1000.0); }
