@@ -1,15 +1,20 @@
 // How long the history screen takes to show a reply of 500 transactions
-// and the ranking screen one of 15 rows: from the parsed reply to the list
-// laid out in a 412x915 window (offscreen), the median of several runs on
-// fresh screens. Beside them, the same 500 records as bare labels in a
-// plain column, the floor of any list of that length in these widgets.
-// Prints history_build_ms=..., ranking_build_ms=... and
-// plain_labels_500_ms=... for bench/wallet.sh.
+// and the ranking screen one of 15 rows: from the parsed reply to the
+// frame that shows it (the events the reply posted delivered and the
+// window painted once), in a 412x915 window (offscreen), the median of
+// several runs on fresh screens. A list makes the cards that fill its view
+// at once and the rest on the next turns of the loop; *_full_ms is the
+// time until the last card is in, the loop's turns between included.
+// Beside them, the same 500 records as bare labels in a plain column, all
+// made at once.
+// Prints history_build_ms=..., history_full_ms=..., ranking_build_ms=...,
+// ranking_full_ms=... and plain_labels_500_ms=... for bench/wallet.sh.
 #include "core/service_request.h"
 #include "screen/history_page.h"
 #include "screen/ranking_page.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "widgets/scrolling_list.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +36,14 @@ constexpr int RUNS = 15;
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Brings what a reply changed onto the screen, as the loop's next turn
+// does: every event it posted (shows, layout requests) delivered, then one
+// frame painted.
+void next_frame(QWidget *window) {
+    QCoreApplication::sendPostedEvents();
+    window->repaint();
 }
 
 // Lays out everything under `root` that is waiting for it.
@@ -78,26 +91,40 @@ QByteArray ranking_body() {
         .toJson(QJsonDocument::Compact);
 }
 
+struct Build {
+    double shown_ms = -1.0;  // the reply on display
+    double full_ms = -1.0;   // every card made
+};
+
 // Opens the screen with its own request held, then times show(reply).
 template <typename Screen>
-double time_screen(AppFixture &app, const QString &id, const QByteArray &path, const QByteArray &body) {
+Build time_screen(AppFixture &app, const QString &id, const QByteArray &path, const QByteArray &body) {
     app.service.clear_routes();
     app.service.route("GET", path, FakeReply::held());
     const ServiceReply reply = ServiceReply::from_exchange(HttpRequest::RESULT_SUCCESS, 200, body);
-    std::vector<double> runs;
+    std::vector<double> shown;
+    std::vector<double> full;
     for (int i = 0; i < RUNS; ++i) {
         auto *screen = qobject_cast<Screen *>(app.open(id));
-        if (!screen) {
-            return -1.0;
+        auto *list = screen ? screen->template findChild<ScrollingList *>() : nullptr;
+        if (!list) {
+            return {};
         }
         lay_out(app.window.get());
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         screen->show_reply(reply);
-        lay_out(app.window.get());
-        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        next_frame(app.window.get());
+        shown.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // Bounded: a list of 500 is made long before this.
+        for (int turn = 0; list->pending() > 0 && turn < 100000; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        next_frame(app.window.get());
+        full.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return median(runs);
+    return {median(shown), median(full)};
 }
 
 double time_plain_labels(QWidget *window) {
@@ -132,11 +159,13 @@ int main(int argc, char **argv) {
     app.window->resize(412, 915);
     app.window->show();
     app.sign_in(QJsonObject{{"id", 7}, {"real_balance", 20}, {"played_balance", 10}});
-    const double history = time_screen<HistoryPage>(app, QStringLiteral("screen/historyPage"),
-                                                    "/api/v1/transactions/history", history_body());
-    const double ranking = time_screen<RankingPage>(app, QStringLiteral("screen/rankingPage"),
-                                                    "/api/v1/pools/active-pool", ranking_body());
+    const Build history = time_screen<HistoryPage>(app, QStringLiteral("screen/historyPage"),
+                                                   "/api/v1/transactions/history", history_body());
+    const Build ranking = time_screen<RankingPage>(app, QStringLiteral("screen/rankingPage"),
+                                                   "/api/v1/pools/active-pool", ranking_body());
     const double plain = time_plain_labels(app.window.get());
-    std::printf("history_build_ms=%.2f\nranking_build_ms=%.2f\nplain_labels_500_ms=%.2f\n", history, ranking, plain);
-    return history < 0 || ranking < 0 ? 1 : 0;
+    std::printf("history_build_ms=%.2f\nhistory_full_ms=%.2f\nranking_build_ms=%.2f\nranking_full_ms=%.2f\n"
+                "plain_labels_500_ms=%.2f\n",
+                history.shown_ms, history.full_ms, ranking.shown_ms, ranking.full_ms, plain);
+    return history.shown_ms < 0 || ranking.shown_ms < 0 ? 1 : 0;
 }

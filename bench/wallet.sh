@@ -9,10 +9,11 @@
 #   invariant          the service's ledger checked after the load: every
 #                      movement balances, every cached balance equals its
 #                      rows, no balance below zero, nothing lost or made
-#   history_build_ms   median build of the history screen for a reply of
-#                      500 transactions, and ranking_build_ms of the ranking
-#                      screen for 15 rows (offscreen, reply to laid out),
-#                      beside plain_labels_500_ms, 500 bare labels
+#   history_build_ms   median time from a reply of 500 transactions to the
+#                      history screen's frame that shows it, and
+#                      ranking_build_ms the ranking screen's for 15 rows
+#                      (offscreen); *_full_ms until the list's last card is
+#                      made; beside plain_labels_500_ms, 500 bare labels
 #   history_per_s      /transactions/history answers per second under wrk
 #                      for a player with 10,000 ledger rows, beside
 #                      profile_per_s, the cheapest signed-in read
@@ -34,11 +35,13 @@ transfers=$(wallet_wrk /api/v1/deposits/transfer '{"amount":0.01}')
 wallet_service_stop
 invariant=$(wallet_invariant)
 
-# --- baseline: what durable commits cost on this disk ------------------------
+# --- beside it: durable commits straight through the sqlite3 shell ------------
 # The same shape of transaction as a transfer (two balance updates, a ledger
-# movement of two rows) straight through the sqlite3 shell, WAL with FULL
-# sync as the service runs it, one commit after the other: the ceiling any
-# transfer that is on disk before its answer can reach here.
+# movement of two rows), WAL with FULL sync as the service runs it, one
+# commit after the other from one process with no HTTP, no token check and
+# no JSON: what this disk gives a single writer committing in a loop. It is
+# a different workload from the service's (many connections, whose commits
+# the service may group), not a bound on it.
 sqlite_commits=$(wallet_sqlite_commits 400)
 
 # --- transaction history under wrk -----------------------------------------
@@ -56,10 +59,13 @@ history_invariant=$(wallet_invariant)
 # --- history and ranking screens ------------------------------------------
 screens=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_wallet_lists")
 history_build=$(sed -n 's/^history_build_ms=//p' <<<"$screens")
+history_full=$(sed -n 's/^history_full_ms=//p' <<<"$screens")
 ranking_build=$(sed -n 's/^ranking_build_ms=//p' <<<"$screens")
+ranking_full=$(sed -n 's/^ranking_full_ms=//p' <<<"$screens")
 plain_labels=$(sed -n 's/^plain_labels_500_ms=//p' <<<"$screens")
 
 echo "start_frame_ms=$start_frame sqlite_durable_commits_per_s=$sqlite_commits"
 echo "deposit_frame_ms=$deposit_frame transfers_per_s=$transfers invariant=$invariant"
 echo "history_build_ms=$history_build ranking_build_ms=$ranking_build history_per_s=$history_per_s"
-echo "plain_labels_500_ms=$plain_labels profile_per_s=$profile_per_s history_invariant=$history_invariant"
+echo "history_full_ms=$history_full ranking_full_ms=$ranking_full plain_labels_500_ms=$plain_labels"
+echo "profile_per_s=$profile_per_s history_invariant=$history_invariant"

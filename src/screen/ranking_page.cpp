@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -116,6 +117,26 @@ struct RankingPage::Columns {
     }
 
     static int width_of(const Text &text, const ScreenScale &scale, bool whole) {
+        // Rows repeat their texts ("0 🪙", "33.33%"), and laying out one
+        // with an emoji reads the emoji's picture each time: one measure
+        // per text, size and way.
+        static QHash<QString, int> known;
+        const QString key = QStringLiteral("%1|%2|%3|").arg(scale.font_px(text.pixels)).arg(text.bold).arg(
+                                whole || !text.wraps) +
+                            text.text;
+        const auto found = known.constFind(key);
+        if (found != known.constEnd()) {
+            return *found;
+        }
+        if (known.size() > 5000) {
+            known.clear();
+        }
+        const int width = measure(text, scale, whole);
+        known.insert(key, width);
+        return width;
+    }
+
+    static int measure(const Text &text, const ScreenScale &scale, bool whole) {
         const QFontMetrics metrics(screen_kit::pixel_font(scale.font_px(text.pixels), text.bold));
         if (whole || !text.wraps) {
             return metrics.horizontalAdvance(text.text);

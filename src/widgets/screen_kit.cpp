@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <optional>
 
 namespace screen_kit {
 
@@ -22,6 +25,29 @@ QColor half_brightness(const QColor &color) {
 }
 
 const char *const SCALE_PROPERTY = "tovi_screen_scale";
+
+// The objects that have been given a scale, and theirs. Every control asks
+// for its scale when it is made, walking up to its screen; a look-up by
+// address at each step keeps a list of hundreds of cards quick to build.
+QHash<const QObject *, double> &scaled_roots() {
+    static QHash<const QObject *, double> roots;
+    return roots;
+}
+
+// The scale of the nearest object at or above `object` that has one.
+std::optional<double> scale_above(const QObject *object) {
+    const QHash<const QObject *, double> &roots = scaled_roots();
+    if (roots.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QObject *o = object; o; o = o->parent()) {
+        const auto found = roots.constFind(o);
+        if (found != roots.constEnd()) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
 const char *const DIALOG_WIDTH_PROPERTY = "tovi_dialog_width";
 constexpr int DIALOG_WIDTH = 560;
 
@@ -32,9 +58,16 @@ public:
         : QObject(owner), apply_(std::move(apply)) {
         setObjectName(QStringLiteral("scale_follower"));
         // A control made before it has a place takes the scale of the
-        // screen it is put into.
-        owner->installEventFilter(this);
+        // screen it is put into. One made in its screen has that scale
+        // already (a screen's scale reaches all it holds), and is spared
+        // the watching of all its events.
+        if (!placed(owner)) {
+            owner->installEventFilter(this);
+        }
     }
+
+    // Whether `object` sits in something that has been given a scale.
+    static bool placed(const QObject *object) { return scale_above(object).has_value(); }
     void apply(const ScreenScale &scale) const { apply_(scale); }
 
 protected:
@@ -210,19 +243,18 @@ void apply_scale(QWidget *root, const ScreenScale &scale) {
         return;
     }
     root->setProperty(SCALE_PROPERTY, scale.factor());
+    if (!scaled_roots().contains(root)) {
+        QObject::connect(root, &QObject::destroyed, [root] { scaled_roots().remove(root); });
+    }
+    scaled_roots().insert(root, scale.factor());
     for (const ScaleFollower *follower : root->findChildren<ScaleFollower *>(QStringLiteral("scale_follower"))) {
         follower->apply(scale);
     }
 }
 
 ScreenScale scale_of(const QObject *widget) {
-    for (const QObject *o = widget; o; o = o->parent()) {
-        const QVariant factor = o->property(SCALE_PROPERTY);
-        if (factor.isValid()) {
-            return ScreenScale(factor.toDouble());
-        }
-    }
-    return ScreenScale();
+    const std::optional<double> factor = scale_above(widget);
+    return factor ? ScreenScale(*factor) : ScreenScale();
 }
 
 void set_margins(QLayout *layout, const QMargins &margins, int spacing) {
@@ -264,8 +296,88 @@ void set_text_colour(QWidget *widget, const QColor &colour) {
     widget->setPalette(palette);
 }
 
+namespace {
+
+// The kit's label. Its measures (its size hints and its height at a width)
+// are those of a QLabel, kept per text, font and box: a QLabel lays its
+// text out afresh for each of them, and a list asks for them many times
+// over for cards that read alike (the same date, the same status), while a
+// picture of an emoji is read again each time its text is laid out.
+class KitLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override {
+        return measured(Measure::Hint, 0, [this] { return QLabel::sizeHint(); });
+    }
+    QSize minimumSizeHint() const override {
+        return measured(Measure::Minimum, 0, [this] { return QLabel::minimumSizeHint(); });
+    }
+    int heightForWidth(int width) const override {
+        return measured(Measure::Height, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); })
+            .height();
+    }
+
+    enum class Measure { Hint, Minimum, Height };
+
+private:
+
+    template <typename Compute>
+    QSize measured(Measure what, int width, Compute compute) const {
+        // Only plain text follows from what the key holds.
+        if (textFormat() != Qt::PlainText || text().isEmpty() || !pixmap().isNull()) {
+            return compute();
+        }
+        ensurePolished();
+        const Key key{what, width, wordWrap(), margin(), indent(), contentsMargins(), frameWidth(), font(), text()};
+        QHash<Key, QSize> &known = measures();
+        const auto found = known.constFind(key);
+        if (found != known.constEnd()) {
+            return *found;
+        }
+        const QSize size = compute();
+        // Bounded: a long session sees many texts.
+        if (known.size() > 20000) {
+            known.clear();
+        }
+        known.insert(key, size);
+        return size;
+    }
+
+public:
+    // What a plain-text label's measure follows from.
+    struct Key {
+        Measure what;
+        int width;
+        bool wrap;
+        int margin;
+        int indent;
+        QMargins box;
+        int frame;
+        QFont font;
+        QString text;
+        bool operator==(const Key &other) const {
+            return what == other.what && width == other.width && wrap == other.wrap && margin == other.margin &&
+                   indent == other.indent && box == other.box && frame == other.frame && text == other.text &&
+                   font == other.font;
+        }
+        friend size_t qHash(const Key &key, size_t seed = 0) {
+            return qHashMulti(seed, int(key.what), key.width, key.wrap, key.margin, key.indent, key.box.left(),
+                              key.box.top(), key.box.right(), key.box.bottom(), key.frame, key.font, key.text);
+        }
+    };
+
+private:
+    static QHash<Key, QSize> &measures() {
+        static QHash<Key, QSize> known;
+        return known;
+    }
+};
+
+}  // namespace
+
 QLabel *text_label(const QString &name, const TextLook &look, QWidget *parent, const QString &text) {
-    auto *label = new QLabel(parent);
+    auto *label = new KitLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     if (look.alignment) {

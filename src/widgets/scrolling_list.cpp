@@ -43,6 +43,7 @@ ScrollingList::ScrollingList(const QString &name, const QString &list_name, cons
     list_->setObjectName(list_name);
     column_ = new QVBoxLayout(list_);
     screen_kit::set_margins(column_, margins, spacing);
+    spacing_ = spacing;
     // The trailing stretch keeps a short list at the top.
     column_->addStretch(1);
     setWidget(list_);
@@ -67,11 +68,19 @@ void ScrollingList::fill(int count, std::function<QWidget *(int index)> make) {
 void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
     QElapsedTimer clock;
     clock.start();
-    const int width = std::max(1, viewport()->width());
     const int view = viewport()->height();
+    const int first_entry = column_->count() - 1;
+    // The first items go into the column; each later turn's go into a page
+    // of their own, laid out by itself, so that a turn lays out what it
+    // made and not the whole list again.
+    QWidget *page = nullptr;
+    if (!until_view_full) {
+        page = new QWidget(list_);
+        page->setObjectName(QStringLiteral("list_page"));
+        screen_kit::set_margins(new QVBoxLayout(page), {}, spacing_);
+    }
     int made_height = 0;
     bool made_any = false;
-    const int first_made = item_count();
     while (pending_next_ < pending_count_) {
         if (made_any && ((until_view_full && made_height > view) || clock.elapsed() > budget_ms)) {
             break;
@@ -80,13 +89,25 @@ void ScrollingList::_make_more(int budget_ms, bool until_view_full) {
         if (!item) {
             continue;
         }
-        add(item);
         made_any = true;
-        if (until_view_full) {
-            made_height += item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        if (page) {
+            item->setParent(page);
+            page->layout()->addWidget(item);
+            ++paged_;
+        } else {
+            add(item);
+            made_height += item->sizeHint().height();
         }
     }
-    _settle(first_made);
+    if (page) {
+        if (made_any) {
+            add(page);
+            ++pages_;
+        } else {
+            delete page;
+        }
+    }
+    _settle(first_entry);
     if (pending_next_ < pending_count_) {
         more_->start();
         return;
@@ -108,7 +129,7 @@ void ScrollingList::_settle(int from) {
     // An item put into a column on display is shown by its layout on the
     // next turn; shown now, and laid out inside, the column has its height
     // at once.
-    for (int i = from; i < item_count(); ++i) {
+    for (int i = from; i < column_->count() - 1; ++i) {
         QWidget *item = column_->itemAt(i)->widget();
         if (!item) {
             continue;
@@ -131,6 +152,7 @@ void ScrollingList::clear() {
     more_->stop();
     make_ = nullptr;
     pending_count_ = pending_next_ = 0;
+    pages_ = paged_ = 0;
     while (column_->count() > 1) {
         QLayoutItem *item = column_->takeAt(0);
         delete item->widget();
@@ -138,4 +160,4 @@ void ScrollingList::clear() {
     }
 }
 
-int ScrollingList::item_count() const { return column_->count() - 1; }
+int ScrollingList::item_count() const { return column_->count() - 1 - pages_ + paged_; }

@@ -21,7 +21,8 @@ public:
     ScrollingList(const QString &name, const QString &list_name, const QMargins &margins, int spacing,
                   QWidget *parent = nullptr);
 
-    // The column the items live in (their parent).
+    // The column the items live in (their parent; the items of a long
+    // fill end up in pages inside it).
     QWidget *list() const { return list_; }
     // Appends an item under the ones already there.
     void add(QWidget *item);
@@ -57,4 +58,8 @@ private:
     std::function<QWidget *(int)> make_;
     int pending_count_ = 0;
     int pending_next_ = 0;
+    // Pages of items made on later turns, and the items in them.
+    int pages_ = 0;
+    int paged_ = 0;
+    int spacing_ = 0;  // design pixels between items
 };

@@ -18,6 +18,8 @@ class TestScreenKit : public QObject {
     Q_OBJECT
 private slots:
     void label_shows_text_as_written();
+    void label_measures_as_a_plain_label_data();
+    void label_measures_as_a_plain_label();
     void dialog_from_a_spec_data();
     void dialog_from_a_spec();
     void dialog_buttons_in_order_with_defaults();
@@ -45,6 +47,47 @@ void TestScreenKit::label_shows_text_as_written() {
     QCOMPARE(label->palette().color(QPalette::WindowText), GlobalTheme::COLOR_CYAN);
     QVERIFY(label->wordWrap());
     QCOMPARE(label->alignment(), Qt::AlignCenter);
+}
+
+void TestScreenKit::label_measures_as_a_plain_label_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("one line") << QStringLiteral("📅 2026-12-30") << false;
+    QTest::newRow("wrapped") << QStringLiteral("Withdrawal #1234 via Bank Transfer to the number on file") << true;
+    QTest::newRow("two lines") << QStringLiteral("No games played yet.\nBe the first to play!") << true;
+}
+
+// Kit labels keep their measures per text and font: they must be a plain
+// label's, however many labels read alike, and follow a new text or font.
+void TestScreenKit::label_measures_as_a_plain_label() {
+    QFETCH(QString, text);
+    QFETCH(bool, wrap);
+    QWidget host;
+    const auto plain_of = [&](const QLabel *kit) {
+        auto *plain = new QLabel(&host);
+        plain->setTextFormat(Qt::PlainText);
+        plain->setWordWrap(kit->wordWrap());
+        plain->setFont(kit->font());
+        plain->setText(kit->text());
+        return plain;
+    };
+    const auto same = [](const QLabel *kit, const QLabel *plain) {
+        for (int width : {60, 120, 300}) {
+            if (kit->heightForWidth(width) != plain->heightForWidth(width)) {
+                return false;
+            }
+        }
+        return kit->sizeHint() == plain->sizeHint() && kit->minimumSizeHint() == plain->minimumSizeHint();
+    };
+    QLabel *first = screen_kit::text_label(QStringLiteral("a"), {18, true, {}, {}, wrap}, &host, text);
+    QLabel *second = screen_kit::text_label(QStringLiteral("b"), {18, true, {}, {}, wrap}, &host, text);
+    QVERIFY(same(first, plain_of(first)));
+    QVERIFY(same(second, plain_of(second)));
+    second->setText(text + QStringLiteral(" and more words after it"));
+    QVERIFY(same(second, plain_of(second)));
+    QVERIFY(second->sizeHint() != first->sizeHint());
+    first->setFont(screen_kit::pixel_font(30, true));
+    QVERIFY(same(first, plain_of(first)));
 }
 
 void TestScreenKit::dialog_from_a_spec_data() {
@@ -230,8 +273,9 @@ void TestScreenKit::scrolling_list_fills_a_long_list_a_view_at_a_time() {
         QVERIFY(card->isVisible());
         QVERIFY2(card->height() >= card->heightForWidth(card->width()),
                  qPrintable(QStringLiteral("%1 < %2").arg(card->height()).arg(card->heightForWidth(card->width()))));
-        QVERIFY(card->y() > bottom);
-        bottom = card->geometry().bottom();
+        const int top = card->mapTo(list->list(), QPoint(0, 0)).y();
+        QVERIFY(top > bottom);
+        bottom = top + card->height() - 1;
         QLabel *words = card->findChild<QLabel *>(QStringLiteral("words"));
         QVERIFY(words->height() >= words->heightForWidth(words->width()));
         QVERIFY(words->heightForWidth(words->width()) > words->fontMetrics().height());  // it wraps here
@@ -245,7 +289,13 @@ void TestScreenKit::scrolling_list_fills_a_long_list_a_view_at_a_time() {
     const QList<ListCard *> all = list->list()->findChildren<ListCard *>(QStringLiteral("card"));
     QCOMPARE(all.last()->findChild<QLabel *>(QStringLiteral("top"))->text(), QStringLiteral("#%1").arg(COUNT - 1));
     QTRY_VERIFY(all.last()->isVisible());
-    QVERIFY(list->list()->height() >= all.last()->geometry().bottom());
+    int previous = -1;
+    for (ListCard *card : all) {
+        const int top = card->mapTo(list->list(), QPoint(0, 0)).y();
+        QVERIFY(top > previous);
+        previous = top + card->height() - 1;
+    }
+    QVERIFY(list->list()->height() >= previous);
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
 }
 
