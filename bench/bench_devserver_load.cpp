@@ -17,6 +17,7 @@
 // Prints per step:
 //   games=N moves_per_s=X p99_ms=Y cpu_us_per_move=Z
 //   games=N requests=... (details)
+//   games=N finishing_moves=... finishing_p99_ms=... (the moves that finished a game)
 #include "ball_sort_solver.h"
 
 #include <arpa/inet.h>
@@ -75,6 +76,9 @@ enum class Kind { Register, Start, Board, Move, Refusal, Undo, Solve, Quit };
 
 struct Stats {
     std::vector<double> latency_ms;  // moves, refusals, undos and solving moves
+    // Of those, the moves that finished a game: their result is money, so
+    // their answers wait for the disk.
+    std::vector<double> finishing_ms;
     long requests = 0;
     long moves = 0;
     long refused = 0;
@@ -489,7 +493,11 @@ private:
         const bool move_kind = p.kind == Kind::Move || p.kind == Kind::Refusal || p.kind == Kind::Undo ||
                                p.kind == Kind::Solve;
         if (counted && move_kind) {
-            stats_.latency_ms.push_back(std::chrono::duration<double, std::milli>(now - p.sent_at).count());
+            const double ms = std::chrono::duration<double, std::milli>(now - p.sent_at).count();
+            stats_.latency_ms.push_back(ms);
+            if (body->find("\"finished\":true") != std::string_view::npos) {
+                stats_.finishing_ms.push_back(ms);
+            }
         }
         on_reply(p, status, std::string(*body), counted);
     }
@@ -690,7 +698,12 @@ private:
     void report(int games, long cpu_before, long cpu_after) {
         std::vector<double> &l = stats_.latency_ms;
         std::sort(l.begin(), l.end());
-        auto at = [&](double q) { return l.empty() ? 0.0 : l[std::min(l.size() - 1, size_t(q * double(l.size())))]; };
+        std::vector<double> &f = stats_.finishing_ms;
+        std::sort(f.begin(), f.end());
+        auto quantile = [](const std::vector<double> &v, double q) {
+            return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+        };
+        auto at = [&](double q) { return quantile(l, q); };
         const long moves = stats_.moves + stats_.refused + stats_.undos;
         const double cpu_us = double(cpu_after - cpu_before) * 1e6 / double(sysconf(_SC_CLK_TCK));
         std::printf("games=%d moves_per_s=%.0f p99_ms=%.3f cpu_us_per_move=%.1f\n", games,
@@ -700,6 +713,10 @@ private:
                     games, stats_.requests, stats_.moves, stats_.refused, stats_.undos, stats_.solved,
                     stats_.starts, at(0.5), l.empty() ? 0.0 : l.back(), stats_.unexpected, stats_.errors,
                     server_rss_mb());
+        std::printf("games=%d finishing_moves=%zu finishing_share_pct=%.2f finishing_p50_ms=%.3f "
+                    "finishing_p99_ms=%.3f\n",
+                    games, f.size(), l.empty() ? 0.0 : 100.0 * double(f.size()) / double(l.size()),
+                    quantile(f, 0.5), quantile(f, 0.99));
         std::fflush(stdout);
     }
 

@@ -10,6 +10,9 @@
 #     mixing refused moves, undos and solved boards, the service's CPU time
 #     per move read from /proc. One line per step:
 #       games=N moves_per_s=X p99_ms=Y cpu_us_per_move=Z
+#     and, apart, the moves that finished a game (their result is money:
+#     their answers wait for the disk), as a share of the moves and with
+#     their own p50 and p99.
 # The service is one event-loop thread and nginx is given one worker
 # process; the servers and the load generators are pinned to two different
 # cores where the machine has them.
