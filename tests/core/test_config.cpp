@@ -2,9 +2,9 @@
 #include "core/http_request.h"
 #include "core/url_report.h"
 #include "support/console_capture.h"
+#include "support/test_ca.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,21 +27,6 @@ Config::EnvReader env_with_base(const QString &base) {
     };
 }
 
-QByteArray make_test_ca(const QString &dir) {
-    const QString key = dir + QStringLiteral("/ca.key");
-    const QString crt = dir + QStringLiteral("/ca.crt");
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                   QStringLiteral("-out"), crt, QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=Tovi Test CA")});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-        return {};
-    }
-    QFile file(crt);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 }  // namespace
 
 class TestConfig : public QObject {
@@ -143,17 +128,17 @@ void TestConfig::request_setup() {
 
 void TestConfig::pinned_ca_loads_once() {
     QTemporaryDir dir;
-    const QByteArray pem = make_test_ca(dir.path());
-    QVERIFY2(!pem.isEmpty(), "openssl could not make a test CA");
+    const TestCa ca(dir.path());
+    QVERIFY2(ca.ok(), qPrintable(ca.error()));
     ConfigSettings s = shipped();
-    s.pinned_ca_path = dir.path() + QStringLiteral("/ca.crt");
+    s.pinned_ca_path = ca.certificate_path();
     Config config(s);
 
     HttpRequest request;
     config.configure_http_request(request);
     QVERIFY(config.pinned_ca_tried());
     QCOMPARE(request.tls_options()->trusted_cas.size(), 1);
-    QCOMPARE(request.tls_options()->trusted_cas.first().toPem(), QSslCertificate(pem).toPem());
+    QCOMPARE(request.tls_options()->trusted_cas.first().toPem(), ca.certificate().toPem());
 
     // Once loaded, the file is not read again.
     QVERIFY(QFile::remove(s.pinned_ca_path));
@@ -167,8 +152,10 @@ void TestConfig::pinned_ca_missing_is_final() {
     Config config(s);
     QVERIFY(!config._pinned_ca().has_value());
 
-    const QByteArray pem = make_test_ca(dir.path());
-    QVERIFY(!pem.isEmpty());
+    // The file appears only after the first try.
+    const TestCa ca(dir.path());
+    QVERIFY2(ca.ok(), qPrintable(ca.error()));
+    QVERIFY(QFile::copy(ca.certificate_path(), s.pinned_ca_path));
     HttpRequest request;
     config.configure_http_request(request);
     QVERIFY(!config._pinned_ca().has_value());

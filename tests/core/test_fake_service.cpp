@@ -5,6 +5,7 @@
 
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void faults();
     void reset_mid_body_aborts();
     void tls_with_test_ca();
+    void closed_port_refuses_and_stays_taken();
 };
 
 void TestFakeService::keep_alive_answers_in_order_on_one_connection() {
@@ -265,6 +267,28 @@ void TestFakeService::tls_with_test_ca() {
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
     QTRY_VERIFY(received.endsWith("secret"));
     QVERIFY(socket.sslHandshakeErrors().isEmpty());
+}
+
+void TestFakeService::closed_port_refuses_and_stays_taken() {
+    const quint16 port = closed_port();
+    QVERIFY(port != 0);
+    QCOMPARE(closed_port(), port);
+
+    // Nobody answers on it...
+    QTcpSocket socket;
+    QSignalSpy failed(&socket, &QAbstractSocket::errorOccurred);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+
+    // ...and no server can take it while the test runs, however it asks.
+    for (const auto mode : {QAbstractSocket::DefaultForPlatform, QAbstractSocket::ShareAddress,
+                            QAbstractSocket::ReuseAddressHint}) {
+        QTcpSocket taker;
+        QVERIFY(!taker.bind(QHostAddress::LocalHost, port, mode));
+    }
+    QTcpServer server;
+    QVERIFY(!server.listen(QHostAddress::LocalHost, port));
 }
 
 QTEST_MAIN(TestFakeService)

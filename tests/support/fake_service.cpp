@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <http_parser.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <deque>
@@ -518,9 +520,22 @@ void FakeService::drop_connection(Connection *c) {
 }
 
 quint16 closed_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // A socket bound to the port and never listening: a connection to it is
+    // refused, and while it stays bound no other socket gets the port, not
+    // a server of another test and not a client the kernel would otherwise
+    // give that very port as its own (and so connect it to itself). It
+    // stays bound until the test process ends.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            qFatal("closed_port: no loopback port could be reserved");
+        }
+        return quint16(ntohs(address.sin_port));
+    }();
     return port;
 }

@@ -144,5 +144,6 @@ private:
 };
 
 // A loopback port on which nobody listens, for tests of a service that
-// cannot be reached.
+// cannot be reached; it is held for the whole test run, so nothing else
+// takes it meanwhile. Every call answers the same port.
 quint16 closed_port();

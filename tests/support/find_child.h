@@ -3,14 +3,37 @@
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
+#include <QtTest>
 
-// The child of `screen` named `name`; a missing one is warned about by name
-// before the test trips over the null pointer.
+#include <source_location>
+#include <type_traits>
+
+// The child of `screen` named `name`. A missing one fails the test at the
+// caller's line, naming the child, and hands back a stand-in (an unnamed,
+// hidden T) so that the rest of the test function runs into failed checks
+// rather than a null pointer: the other test functions still run.
 template <typename T>
-T *child(QWidget *screen, const char *name) {
-    T *found = screen->findChild<T *>(QString::fromLatin1(name));
-    if (!found) {
-        qWarning("no child %s", name);
+T *child(QWidget *screen, const char *name, std::source_location where = std::source_location::current()) {
+    static_assert(std::is_default_constructible_v<T>, "child<T>() needs a T it can stand in with");
+    T *found = screen ? screen->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (found) {
+        return found;
     }
-    return found;
+    QTest::qFail(qPrintable(QStringLiteral("no child %1 of type %2")
+                                .arg(QString::fromLatin1(name), QString::fromLatin1(T::staticMetaObject.className()))),
+                 where.file_name(), int(where.line()));
+    // The stand-in lives as long as the screen; without a screen it is kept
+    // until the process ends (the test has failed already).
+    static QWidget *orphans = nullptr;
+    QWidget *owner = screen;
+    if (!owner) {
+        if (!orphans) {
+            orphans = new QWidget;
+        }
+        owner = orphans;
+    }
+    auto *stand_in = new T;
+    stand_in->setParent(owner);
+    stand_in->hide();
+    return stand_in;
 }
