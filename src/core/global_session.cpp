@@ -51,7 +51,14 @@ void GlobalSession::save_session(const QJsonObject &user_data, const QString &to
     auth_token_ = token;
     is_logged_in_ = true;
 
-    const QJsonObject stored{{QStringLiteral("user"), user_data}, {QStringLiteral("token"), token}};
+    _write_file();
+    emit session_saved();
+    emit user_changed(user());
+}
+
+void GlobalSession::_write_file() {
+    const QJsonObject stored{{QStringLiteral("user"), current_user_ ? *current_user_ : QJsonObject()},
+                             {QStringLiteral("token"), auth_token_}};
     QDir().mkpath(data_dir_);
     if (encrypted_file::write(session_file_path(), pass_phrase_,
                               QJsonDocument(stored).toJson(QJsonDocument::Compact))) {
@@ -61,8 +68,6 @@ void GlobalSession::save_session(const QJsonObject &user_data, const QString &to
         // sign-in at the next start has no trace.
         console::error(QStringLiteral("Session could not be saved: ") + session_file_path());
     }
-    emit session_saved();
-    emit user_changed(user());
 }
 
 bool GlobalSession::load_session() {
@@ -122,7 +127,7 @@ void GlobalSession::set_user_data(const QJsonObject &user_data) {
 
 User GlobalSession::user() const { return current_user_ ? User::from_dict(*current_user_) : User(); }
 
-bool GlobalSession::update_balances(std::optional<double> played, std::optional<double> real) {
+bool GlobalSession::update_balances(std::optional<double> played, std::optional<double> real, Keep keep) {
     if (!is_logged_in_ || !current_user_ || (!played && !real)) {
         return false;
     }
@@ -131,6 +136,10 @@ bool GlobalSession::update_balances(std::optional<double> played, std::optional<
     }
     if (real) {
         current_user_->insert(QStringLiteral("real_balance"), *real);
+    }
+    if (keep == Keep::AlsoInFile) {
+        _write_file();
+        emit session_saved();
     }
     emit user_changed(user());
     return true;

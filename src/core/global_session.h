@@ -32,7 +32,10 @@ public:
     // The balances the service reported (either may be missing) go into
     // the record; false, changing nothing, when nobody is signed in or
     // neither is given.
-    bool update_balances(std::optional<double> played, std::optional<double> real);
+    // With `Keep::AlsoInFile` the session file is written as well (after a
+    // withdrawal or a transfer the next start shows the same balances).
+    enum class Keep { InMemory, AlsoInFile };
+    bool update_balances(std::optional<double> played, std::optional<double> real, Keep keep = Keep::InMemory);
 
     // The live record in the service's own form, shared by every screen: a
     // change through this pointer is seen by everyone at once but tells
@@ -70,6 +73,8 @@ signals:
     void session_cleared();
 
 private:
+    void _write_file();
+
     QString data_dir_;
     QString pass_phrase_;
     std::optional<QJsonObject> current_user_;

@@ -378,14 +378,11 @@ void DepositPage::transfer_withdraw_to_played(double amount) {
                             show_error(reply.message.isEmpty() ? QStringLiteral("Transfer failed") : reply.message);
                             return;
                         }
-                        if (QJsonObject *user = context_.session.get_user()) {
-                            user->insert(QStringLiteral("real_balance"),
-                                         json_util::real(reply.object.value(QStringLiteral("new_real_balance")), 0.0));
-                            user->insert(QStringLiteral("played_balance"),
-                                         json_util::real(reply.object.value(QStringLiteral("new_played_balance")), 0.0));
-                            // The new balances reach the session file too.
-                            context_.session.save_session(*user, context_.session.get_token());
-                        }
+                        // The new balances reach the session file too.
+                        context_.session.update_balances(
+                            json_util::real(reply.object.value(QStringLiteral("new_played_balance")), 0.0),
+                            json_util::real(reply.object.value(QStringLiteral("new_real_balance")), 0.0),
+                            GlobalSession::Keep::AlsoInFile);
                         _show_success(deposit_rules::transfer_success_text(reply.object.value(QStringLiteral("amount"))));
                         amount_field_->clear();
                         display_methods();

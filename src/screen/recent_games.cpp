@@ -86,7 +86,13 @@ void RecentGames::_build() {
     back_button_ = make_back_button(screen_ids::HOME);
     buttons->addWidget(refresh_button_, 1);
     buttons->addWidget(back_button_, 1);
-    connect(refresh_button_, &QPushButton::clicked, this, &RecentGames::load_games);
+    // REFRESH sends once per answer: it waits for its reply (or for its
+    // request failing to start). The opening load does not hold it: a
+    // refresh pressed while that is on its way replaces it.
+    connect(refresh_button_, &QPushButton::clicked, this, [this] {
+        refresh_button_->setEnabled(false);
+        load_games();
+    });
     layout->addLayout(buttons);
 
     enter();
@@ -106,6 +112,7 @@ void RecentGames::load_games() {
     loading_label_->show();
     _clear_cards();
     games_->get(QStringLiteral("/ball-sort/recent-games"), [this](const ServiceReply &reply) {
+        refresh_button_->setEnabled(true);
         if (!reply.sent) {
             console::error(
                 QStringLiteral("❌ Recent games request could not be sent (error %1)").arg(int(reply.start_error)));

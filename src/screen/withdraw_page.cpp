@@ -42,6 +42,7 @@ WithdrawPage::WithdrawPage(AppContext &context, QWidget *parent) : ScreenBase(co
     set_backdrop(Backdrop::Violet);
     _build();
     _refill_balance();
+    connect(&context_.session, &GlobalSession::user_changed, this, [this] { _refill_balance(); });
     enter();
     if (!require_sign_in()) {
         return;
@@ -221,15 +222,19 @@ void WithdrawPage::_on_withdraw_reply(const ServiceReply &reply) {
 
 void WithdrawPage::reload_user_data() {
     profile_request_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
-        QJsonObject *user = context_.session.get_user();
-        if (reply.status != 200 || !reply.is_object() || !user) {
+        if (reply.status != 200 || !reply.is_object()) {
             return;
         }
-        for (const QString &key : {QStringLiteral("real_balance"), QStringLiteral("played_balance")}) {
-            user->insert(key, reply.object.value(key));
-        }
-        context_.session.save_session(*user, context_.session.get_token());
-        _refill_balance();
+        const auto balance = [&reply](const QString &key) -> std::optional<double> {
+            const QJsonValue value = reply.object.value(key);
+            if (value.isUndefined() || value.isNull()) {
+                return std::nullopt;
+            }
+            return json_util::real(value);
+        };
+        // The balance line follows the record (user_changed).
+        context_.session.update_balances(balance(QStringLiteral("played_balance")),
+                                         balance(QStringLiteral("real_balance")), GlobalSession::Keep::AlsoInFile);
     });
 }
 

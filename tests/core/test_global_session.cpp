@@ -338,6 +338,21 @@ void TestGlobalSession::balances_update() {
         // The record in the service's form says the same.
         QCOMPARE(session.get_user()->value(QStringLiteral("played_balance")).toDouble(), played_after);
     }
+    // Kept in memory only, the file still holds what was signed in with;
+    // kept in the file as well, a fresh start reads the new balances.
+    for (const GlobalSession::Keep keep : {GlobalSession::Keep::InMemory, GlobalSession::Keep::AlsoInFile}) {
+        if (keep == GlobalSession::Keep::AlsoInFile) {
+            session.update_balances(given(played), given(real), keep);
+        }
+        GlobalSession restarted(dir.path(), PHRASE);
+        QCOMPARE(restarted.load_session(), signed_in);
+        if (signed_in) {
+            const bool kept = keep == GlobalSession::Keep::AlsoInFile;
+            QCOMPARE(restarted.user().played_balance, kept ? played_after : 12.5);
+            QCOMPARE(restarted.user().real_balance, kept ? real_after : 2.0);
+            QCOMPARE(restarted.get_token(), QStringLiteral("t"));
+        }
+    }
 }
 
 void TestGlobalSession::screen_switch_errors() {
