@@ -10,17 +10,10 @@
 #include "ledger.h"
 
 #include "ballsort/ball_sort_client.h"
-#include "core/app_context.h"
 #include "core/config.h"
-#include "core/global_session.h"
-#include "core/global_translations.h"
 #include "core/http_request.h"
-#include "models/user.h"
-#include "platform/device_info.h"
-#include "platform/tone_output.h"
-#include "platform/url_opener.h"
 #include "services/tovi_notices.h"
-#include "support/app_fixture.h"
+#include "support/service_phone.h"
 #include "widgets/notice_banner.h"
 #include "widgets/overlay_layer.h"
 
@@ -29,7 +22,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using devserver::testing::ServiceFixture;
@@ -38,25 +30,11 @@ namespace {
 
 constexpr int WAIT_MS = 20'000;
 
-// One player's phone: the global services the app builds, in their own
-// data directory, pointed at the service.
-struct Phone {
-    explicit Phone(quint16 port)
-        : config(AppFixture::local_settings(port), [](const char *) { return QString(); }),
-          session(data.path(), GlobalSession::session_pass_phrase(device.unique_id(), device.app_name(),
-                                                                  QStringLiteral("rulotov"))),
-          translations(data.path(), device.locale_name()),
-          context{config, session, translations, tones, device, urls, data.path()},
-          notices(context, overlay) {}
+// One player's phone, with the notices service the app runs over its
+// overlay.
+struct Phone : ServicePhone {
+    explicit Phone(quint16 port) : ServicePhone(port), notices(context, overlay) {}
 
-    QTemporaryDir data;
-    FixedDeviceInfo device;
-    RecordingUrlOpener urls;
-    Config config;
-    GlobalSession session;
-    GlobalTranslations translations;
-    ToneOutput tones;
-    AppContext context;
     OverlayLayer overlay;
     ToviNotices notices;
 
@@ -78,16 +56,6 @@ struct Phone {
         if (args.at(1).toInt() != 200)
             return {{"status", args.at(1).toInt()}};
         return QJsonDocument::fromJson(args.at(3).toByteArray()).object();
-    }
-
-    bool sign_in(const QString &identifier, const QString &password) {
-        std::optional<LoginResult> result;
-        QObject owner;
-        User::login(config, &owner, identifier, password, [&](const LoginResult &r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, WAIT_MS) || !result->success)
-            return false;
-        session.save_session(result->user.to_dict(), result->token);
-        return true;
     }
 };
 

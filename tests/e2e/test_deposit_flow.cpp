@@ -11,18 +11,10 @@
 #include "dev_service.h"
 #include "ledger.h"
 
-#include "core/app_context.h"
-#include "core/config.h"
-#include "core/global_session.h"
-#include "core/global_translations.h"
-#include "models/user.h"
-#include "platform/device_info.h"
-#include "platform/tone_output.h"
-#include "platform/url_opener.h"
 #include "screen/crypto_address_dialog.h"
 #include "screen/crypto_payment_dialog.h"
 #include "screen/deposit_page.h"
-#include "support/app_fixture.h"
+#include "support/service_phone.h"
 #include "widgets/choice_card.h"
 
 #include <QDateTime>
@@ -36,7 +28,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using devserver::testing::Reply;
@@ -45,34 +36,6 @@ using devserver::testing::ServiceFixture;
 namespace {
 
 constexpr int WAIT_MS = 20'000;
-
-// One player's phone: the global services the app builds, in their own
-// data directory, pointed at the service.
-struct Phone {
-    explicit Phone(quint16 port)
-        : config(AppFixture::local_settings(port), [](const char *) { return QString(); }),
-          session(data.path(), QStringLiteral("phone pass phrase")), translations(data.path(), device.locale_name()),
-          context{config, session, translations, tones, device, urls, data.path()} {}
-
-    bool sign_in(const QString &identifier, const QString &password) {
-        std::optional<LoginResult> result;
-        QObject owner;
-        User::login(config, &owner, identifier, password, [&](const LoginResult &r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, WAIT_MS) || !result->success)
-            return false;
-        session.save_session(result->user.to_dict(), result->token);
-        return true;
-    }
-
-    QTemporaryDir data;
-    FixedDeviceInfo device;
-    RecordingUrlOpener urls;
-    Config config;
-    GlobalSession session;
-    GlobalTranslations translations;
-    ToneOutput tones;
-    AppContext context;
-};
 
 ChoiceCard *choice(DepositPage *page, const QString &name) {
     if (name == QLatin1String("withdraw_balance"))
@@ -142,7 +105,7 @@ void TestDepositFlow::every_way_in_credits_once_and_everyone_agrees() {
                                         QStringLiteral("deposit"), 0, QStringLiteral("Test winnings"));
         transaction.commit();
     }
-    Phone phone(service.service().port());
+    ServicePhone phone(service.service().port());
     QVERIFY(phone.sign_in(QStringLiteral("dee@tovi.test"), QStringLiteral("dee-secret")));
     auto agree = [&](qint64 played, qint64 real) {
         QCOMPARE(service.played_cents(id), played);
