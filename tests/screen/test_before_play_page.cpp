@@ -36,19 +36,6 @@ QStringList texts_of(QWidget *screen, const char *name) {
     }
     return out;
 }
-
-// The window's picture at a phone size once the entrance is over, kept for
-// the gallery as `name`.
-void keep_phone_picture(AppFixture &f, QWidget *screen, const QSize &size, const QString &name) {
-    f.window->resize(size);
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QTRY_VERIFY(!screen->graphicsEffect());
-    QTRY_COMPARE(f.window->size(), size);
-    const QImage picture = f.window->grab().toImage();
-    QCOMPARE(picture.size(), size);
-    keep_screen_picture(picture, name);
-}
 }  // namespace
 
 class TestBeforePlayPage : public QObject {
@@ -176,7 +163,7 @@ void TestBeforePlayPage::pictures() {
                                  stake(3, QStringLiteral("Silver"), 10), stake(4, QStringLiteral("Gold"), 25),
                                  stake(5, QStringLiteral("Diamond"), 50)});
     QVERIFY(screen);
-    keep_phone_picture(f, screen, size,
+    keep_phone_picture(f.window.get(), screen, size,
                        QStringLiteral("before_play_page_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 

@@ -36,19 +36,6 @@ QString text_of(QWidget *screen, const char *name) {
     return screen->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 QPushButton *cancel_of(QWidget *screen) { return screen->findChild<QPushButton *>(QStringLiteral("cancel_button")); }
-
-// The window's picture at a phone size once the entrance is over, kept for
-// the gallery as `name`.
-void keep_phone_picture(AppFixture &f, QWidget *screen, const QSize &size, const QString &name) {
-    f.window->resize(size);
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    QTRY_VERIFY(!screen->graphicsEffect());
-    QTRY_COMPARE(f.window->size(), size);
-    const QImage picture = f.window->grab().toImage();
-    QCOMPARE(picture.size(), size);
-    keep_screen_picture(picture, name);
-}
 }  // namespace
 
 class TestMatchmakingPage : public QObject {
@@ -378,7 +365,7 @@ void TestMatchmakingPage::pictures() {
     QTRY_COMPARE(text_of(screen, "status_label"), QStringLiteral("🔍 Searching for opponent..."));
     screen->show_notification(QStringLiteral("Ana is online\nStakes from 1 coin"), 30.0);
     QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QLabel *>(QStringLiteral("notification_panel"))->y() == 20, 3000);
-    keep_phone_picture(f, screen, size,
+    keep_phone_picture(f.window.get(), screen, size,
                        QStringLiteral("matchmaking_page_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
