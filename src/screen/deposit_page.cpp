@@ -256,12 +256,16 @@ void DepositPage::display_methods() {
     }
     const QString range = _t(QStringLiteral("range"), QStringLiteral("Range:"));
     for (const DepositMethod &method : deposit_methods_) {
-        auto *card = new ChoiceCard(
-            QStringLiteral("method_choice"),
-            QStringLiteral("  ") + (method.is_crypto() ? QStringLiteral("🪙 ") : QStringLiteral("💳 ")) + method.label(),
-            QStringLiteral("  ") + range + QLatin1Char(' ') + deposit_rules::plain_number(method.minimum_deposit) +
-                QStringLiteral(" - ") + deposit_rules::plain_number(method.maximum_deposit) + QLatin1Char(' ') + coins,
-            method.is_crypto() ? CRYPTO_GREEN : GlobalTheme::COLOR_CYAN, methods_area_);
+        // Built in steps: one long string-builder expression trips a false
+        // overflow warning of the optimising compiler.
+        QString title = QStringLiteral("  ");
+        title += method.is_crypto() ? QStringLiteral("🪙 ") : QStringLiteral("💳 ");
+        title += method.label();
+        QString detail = QStringLiteral("  ");
+        detail += range + QLatin1Char(' ') + deposit_rules::plain_number(method.minimum_deposit);
+        detail += QStringLiteral(" - ") + deposit_rules::plain_number(method.maximum_deposit) + QLatin1Char(' ') + coins;
+        auto *card = new ChoiceCard(QStringLiteral("method_choice"), title, detail,
+                                    method.is_crypto() ? CRYPTO_GREEN : GlobalTheme::COLOR_CYAN, methods_area_);
         card->setProperty("method_name", method.name);
         choices_->addButton(card);
         const QString name = method.name;
