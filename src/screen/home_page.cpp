@@ -9,7 +9,6 @@
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/sound_setting.h"
-#include "services/tovi_notices.h"
 #include "widgets/floating_signs.h"
 #include "widgets/global_theme.h"
 #include "widgets/glow_panel.h"
@@ -368,20 +367,7 @@ void HomePage::_logout() {
     for (QPushButton *button : findChildren<QPushButton *>()) {
         button->setEnabled(false);
     }
-    // The push token is withdrawn with the session token, so the session is
-    // cleared only once that is done. The rest does not depend on this
-    // screen: the player asked to be signed out, and that must happen even
-    // if the screen has gone meanwhile.
-    GlobalSession &session = context_.session;
-    const auto finish = [&session] {
-        session.clear_session();
-        session.safe_change_scene(screen_ids::LOGIN.name());
-    };
-    if (context_.notices) {
-        context_.notices->forget_push(finish);
-    } else {
-        finish();
-    }
+    sign_out();
 }
 
 void HomePage::resizeEvent(QResizeEvent *event) {

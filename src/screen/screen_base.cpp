@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "services/tovi_notices.h"
 #include "widgets/global_theme.h"
 #include "widgets/page_animator.h"
 #include "widgets/screen_kit.h"
@@ -28,6 +29,19 @@ bool ScreenBase::require_sign_in() {
     }
     go_to_later(screen_ids::LOGIN);
     return false;
+}
+
+void ScreenBase::sign_out() {
+    GlobalSession &session = context_.session;
+    const auto finish = [&session] {
+        session.clear_session();
+        session.safe_change_scene(screen_ids::LOGIN.name());
+    };
+    if (context_.notices) {
+        context_.notices->forget_push(finish);
+    } else {
+        finish();
+    }
 }
 
 QPushButton *ScreenBase::make_back_button(ScreenId target) {

@@ -42,6 +42,11 @@ protected:
     // the next turn of the loop) and answers false, and the screen shows
     // nothing of the player's.
     bool require_sign_in();
+    // Signs the player out and shows the login screen. The push token is
+    // withdrawn with the session token, so the session is cleared only once
+    // that is done. That part does not depend on this screen, which may be
+    // gone by then: the player asked to be signed out.
+    void sign_out();
     void set_backdrop(Backdrop backdrop) { backdrop_ = backdrop; }
     // The back button of the list screens: the shared caption "back" and
     // look, a switch to `target` when pressed.

@@ -11,7 +11,6 @@
 #include "platform/tone_output.h"
 #include "platform/url_opener.h"
 #include "screen/account_backdrop.h"
-#include "services/tovi_notices.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
@@ -197,17 +196,5 @@ void SettingsPage::_logout() {
                              static_cast<QWidget *>(back_button_)}) {
         control->setEnabled(false);
     }
-    // The push token is withdrawn with the session token, so the session
-    // is cleared only once that is done; and whatever becomes of this
-    // screen meanwhile, the player asked to be signed out.
-    GlobalSession &session = context_.session;
-    const auto finish = [&session] {
-        session.clear_session();
-        session.safe_change_scene(screen_ids::LOGIN.name());
-    };
-    if (context_.notices) {
-        context_.notices->forget_push(finish);
-    } else {
-        finish();
-    }
+    sign_out();
 }
