@@ -69,8 +69,11 @@ function(tovi_client_layers)
     tovi_warnings(${target})
     if(layer IN_LIST TOVI_GUARDED_LAYERS)
       target_compile_options(${target} PRIVATE -Wshadow)
+      # No QT_USE_QSTRINGBUILDER: with it, GCC 12 at -O3 reports a false
+      # -Wstringop-overflow inside Qt's builder (a write "into" QString's shared
+      # empty data) and the release build fails under -Werror.
       target_compile_definitions(${target} PRIVATE
-        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
     endif()
     set(below ${target})
   endforeach()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 #include "screen/play_page.h"
 
 #include <QJsonArray>
@@ -30,8 +32,12 @@ QJsonArray board(const QList<QPair<int, int>> &cells);
 QJsonObject record(qint64 turn, const QJsonArray &cells, const QString &status = QStringLiteral("active"),
                    qint64 winner = 0, const QJsonObject &extra = {});
 
+// Built from an array rather than an initializer list: GCC 12 at -O3 takes the
+// list's temporary for uninitialized and the release build fails under -Werror.
+inline constexpr QPair<int, int> OPENING_CELLS[] = {{1224, 2}, {1225, 1}, {1275, 1}, {1276, 2}};
+
 struct Setup {
-    QList<QPair<int, int>> cells{{1224, 2}, {1225, 1}, {1275, 1}, {1276, 2}};
+    QList<QPair<int, int>> cells{std::begin(OPENING_CELLS), std::end(OPENING_CELLS)};
     qint64 turn = OWN_ID;
     QString room_name;  // "": the screen polls
     QString opponent_email = QStringLiteral("opponent.with.a.long.name@tovi.ht");
