@@ -86,6 +86,9 @@ void CryptoPaymentDialog::_on_crypto_verify_done(const ServiceReply &reply) {
     const QString status = reply.object.value(QStringLiteral("status")).toString();
     if (status == QLatin1String("completed")) {
         verify_timer_.stop();
+        // One confirmation is told: the other verifications still on their
+        // way would say it again before the dialog is gone.
+        verifications_->cancel();
         emit payment_completed(reply.object.value(QStringLiteral("amount")));
         close_dialog();
         return;

@@ -143,6 +143,7 @@ private slots:
     void address_check_look_back_data();
     void address_check_look_back();
     void payment_dialog_defaults_and_verification();
+    void payment_confirmed_by_two_verifications_is_told_once();
     void hash_dialog_amount_and_length();
     void late_replies_change_nothing_data();
     void late_replies_change_nothing();
@@ -511,6 +512,42 @@ void TestDepositPage::payment_dialog_defaults_and_verification() {
     QTRY_VERIFY(!watched);
     d.dialog("success_dialog")->buttons().first()->click();
     QTRY_COMPARE(d.f.current_screen_id(), QStringLiteral("screen/homePage"));
+}
+
+// A press while the timer's verification is on its way: both come back
+// "completed", and the player is told once.
+void TestDepositPage::payment_confirmed_by_two_verifications_is_told_once() {
+    Deposit d;
+    d.answer("POST", "/deposits/crypto/intent",
+             FakeReply::json(QJsonObject{{"success", true}, {"pay_amount", "1.000001"}, {"reference_id", "INT-3"}}));
+    d.answer("POST", "/deposits/verify", FakeReply::held());
+    DepositPage *page = d.open();
+    QVERIFY(page);
+    d.choice(page, "crypto_exact")->click();
+    d.press(page, QStringLiteral("100"));
+    auto *dialog = d.overlay<CryptoPaymentDialog>(page, "crypto_payment_dialog");
+    QVERIFY(dialog);
+    QPointer<CryptoPaymentDialog> watched(dialog);
+    dialog->verify();
+    dialog->findChild<QPushButton *>(QStringLiteral("verify_button"))->click();
+    QTRY_COMPARE(d.f.service.held_count(), 2);
+    QList<int> held;
+    for (const FakeRequest &request : d.f.service.log())
+        if (request.path() == API + "/deposits/verify")
+            held << request.index;
+    QCOMPARE(held.size(), 2);
+    const FakeReply completed =
+        FakeReply::json(QJsonObject{{"success", true}, {"status", "completed"}, {"amount", 100}});
+    for (int index : held)
+        d.f.service.release(index, completed);
+    QCOMPARE(d.dialog_text("success_dialog"), QStringLiteral("✅ Paiement confirmé ! 100 coins ajoutés."));
+    QTRY_VERIFY(!watched);
+    QTRY_COMPARE(d.f.service.open_connections(), 0);
+    QCoreApplication::processEvents();
+    int told = 0;
+    for (QMessageBox *box : d.f.window->findChildren<QMessageBox *>(QStringLiteral("success_dialog")))
+        told += box->isVisible() ? 1 : 0;
+    QCOMPARE(told, 1);
 }
 
 void TestDepositPage::hash_dialog_amount_and_length() {
