@@ -27,6 +27,11 @@ struct MatchState {
     double game_inactivity_timer = 0.0;  // seconds since the last move
     bool draw_offered = false;
     bool draw_received = false;
+    // A declined offer is cleared on the service by a call of its own; a poll
+    // sent before that call landed still carries the offer, and must not put
+    // the dialog up again. Every decline and every clearing that lands counts.
+    int draw_answers = 0;
+    int draw_clears_in_flight = 0;
 
     struct Markers {
         bool game_fully_loaded = false;  // the match record has loaded

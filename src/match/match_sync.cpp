@@ -97,7 +97,7 @@ PollResult apply_poll(MatchState &state, TransportState &transport, const PollRe
     }
     result.action = Action::Applied;
     if (record->draw_offer_pending && record->draw_offer_from != state.current_player_id && !state.draw_received &&
-        !state.markers.draw_dialog_shown) {
+        !state.markers.draw_dialog_shown && !reply.offer_answered_since_sent) {
         state.markers.draw_dialog_shown = true;
         state.draw_received = true;
         result.open_draw_dialog = true;

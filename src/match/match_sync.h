@@ -27,6 +27,9 @@ struct PollReply {
     bool transport_ok = false;  // the exchange completed (any status)
     int status = 0;
     std::optional<QJsonObject> body;  // the body when it is a JSON object
+    // The poll went out before the latest declined offer was cleared on the
+    // service, so an offer it reports is that old one.
+    bool offer_answered_since_sent = false;
 };
 
 struct PollResult {

@@ -218,7 +218,13 @@ void MatchEndings::decline_draw() {
         state.is_my_turn = true;
     }
     host_.send_room_message(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_declined")}});
-    offer_clear_->post(path(QStringLiteral("draw_offer_clear")), QJsonObject{});
+    ++state.draw_answers;
+    ++state.draw_clears_in_flight;
+    offer_clear_->post(path(QStringLiteral("draw_offer_clear")), QJsonObject{}, [this](const ServiceReply &) {
+        MatchState &answered = host_.match_state();
+        ++answered.draw_answers;
+        --answered.draw_clears_in_flight;
+    });
     state.draw_received = false;
     state.markers.draw_dialog_shown = false;
     host_.set_status(text("draw_declined"));

@@ -501,7 +501,8 @@ void PlayPage::_send_poll() {
         console::print(QStringLiteral("⚠ Poll still waiting for its answer; this tick is skipped"));
         return;
     }
-    poll_request_->get(QStringLiteral("/games/") + QString::number(state_.game_id), [this](const ServiceReply &reply) {
+    const int draw_answers = state_.draw_answers;
+    poll_request_->get(QStringLiteral("/games/") + QString::number(state_.game_id), [this, draw_answers](const ServiceReply &reply) {
         if (!reply.sent) {
             console::warn(QStringLiteral("⚠ Poll request failed to start"));
             // Nothing can be reached: polling again would only fail again.
@@ -511,15 +512,16 @@ void PlayPage::_send_poll() {
             }
             return;
         }
-        _on_poll_reply(reply);
+        _on_poll_reply(reply, draw_answers != state_.draw_answers || state_.draw_clears_in_flight > 0);
     });
 }
 
-void PlayPage::_on_poll_reply(const ServiceReply &reply) {
+void PlayPage::_on_poll_reply(const ServiceReply &reply, bool offer_answered_since_sent) {
     using Action = match_sync::PollResult::Action;
     match_sync::PollReply input;
     input.transport_ok = reply.transport_ok();
     input.status = reply.status;
+    input.offer_answered_since_sent = offer_answered_since_sent;
     if (reply.is_object()) {
         input.body = reply.object;
     }

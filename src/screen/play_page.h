@@ -104,7 +104,7 @@ private:
     void _start_polling();
     void _poll_tick();
     void _send_poll();
-    void _on_poll_reply(const ServiceReply &reply);
+    void _on_poll_reply(const ServiceReply &reply, bool offer_answered_since_sent);
     void _enqueue_offline(int index);
     void _send_queued_move(int cell);
     void _flush_offline_moves();

@@ -266,12 +266,15 @@ void TestMatchSync::poll_draw_offer_data() {
     QTest::addColumn<qint64>("from");
     QTest::addColumn<bool>("already_received");
     QTest::addColumn<bool>("dialog_up");
+    QTest::addColumn<bool>("declined_since_sent");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("opponent's offer") << true << THEM << false << false << true;
-    QTest::newRow("own offer") << true << ME << false << false << false;
-    QTest::newRow("no offer") << false << THEM << false << false << false;
-    QTest::newRow("known from the room") << true << THEM << true << false << false;
-    QTest::newRow("dialog already up") << true << THEM << false << true << false;
+    QTest::newRow("opponent's offer") << true << THEM << false << false << false << true;
+    QTest::newRow("own offer") << true << ME << false << false << false << false;
+    QTest::newRow("no offer") << false << THEM << false << false << false << false;
+    QTest::newRow("known from the room") << true << THEM << true << false << false << false;
+    QTest::newRow("dialog already up") << true << THEM << false << true << false << false;
+    // Sent before the decline's clearing reached the service: the same old offer.
+    QTest::newRow("declined since the poll went out") << true << THEM << false << false << true << false;
 }
 
 void TestMatchSync::poll_draw_offer() {
@@ -279,13 +282,16 @@ void TestMatchSync::poll_draw_offer() {
     QFETCH(qint64, from);
     QFETCH(bool, already_received);
     QFETCH(bool, dialog_up);
+    QFETCH(bool, declined_since_sent);
     QFETCH(bool, opens);
     MatchState state = playing_as_x();
     state.draw_received = already_received;
     state.markers.draw_dialog_shown = dialog_up;
     TransportState transport;
-    const match_sync::PollResult result = match_sync::apply_poll(
-        state, transport, poll({{QStringLiteral("draw_offer_pending"), pending}, {QStringLiteral("draw_offer_from"), from}}));
+    match_sync::PollReply reply =
+        poll({{QStringLiteral("draw_offer_pending"), pending}, {QStringLiteral("draw_offer_from"), from}});
+    reply.offer_answered_since_sent = declined_since_sent;
+    const match_sync::PollResult result = match_sync::apply_poll(state, transport, reply);
     QCOMPARE(result.open_draw_dialog, opens);
     if (opens) {
         QVERIFY(state.draw_received);
