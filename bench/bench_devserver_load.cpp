@@ -20,6 +20,8 @@
 //   games=N finishing_moves=... finishing_p99_ms=... (the moves that finished a game)
 #include "ball_sort_solver.h"
 
+#include "process_cpu.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -662,27 +664,7 @@ private:
         send_due_moves();
     }
 
-    long server_cpu_ticks() const {
-        std::ifstream stat("/proc/" + std::to_string(o_.server_pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            return 0;
-        }
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 3; fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::atol(field.c_str());
-            } else if (i == 15) {
-                stime = std::atol(field.c_str());
-                break;
-            }
-        }
-        return utime + stime;
-    }
+    long server_cpu_ticks() const { return process_cpu_ticks(pid_t(o_.server_pid)); }
 
     double server_rss_mb() const {
         std::ifstream status("/proc/" + std::to_string(o_.server_pid) + "/status");

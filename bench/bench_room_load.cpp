@@ -24,6 +24,8 @@
 // Prints per step:
 //   matches=N room_moves_per_s=X room_p99_ms=Y cpu_us_per_move=Z
 //   matches=N moves=... (details)
+#include "process_cpu.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -779,27 +781,7 @@ private:
         }
     }
 
-    long server_cpu_ticks() const {
-        std::ifstream stat("/proc/" + std::to_string(o_.server_pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close_paren = text.rfind(')');
-        if (close_paren == std::string::npos) {
-            return 0;
-        }
-        std::istringstream fields(text.substr(close_paren + 2));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 3; fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::atol(field.c_str());
-            } else if (i == 15) {
-                stime = std::atol(field.c_str());
-                break;
-            }
-        }
-        return utime + stime;
-    }
+    long server_cpu_ticks() const { return process_cpu_ticks(pid_t(o_.server_pid)); }
 
     void report(int match_count, long cpu_before, long cpu_after) {
         auto quantile = [](std::vector<double> &l, double q) {
