@@ -2,7 +2,8 @@
 # Renders the screen pictures of docs/screens: the tests that draw the
 # screens offscreen keep their pictures there when TOVI_SCREENS_DIR is set.
 # Then the layout check's scenes (every screen, overlay and dialog) at
-# 412x915, a common phone, go into docs/screens/412x915/.
+# 412x915, a common phone, and 360x640, a small one, go into
+# docs/screens/412x915/ and docs/screens/360x640/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TOVI_SCREENS_DIR="$PWD/docs/screens" bash scripts/test.sh \
@@ -10,12 +11,14 @@ TOVI_SCREENS_DIR="$PWD/docs/screens" bash scripts/test.sh \
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 TOVI_LAYOUT_SHOTS="$shots" QT_QPA_PLATFORM=offscreen build/debug/tests/test_screen_layout scene >/dev/null
-mkdir -p docs/screens/412x915
-for shot in "$shots"/*@412x915.png; do
-  name=$(basename "$shot" .png)
-  name=${name%_@412x915}
-  name=${name%_}
-  # The match screen's pictures are its own tests'.
-  case "$name" in match | match_*) continue ;; esac
-  cp "$shot" "docs/screens/412x915/$name.png"
+for size in 412x915 360x640; do
+  mkdir -p "docs/screens/$size"
+  for shot in "$shots"/*@"$size".png; do
+    name=$(basename "$shot" .png)
+    name=${name%_@"$size"}
+    name=${name%_}
+    # The match screen's pictures are its own tests'.
+    case "$name" in match | match_*) continue ;; esac
+    cp "$shot" "docs/screens/$size/$name.png"
+  done
 done
