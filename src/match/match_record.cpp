@@ -18,3 +18,17 @@ std::optional<MatchRecord> MatchRecord::from_reply(const QJsonObject &reply) {
     record.draw_offer_from = json_util::integer(game.value(QStringLiteral("draw_offer_from")));
     return record;
 }
+
+MatchRecordReply MatchRecordReply::from_reply(const ServiceReply &reply) {
+    MatchRecordReply answer;
+    answer.reply = reply;
+    if (reply.ok() && reply.is_object()) {
+        answer.record = MatchRecord::from_reply(reply.object);
+    }
+    return answer;
+}
+
+bool MatchRecordReply::fetch(ServiceRequest &request, qint64 game_id, Done done) {
+    return request.get(QStringLiteral("/games/") + QString::number(game_id),
+                       [done = std::move(done)](const ServiceReply &reply) { done(from_reply(reply)); });
+}

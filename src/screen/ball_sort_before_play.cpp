@@ -6,6 +6,8 @@
 #include "core/global_translations.h"
 #include "core/json_util.h"
 #include "core/service_request.h"
+#include "models/play_price.h"
+#include "models/user_profile.h"
 #include "screen/ball_sort_game_opener.h"
 #include "core/game_format.h"
 #include "widgets/global_theme.h"
@@ -16,8 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <optional>
 
 namespace {
 const QString STAKE_BUTTON_NAME = QStringLiteral("stake_button");
@@ -50,22 +50,11 @@ void BallSortBeforePlay::_show_balance() {
 void BallSortBeforePlay::_refresh_balance() {
     // The record may be older than the last game's stake or payout: the
     // service's balances decide which stakes the player can cover.
-    profile_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
-        if (!reply.ok() || !reply.is_object() || !context_.session.is_user_logged_in()) {
+    UserProfile::fetch(*profile_, [this](const UserProfile &profile) {
+        if (!profile.ok || !context_.session.is_user_logged_in()) {
             return;
         }
-        const QJsonObject fields = reply.object.contains(QStringLiteral("user"))
-                                       ? reply.object.value(QStringLiteral("user")).toObject()
-                                       : reply.object;
-        auto balance = [&fields](const QString &key) -> std::optional<double> {
-            const QJsonValue value = fields.value(key);
-            if (value.isDouble() || (value.isString() && !value.toString().isEmpty())) {
-                return json_util::real(value);
-            }
-            return std::nullopt;
-        };
-        if (!context_.session.update_balances(balance(QStringLiteral("played_balance")),
-                                              balance(QStringLiteral("real_balance")))) {
+        if (!context_.session.update_balances(profile.balances.played, profile.balances.real)) {
             return;
         }
         _show_balance();
@@ -105,48 +94,42 @@ bool BallSortBeforePlay::starting_game() const { return start_->busy(); }
 
 void BallSortBeforePlay::_load_prices() {
     _show_loading(QStringLiteral("Loading stakes..."));
-    prices_->get(QStringLiteral("/play-prices?rulo_id=2"), [this](const ServiceReply &reply) {
-        if (!reply.sent) {
+    PlayPriceList::fetch(*prices_, [this](const PlayPriceList &list) {
+        if (!list.reply.sent) {
             console::error(
-                QStringLiteral("❌ Stake list request could not be sent (error %1)").arg(int(reply.start_error)));
+                QStringLiteral("❌ Stake list request could not be sent (error %1)").arg(int(list.reply.start_error)));
             _show_loading(context_.translations.t(QStringLiteral("failed_to_load_prices")));
             return;
         }
-        _on_prices_reply(reply);
+        _on_prices_reply(list);
     });
 }
 
-void BallSortBeforePlay::_on_prices_reply(const ServiceReply &reply) {
+void BallSortBeforePlay::_on_prices_reply(const PlayPriceList &list) {
     _hide_loading();
-    if (!reply.ok() || reply.json != ServiceReply::Json::Object) {
+    if (!list.ok) {
         show_error(QStringLiteral("Server error"));
         return;
     }
-    if (reply.object.value(QStringLiteral("success")).toBool()) {
-        _show_stakes(reply.object.value(QStringLiteral("play_prices")).toArray());
+    if (list.success) {
+        _show_stakes(list.prices);
     } else {
         show_error(QStringLiteral("Failed to load prices"));
     }
 }
 
-void BallSortBeforePlay::_show_stakes(const QJsonArray &stakes) {
+void BallSortBeforePlay::_show_stakes(const QList<PlayPrice> &stakes) {
     for (const StakeButton &entry : std::as_const(stake_buttons_)) {
         delete entry.button;
     }
     stake_buttons_.clear();
 
     const QString disabled_look = screen_kit::disabled_rule();
-    for (const QJsonValue &value : stakes) {
-        if (!value.isObject()) {
-            continue;  // not a stake: nothing to offer or to pay
-        }
-        const QJsonObject stake = value.toObject();
-        const QString name = json_util::text(stake.value(QStringLiteral("name")));
-        const double price = json_util::real(stake.value(QStringLiteral("price")));
-
+    for (const PlayPrice &stake : stakes) {
+        const double price = stake.price;
         QPushButton *button = screen_kit::action_button(
             STAKE_BUTTON_NAME,
-            name + QLatin1Char('\n') + game_format::decimal_number(price) + QStringLiteral(" coins"),
+            stake.name + QLatin1Char('\n') + game_format::decimal_number(price) + QStringLiteral(" coins"),
             nullptr, 26, STAKE_BUTTON_MIN_HEIGHT);
         button->setStyleSheet(button->styleSheet() + disabled_look);
         button->setEnabled(price <= playable_balance_ && !starting_game());
@@ -156,12 +139,12 @@ void BallSortBeforePlay::_show_stakes(const QJsonArray &stakes) {
     }
 }
 
-void BallSortBeforePlay::_select_stake(const QJsonObject &stake) {
+void BallSortBeforePlay::_select_stake(const PlayPrice &stake) {
     if (starting_game()) {
         return;  // one game at a time: a second start would charge a second stake
     }
-    const qint64 play_price_id = json_util::integer(stake.value(QStringLiteral("id")));
-    const QString name = json_util::text(stake.value(QStringLiteral("name")));
+    const qint64 play_price_id = stake.id;
+    const QString &name = stake.name;
 
     if (confirm_dialog_) {
         confirm_dialog_->close();

@@ -11,6 +11,8 @@ class QLabel;
 class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
+class PlayPrice;
+struct PlayPriceList;
 class ServiceRequest;
 class ScrollingList;
 struct ServiceReply;
@@ -33,9 +35,9 @@ public:
 private:
     void _build();
     void _load_prices();
-    void _on_prices_reply(const ServiceReply &reply);
-    void _show_stakes(const QJsonArray &stakes);
-    void _select_stake(const QJsonObject &stake);
+    void _on_prices_reply(const PlayPriceList &list);
+    void _show_stakes(const QList<PlayPrice> &stakes);
+    void _select_stake(const PlayPrice &stake);
     void _start_game(qint64 play_price_id);
     void _on_start_reply(const ServiceReply &reply, qint64 play_price_id);
     void _set_stakes_enabled(bool on);

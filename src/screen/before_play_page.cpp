@@ -8,6 +8,7 @@
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
+#include "models/play_price.h"
 #include "screen/match_screen_look.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
@@ -85,42 +86,41 @@ void BeforePlayPage::_load_prices() {
     loading_label_->setText(context_.translations.t(TEXTS, QStringLiteral("loading")));
     screen_kit::set_text_colour(loading_label_, GlobalTheme::COLOR_CYAN);
     loading_label_->show();
-    prices_->get(QStringLiteral("/play-prices?rulo_id=2"), [this](const ServiceReply &reply) {
-        if (!reply.sent) {
+    PlayPriceList::fetch(*prices_, [this](const PlayPriceList &list) {
+        if (!list.reply.sent) {
             // Nothing went out and nothing will come: the label says so and stays.
             console::error(QStringLiteral("❌ Stake list request could not be sent (error %1)")
-                               .arg(int(reply.start_error)));
+                               .arg(int(list.reply.start_error)));
             loading_label_->setText(context_.translations.t(QStringLiteral("failed_to_load_prices")));
             return;
         }
-        _on_prices_reply(reply);
+        _on_prices_reply(list);
     });
 }
 
-void BeforePlayPage::_on_prices_reply(const ServiceReply &reply) {
+void BeforePlayPage::_on_prices_reply(const PlayPriceList &list) {
     loading_label_->hide();
-    if (!reply.ok() || !reply.is_object()) {
+    if (!list.ok) {
         _show_error(QStringLiteral("Server error"));
         return;
     }
-    if (!reply.says_success()) {
+    if (!list.success) {
         _show_error(QStringLiteral("Failed to load play prices"));
         return;
     }
-    _show_stakes(reply.object.value(QStringLiteral("play_prices")).toArray());
+    _show_stakes(list.prices);
 }
 
-void BeforePlayPage::_show_stakes(const QJsonArray &stakes) {
+void BeforePlayPage::_show_stakes(const QList<PlayPrice> &stakes) {
     using screen_kit::text_label;
     stake_list_->clear();
-    for (const QJsonValue &value : stakes) {
-        const QJsonObject stake = value.toObject();
-        const double price = json_util::real(stake.value(QStringLiteral("price")));
-        if (!value.isObject() || price <= 0.0) {
+    for (const PlayPrice &stake : stakes) {
+        const double price = stake.price;
+        if (price <= 0.0) {
             continue;  // a free stake is no head-to-head stake
         }
-        const qint64 id = json_util::integer(stake.value(QStringLiteral("id")));
-        QString name = json_util::text(stake.value(QStringLiteral("name")));
+        const qint64 id = stake.id;
+        QString name = stake.name;
         if (name.isEmpty()) {
             name = QStringLiteral("Game Mode");
         }

@@ -8,6 +8,8 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class PlayPrice;
+struct PlayPriceList;
 class ScrollingList;
 class ServiceRequest;
 struct ServiceReply;
@@ -31,8 +33,8 @@ protected:
 private:
     void _build();
     void _load_prices();
-    void _on_prices_reply(const ServiceReply &reply);
-    void _show_stakes(const QJsonArray &stakes);
+    void _on_prices_reply(const PlayPriceList &list);
+    void _show_stakes(const QList<PlayPrice> &stakes);
     void _pick(qint64 id, double price);
     void _show_error(const QString &text);
 

@@ -5,10 +5,10 @@
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
-#include "core/json_util.h"
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/sound_setting.h"
+#include "models/user_profile.h"
 #include "widgets/floating_signs.h"
 #include "widgets/global_theme.h"
 #include "widgets/glow_panel.h"
@@ -20,10 +20,6 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <limits>
-#include <optional>
 
 namespace {
 
@@ -51,19 +47,6 @@ constexpr LocalText TEXTS[] = {
 
 QLabel *plain_label(const QString &name, int pixels, bool bold, const QColor &colour, QWidget *parent) {
     return screen_kit::text_label(name, {pixels, bold, colour}, parent);
-}
-
-// A balance the reply really carries: a number, or text holding one.
-std::optional<double> balance_field(const QJsonObject &fields, const QString &key) {
-    const QJsonValue value = fields.value(key);
-    if (!value.isDouble() && !value.isString()) {
-        return std::nullopt;
-    }
-    const double amount = json_util::real(value, std::numeric_limits<double>::quiet_NaN());
-    if (!std::isfinite(amount)) {
-        return std::nullopt;
-    }
-    return amount;
 }
 
 }  // namespace
@@ -246,21 +229,18 @@ void HomePage::refresh_user_balance() {
     // Every refresh goes out on its own: a slow reply never holds up the
     // next one, and replies are applied as they come. Failures are quiet:
     // the next tick tries again.
-    profile_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
-        if (reply.ok() && reply.json == ServiceReply::Json::Object) {
-            _apply_profile_reply(reply.object);
+    UserProfile::fetch(*profile_, [this](const UserProfile &profile) {
+        if (profile.ok) {
+            _apply_profile(profile);
         }
     });
 }
 
-void HomePage::_apply_profile_reply(const QJsonObject &reply) {
+void HomePage::_apply_profile(const UserProfile &profile) {
     GlobalSession &session = context_.session;
-    const QJsonObject fields =
-        reply.contains(QStringLiteral("user")) ? reply.value(QStringLiteral("user")).toObject() : reply;
     // False for a player who logged out while the reply was on its way, or
     // a reply that carries no balance; the top bar follows user_changed.
-    if (!session.update_balances(balance_field(fields, QStringLiteral("played_balance")),
-                                 balance_field(fields, QStringLiteral("real_balance")))) {
+    if (!session.update_balances(profile.balances.played, profile.balances.real)) {
         return;
     }
     const User user = session.user();

@@ -12,6 +12,7 @@ class QPushButton;
 class QVBoxLayout;
 class ServiceRequest;
 class User;
+struct UserProfile;
 
 // The hub a signed-in player returns to (screen/homePage): name and both
 // balances in the top bar, kept fresh from the service every 30 s, the menu
@@ -54,7 +55,7 @@ private:
     void _build_layout();
     void _wire_buttons();
     void _add_recent_games_button();
-    void _apply_profile_reply(const QJsonObject &reply);
+    void _apply_profile(const UserProfile &profile);
     void _show_user(const User &user);
     void _toggle_settings();
     void _open_settings();

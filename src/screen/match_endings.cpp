@@ -3,10 +3,10 @@
 #include "core/app_context.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
-#include "core/json_util.h"
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "match/match_record.h"
+#include "models/user_profile.h"
 #include "widgets/match_menu.h"
 #include "widgets/screen_kit.h"
 
@@ -78,8 +78,7 @@ MatchEndings::MatchEndings(AppContext &context, MatchEndingsHost &host, QObject 
 QString MatchEndings::text(const char *name) const { return context_.translations.t(TEXTS, key(name)); }
 
 QString MatchEndings::path(const QString &action) const {
-    const QString base = QStringLiteral("/games/") + QString::number(host_.match_state().game_id);
-    return action.isEmpty() ? base : base + QLatin1Char('/') + action;
+    return QStringLiteral("/games/") + QString::number(host_.match_state().game_id) + QLatin1Char('/') + action;
 }
 
 void MatchEndings::create_menu_button() {
@@ -342,13 +341,8 @@ void MatchEndings::report_answered(MatchPopup::Kind shown, const ServiceReply &r
 
 void MatchEndings::read_record(MatchPopup::Kind shown) {
     verdict_ = Verdict::Record;
-    record_->get(path(QString()), [this, shown](const ServiceReply &reply) {
-        std::optional<MatchRecord> record;
-        if (reply.ok() && reply.is_object()) {
-            record = MatchRecord::from_reply(reply.object);
-        }
-        record_read(shown, record);
-    });
+    MatchRecordReply::fetch(*record_, host_.match_state().game_id,
+                            [this, shown](const MatchRecordReply &answer) { record_read(shown, answer.record); });
 }
 
 void MatchEndings::record_read(MatchPopup::Kind shown, const std::optional<MatchRecord> &record) {
@@ -449,20 +443,9 @@ void MatchEndings::read_balances() {
     // The stake screen shows the session's balances, and only a win
     // reported from here brings new ones: whatever the ending, the
     // service's balances are read on the way back, beside its calls.
-    profile_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
-        if (reply.ok() && reply.is_object()) {
-            const QJsonObject fields = reply.object.value(QStringLiteral("user")).isObject()
-                                           ? reply.object.value(QStringLiteral("user")).toObject()
-                                           : reply.object;
-            auto balance = [&fields](const QString &name) -> std::optional<double> {
-                const QJsonValue value = fields.value(name);
-                if (value.isDouble() || (value.isString() && !value.toString().isEmpty())) {
-                    return json_util::real(value);
-                }
-                return std::nullopt;
-            };
-            context_.session.update_balances(balance(QStringLiteral("played_balance")),
-                                             balance(QStringLiteral("real_balance")));
+    UserProfile::fetch(*profile_, [this](const UserProfile &profile) {
+        if (profile.ok) {
+            context_.session.update_balances(profile.balances.played, profile.balances.real);
         }
         balances_read_ = true;
         if (left_) {

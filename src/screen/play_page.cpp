@@ -6,6 +6,7 @@
 #include "core/global_session.h"
 #include "core/json_util.h"
 #include "core/service_request.h"
+#include "match/match_record.h"
 #include "match/match_sync.h"
 #include "match/offline_queue.h"
 #include "match/room_messages.h"
@@ -275,11 +276,12 @@ void PlayPage::_load_game_state(int attempt) {
         _show_error(QStringLiteral("Authentication required. Please log in again."));
         return;
     }
-    load_request_->get(QStringLiteral("/games/") + QString::number(state_.game_id),
-                       [this, attempt](const ServiceReply &reply) { _on_load_reply(attempt, reply); });
+    MatchRecordReply::fetch(*load_request_, state_.game_id,
+                            [this, attempt](const MatchRecordReply &answer) { _on_load_reply(attempt, answer); });
 }
 
-void PlayPage::_on_load_reply(int attempt, const ServiceReply &reply) {
+void PlayPage::_on_load_reply(int attempt, const MatchRecordReply &answer) {
+    const ServiceReply &reply = answer.reply;
     if (!reply.sent) {
         set_status(QStringLiteral("⚠ Failed to load game"));
         return;
@@ -295,8 +297,7 @@ void PlayPage::_on_load_reply(int attempt, const ServiceReply &reply) {
         }
         return;
     }
-    const std::optional<MatchRecord> record =
-        reply.ok() && reply.is_object() ? MatchRecord::from_reply(reply.object) : std::nullopt;
+    const std::optional<MatchRecord> &record = answer.record;
     if (!record) {
         switch (reply.result) {
         case HttpRequest::RESULT_SUCCESS:
@@ -502,7 +503,9 @@ void PlayPage::_send_poll() {
         return;
     }
     const int draw_answers = state_.draw_answers;
-    poll_request_->get(QStringLiteral("/games/") + QString::number(state_.game_id), [this, draw_answers](const ServiceReply &reply) {
+    // The poll reads the reply by its own rules (match_sync::apply_poll).
+    MatchRecordReply::fetch(*poll_request_, state_.game_id, [this, draw_answers](const MatchRecordReply &answer) {
+        const ServiceReply &reply = answer.reply;
         if (!reply.sent) {
             console::warn(QStringLiteral("⚠ Poll request failed to start"));
             // Nothing can be reached: polling again would only fail again.

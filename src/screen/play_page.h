@@ -15,6 +15,7 @@ class QLabel;
 class QTimer;
 class RoomTransport;
 class ServiceRequest;
+struct MatchRecordReply;
 struct ServiceReply;
 
 // The head-to-head match: a 50 x 50 grid on which two players take turns
@@ -95,7 +96,7 @@ protected:
 private:
     void _build();
     void _load_game_state(int attempt);
-    void _on_load_reply(int attempt, const ServiceReply &reply);
+    void _on_load_reply(int attempt, const MatchRecordReply &answer);
     void _request_opponent_name();
     void _connect_room();
     void _on_room_opened();

@@ -6,6 +6,7 @@
 #include "core/global_translations.h"
 #include "core/local_text.h"
 #include "core/service_request.h"
+#include "models/user_profile.h"
 #include "screen/account_backdrop.h"
 #include "screen/password_change.h"
 #include "screen/profile_format.h"
@@ -150,7 +151,7 @@ void ProfilePage::paintEvent(QPaintEvent *) {
 
 void ProfilePage::_load_profile() {
     _show_line(QStringLiteral("loading_label"), _text(QStringLiteral("loading")), GREY);
-    profile_request_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) { _on_profile(reply); });
+    UserProfile::fetch(*profile_request_, [this](const UserProfile &profile) { _on_profile(profile); });
 }
 
 void ProfilePage::_show_line(const QString &name, const QString &text, const QColor &colour) {
@@ -158,8 +159,10 @@ void ProfilePage::_show_line(const QString &name, const QString &text, const QCo
     column_->add(screen_kit::text_label(name, {18, true, colour, Qt::AlignCenter, true}, column_->list(), text));
 }
 
-void ProfilePage::_on_profile(const ServiceReply &reply) {
-    if (!reply.is_object() || reply.status != 200 || reply.object.isEmpty()) {
+void ProfilePage::_on_profile(const UserProfile &profile) {
+    // The screen shows the reply's top level as it stands.
+    const ServiceReply &reply = profile.reply;
+    if (!profile.ok || reply.object.isEmpty()) {
         // Unreachable counts as status 0.
         const int status = reply.transport_ok() ? reply.status : 0;
         _show_line(QStringLiteral("error_label"),

@@ -12,6 +12,7 @@ class QVBoxLayout;
 class ScrollingList;
 class ServiceRequest;
 struct ServiceReply;
+struct UserProfile;
 
 // The signed-in player's account as the service knows it now
 // (screen/profilePage): identity, balances, game statistics and the
@@ -35,7 +36,7 @@ protected:
 
 private:
     void _load_profile();
-    void _on_profile(const ServiceReply &reply);
+    void _on_profile(const UserProfile &profile);
     void _show_line(const QString &name, const QString &text, const QColor &colour);
     void _build_sections();
     QVBoxLayout *_add_section(const QString &name, const QString &title);

@@ -7,6 +7,7 @@
 #include "core/json_util.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
+#include "models/user_profile.h"
 #include "wallet/wallet_ink.h"
 #include "wallet/withdraw_check.h"
 #include "wallet/withdrawal_item.h"
@@ -221,20 +222,15 @@ void WithdrawPage::_on_withdraw_reply(const ServiceReply &reply) {
 }
 
 void WithdrawPage::reload_user_data() {
-    profile_request_->get(QStringLiteral("/users/profile"), [this](const ServiceReply &reply) {
-        if (reply.status != 200 || !reply.is_object()) {
+    UserProfile::fetch(*profile_request_, [this](const UserProfile &profile) {
+        if (!profile.ok) {
             return;
         }
-        const auto balance = [&reply](const QString &key) -> std::optional<double> {
-            const QJsonValue value = reply.object.value(key);
-            if (value.isUndefined() || value.isNull()) {
-                return std::nullopt;
-            }
-            return json_util::real(value);
-        };
-        // The balance line follows the record (user_changed).
-        context_.session.update_balances(balance(QStringLiteral("played_balance")),
-                                         balance(QStringLiteral("real_balance")), GlobalSession::Keep::AlsoInFile);
+        // This screen reads the balances at the reply's top level, never
+        // inside a "user" member. The balance line follows the record
+        // (user_changed).
+        const UserProfile::Balances top = UserProfile::Balances::in(profile.reply.object);
+        context_.session.update_balances(top.played, top.real, GlobalSession::Keep::AlsoInFile);
     });
 }
 
