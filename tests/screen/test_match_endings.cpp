@@ -691,6 +691,12 @@ void TestMatchEndings::way_back_ends_then_leaves_data() {
     QTest::newRow("end fails") << FakeReply::text("", 500) << fine << balances << 15.0;
     QTest::newRow("leave unanswered") << fine << dropped << balances << 15.0;
     QTest::newRow("everything fails") << dropped << FakeReply::text("", 503) << FakeReply::text("", 500) << 20.0;
+    // A balance the reply does not really carry leaves the session's.
+    QTest::newRow("playable balance that is no number")
+        << fine << fine
+        << FakeReply::json(QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("played_balance"), QStringLiteral("lots")},
+                                                                            {QStringLiteral("real_balance"), 1.0}}}})
+        << 20.0;
 }
 
 void TestMatchEndings::way_back_ends_then_leaves() {
