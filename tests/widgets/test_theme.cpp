@@ -2,10 +2,13 @@
 
 #include "support/console_capture.h"
 #include "widgets/cached_shadow_effect.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/scale_fade_effect.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +19,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -37,11 +42,12 @@ public:
     static constexpr QColor COLOR = QColor(200, 210, 220);
     using QWidget::QWidget;
     int paints = 0;
+    QColor colour = COLOR;
 
 protected:
     void paintEvent(QPaintEvent *) override {
         ++paints;
-        QPainter(this).fillRect(rect(), COLOR);
+        QPainter(this).fillRect(rect(), colour);
     }
 };
 
@@ -138,6 +144,104 @@ struct ShadowStage {
     }
 };
 
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor &top, const QColor &bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+int channel_difference(const QColor &a, const QColor &b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+// The colour most pixels of `image` show: a box's own fill, around the
+// little its caption and border cover.
+QColor most_common_colour(const QImage &image) {
+    QHash<QRgb, int> counts;
+    QRgb best = 0;
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            const int count = ++counts[pixel];
+            if (count > most) {
+                most = count;
+                best = pixel;
+            }
+        }
+    }
+    return QColor(best);
+}
+
+// The contrast ratio of two opaque colours, from their relative luminances
+// (1:1 for the same colour up to 21:1 for black and white).
+double contrast_ratio(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A themed button or text input at (40, 40), 200x60, on the screens'
+// backdrop colour, with a second input to take the focus away.
+struct ControlStage {
+    QWidget window;
+    Backdrop *backdrop = new Backdrop(&window);
+    QWidget *control = nullptr;
+    QLineEdit *elsewhere = new QLineEdit(&window);
+    bool is_button = false;
+
+    explicit ControlStage(bool button) : is_button(button) {
+        window.setGeometry(480, 420, 280, 140);
+        backdrop->setGeometry(window.rect());
+        backdrop->colour = GlobalTheme::COLOR_BACKDROP_TOP;
+        elsewhere->setGeometry(40, 110, 200, 24);
+        if (button) {
+            auto *push = new QPushButton(QStringLiteral("PLAY"), &window);
+            GlobalTheme::apply_button_style(push);
+            control = push;
+        } else {
+            auto *field = new QLineEdit(&window);
+            GlobalTheme::apply_input_style(field);
+            control = field;
+        }
+        control->setGeometry(40, 40, 200, 60);
+    }
+
+    bool show() {
+        window.show();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    // The lit look: a button held down (which looks as hovered), a focused
+    // input; or the plain one.
+    void light(bool lit) {
+        if (is_button) {
+            if (lit) {
+                QTest::keyPress(control, Qt::Key_Space);
+            }
+            return;
+        }
+        QWidget *focused = lit ? control : elsewhere;
+        focused->setFocus();
+        QVERIFY(QTest::qWaitFor([focused] { return focused->hasFocus(); }));
+    }
+
+    QColor fill(const QImage &picture) const { return most_common_colour(picture.copy(control->geometry())); }
+
+    // What a box of `style` shows in its middle: its fill over the backdrop
+    // and, for a button, over the shadow the button casts beneath itself.
+    QColor expected_fill(const GlobalTheme::BoxStyle &style) const {
+        const QColor behind = style.has_shadow() ? over(style.shadow_color, backdrop->colour) : backdrop->colour;
+        return over(style.fill, behind);
+    }
+};
+
 int largest_channel_difference(const QImage &a, const QImage &b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y) {
@@ -159,40 +263,89 @@ class TestTheme : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void colours_data() {
-        QTest::addColumn<QColor>("color");
-        QTest::addColumn<double>("r");
-        QTest::addColumn<double>("g");
-        QTest::addColumn<double>("b");
-        QTest::addColumn<double>("a");
-        QTest::newRow("CYAN") << GlobalTheme::COLOR_CYAN << 0.0 << 0.66 << 0.91 << 1.0;
-        QTest::newRow("PURPLE_OVERLAY") << GlobalTheme::COLOR_PURPLE_OVERLAY << 0.45 << 0.13 << 0.72 << 0.85;
-        QTest::newRow("ORANGE_BUTTON") << GlobalTheme::COLOR_ORANGE_BUTTON << 0.97 << 0.58 << 0.12 << 0.9;
-        QTest::newRow("ORANGE_BUTTON_HOVER") << GlobalTheme::COLOR_ORANGE_BUTTON_HOVER << 0.99 << 0.42 << 0.21 << 0.95;
-        QTest::newRow("ORANGE_BORDER") << GlobalTheme::COLOR_ORANGE_BORDER << 1.0 << 0.9 << 0.2 << 1.0;
-        QTest::newRow("ORANGE_BORDER_HOVER") << GlobalTheme::COLOR_ORANGE_BORDER_HOVER << 1.0 << 0.8 << 0.0 << 1.0;
-        QTest::newRow("PANEL_BG") << GlobalTheme::COLOR_PANEL_BG << 0.1 << 0.1 << 0.2 << 0.9;
-        QTest::newRow("PANEL_SHADOW") << GlobalTheme::COLOR_PANEL_SHADOW << 0.0 << 0.0 << 0.0 << 0.5;
-        QTest::newRow("TEXT_WHITE") << GlobalTheme::COLOR_TEXT_WHITE << 1.0 << 1.0 << 1.0 << 1.0;
-        QTest::newRow("TEXT_LIGHT") << GlobalTheme::COLOR_TEXT_LIGHT << 0.8 << 0.8 << 1.0 << 1.0;
-        QTest::newRow("TEXT_PLACEHOLDER") << GlobalTheme::COLOR_TEXT_PLACEHOLDER << 1.0 << 1.0 << 1.0 << 0.6;
-        QTest::newRow("INPUT_BG") << GlobalTheme::COLOR_INPUT_BG << 0.97 << 0.58 << 0.12 << 0.8;
-        QTest::newRow("INPUT_BORDER") << GlobalTheme::COLOR_INPUT_BORDER << 1.0 << 0.9 << 0.2 << 1.0;
-        QTest::newRow("INPUT_FOCUS_BG") << GlobalTheme::COLOR_INPUT_FOCUS_BG << 0.99 << 0.42 << 0.21 << 0.9;
-        QTest::newRow("INPUT_FOCUS_BORDER") << GlobalTheme::COLOR_INPUT_FOCUS_BORDER << 1.0 << 0.8 << 0.0 << 1.0;
+    // Each themed box paints the fill and the border its style names, over
+    // whatever lies behind it (and, for a button, over its own shadow): a
+    // new theme colour is a new look on screen, and the lit look (hovered
+    // or pressed, focused) is told apart from the plain one at a glance.
+    void boxes_paint_the_theme_colours_data() {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("lit");
+        QTest::newRow("button") << true << false;
+        QTest::newRow("button, pressed") << true << true;
+        QTest::newRow("input") << false << false;
+        QTest::newRow("input, focused") << false << true;
     }
 
-    void colours() {
-        QFETCH(QColor, color);
-        QFETCH(double, r);
-        QFETCH(double, g);
-        QFETCH(double, b);
-        QFETCH(double, a);
-        constexpr double EPS = 1.0 / 65535;
-        QVERIFY(qAbs(color.redF() - r) <= EPS);
-        QVERIFY(qAbs(color.greenF() - g) <= EPS);
-        QVERIFY(qAbs(color.blueF() - b) <= EPS);
-        QVERIFY(qAbs(color.alphaF() - a) <= EPS);
+    void boxes_paint_the_theme_colours() {
+        QFETCH(bool, button);
+        QFETCH(bool, lit);
+        ControlStage stage(button);
+        QVERIFY(stage.show());
+        stage.light(lit);
+        const GlobalTheme::BoxStyle style =
+            button ? GlobalTheme::create_button_style(lit) : GlobalTheme::create_input_style(lit);
+        const QImage picture = stage.window.grab().toImage();
+
+        QCOMPARE(opaque(picture.pixelColor(stage.control->x(), stage.control->geometry().center().y())),
+                 opaque(style.border_color));
+        const QColor fill = stage.fill(picture);
+        const QColor expected = stage.expected_fill(style);
+        QVERIFY2(channel_difference(fill, expected) <= 2,
+                 qPrintable(fill.name() + QStringLiteral(" for ") + expected.name()));
+
+        const GlobalTheme::BoxStyle other =
+            button ? GlobalTheme::create_button_style(!lit) : GlobalTheme::create_input_style(!lit);
+        QVERIFY(channel_difference(stage.expected_fill(other), expected) >= 24);
+    }
+
+    // Text stays readable on the surfaces the theme paints under it, by
+    // the contrast ratio of their relative luminances: 4.5:1 for body text,
+    // 3:1 for the large bold captions of the pressed button and the text
+    // of the inputs. The plain orange button with its white caption stays
+    // under 3:1 (about 2.7:1 on the screens' backdrop): that look is kept
+    // as drawn, so it is not held to a floor here.
+    void text_stays_readable_data() {
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<double>("floor");
+        QTest::newRow("dialog title") << "dialog" << GlobalTheme::COLOR_TITLE_GOLD << 4.5;
+        QTest::newRow("dialog text") << "dialog" << GlobalTheme::COLOR_TEXT_WHITE << 4.5;
+        QTest::newRow("dialog note") << "dialog" << GlobalTheme::COLOR_MUTED << 4.5;
+        QTest::newRow("dialog status, on its way") << "dialog" << GlobalTheme::COLOR_STATUS_LIGHT_BLUE << 4.5;
+        QTest::newRow("dialog status, done") << "dialog" << GlobalTheme::COLOR_STATUS_GREEN << 4.5;
+        QTest::newRow("dialog status, nothing to send to") << "dialog" << GlobalTheme::COLOR_STATUS_AMBER << 4.5;
+        QTest::newRow("dialog status, failed") << "dialog" << GlobalTheme::COLOR_STATUS_RED << 4.5;
+        QTest::newRow("pressed button caption") << "pressed button" << QColor() << 3.0;
+        QTest::newRow("input text") << "input" << QColor() << 3.0;
+        QTest::newRow("focused input text") << "focused input" << QColor() << 3.0;
+    }
+
+    void text_stays_readable() {
+        QFETCH(QString, surface);
+        QFETCH(QColor, text);
+        QFETCH(double, floor);
+        QColor ground;
+        if (surface == QLatin1String("dialog")) {
+            QWidget host;
+            host.resize(412, 915);
+            auto *dialog = new OverlayDialog(QStringLiteral("readable_dialog"), QStringLiteral("Title"), &host);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            dialog->open();
+            // The panel's own colour is what most of it shows.
+            ground = most_common_colour(dialog->panel()->grab().toImage());
+            if (text == GlobalTheme::COLOR_TITLE_GOLD) {
+                QCOMPARE(dialog->title_label()->palette().color(QPalette::WindowText), text);
+            }
+        } else {
+            ControlStage stage(surface.endsWith(QLatin1String("button")));
+            QVERIFY(stage.show());
+            stage.light(surface != QLatin1String("input"));
+            ground = stage.fill(stage.window.grab().toImage());
+            text = stage.control->palette().color(stage.is_button ? QPalette::ButtonText : QPalette::Text);
+        }
+        const double ratio = contrast_ratio(text, ground);
+        QVERIFY2(ratio >= floor, qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), ground.name()).arg(ratio)));
     }
 
     void box_styles_data() {
