@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineF>
 #include <QPushButton>
 #include <QtTest>
 
@@ -67,6 +68,7 @@ private slots:
     void sound_button_flips_the_stored_setting();
     void logout_withdraws_push_token_first();
     void logout_without_notices_service();
+    void decoration_data();
     void decoration();
 };
 
@@ -443,29 +445,96 @@ void TestHomePage::logout_without_notices_service() {
     QVERIFY(!QFile::exists(f.session->session_file_path()));
 }
 
+void TestHomePage::decoration_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("resized");
+    QTest::newRow("small phone, then tall") << QSize(360, 640) << QSize(412, 915);
+    QTest::newRow("tall phone, then the design size") << QSize(412, 915) << QSize(720, 1280);
+}
+
+// What the player sees of the moving sky: one layer over the whole screen,
+// behind every control and never taking their taps; stars and balls whose
+// places lie inside the screen; no ball placed over the middle of a menu
+// tile's caption; and on a new size the same sky, spread over the new area.
 void TestHomePage::decoration() {
+    QFETCH(QSize, screen);
+    QFETCH(QSize, resized);
     AppFixture f;
     QVERIFY(f.ok());
+    f.window->resize(screen);
     f.sign_in();
     f.window->show();
     QWidget *page = f.open(QStringLiteral("screen/homePage"));
+    QCOMPARE(page->size(), screen);
     const QList<FloatingSigns *> layers = page->findChildren<FloatingSigns *>();
     QCOMPARE(layers.size(), 1);
     FloatingSigns *sky = layers.first();
+    QCOMPARE(sky->geometry(), page->rect());
+    QVERIFY(sky->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QList<QPushButton *> controls = page->findChildren<QPushButton *>();
+    QVERIFY(!controls.isEmpty());
+    const QList<QWidget *> stacked = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(stacked.first(), sky);
+    for (QPushButton *control : controls) {
+        const QPoint middle = control->mapTo(page, control->rect().center());
+        QVERIFY2(page->childAt(middle) != sky, qPrintable(control->objectName()));
+    }
+
+    QList<QPushButton *> menu;
+    for (const char *name : {"play_button", "deposit_button", "withdraw_button", "history_button",
+                             "leaderboard_button"}) {
+        menu.append(child<QPushButton>(page, name));
+    }
     int balls = 0;
     int stars = 0;
-    for (const FloatingSigns::Sprite &s : sky->sprites()) {
-        if (s.glyph.isEmpty()) {
-            ++balls;
-            QCOMPARE(s.size, 40.0);
-            const bool in_middle = std::fabs(s.home.x() - 0.5) < 0.25 && std::fabs(s.home.y() - 0.5) < 0.25;
-            QVERIFY(!in_middle);
-        } else {
+    double ball_size = 0;
+    double largest_star = 0;
+    for (int i = 0; i < sky->sprite_count(); ++i) {
+        const FloatingSigns::Sprite &s = sky->sprites().at(i);
+        QVERIFY(s.home.x() > 0 && s.home.x() < 1 && s.home.y() > 0 && s.home.y() < 1);
+        if (!s.glyph.isEmpty()) {
             ++stars;
+            largest_star = std::max(largest_star, s.size);
+            continue;
+        }
+        ++balls;
+        QVERIFY(ball_size == 0 || s.size == ball_size);  // one size of ball, as on the board
+        ball_size = s.size;
+        // Placed clear of the menu: no ball's place is over the middle of a
+        // menu tile's caption (its sway may take it behind a tile's edge).
+        const QPointF place(s.home.x() * page->width(), s.home.y() * page->height());
+        for (QPushButton *button : menu) {
+            const QPointF caption = QRectF(button->mapTo(page, QPoint()), button->size()).center();
+            QVERIFY2(QLineF(place, caption).length() > s.size / 2,
+                     qPrintable(QStringLiteral("ball %1 over %2").arg(i).arg(button->objectName())));
         }
     }
-    QCOMPARE(stars, 30);
-    QCOMPARE(balls, 15);
+    QVERIFY(stars > 0);
+    QVERIFY(balls > 0);
+    QVERIFY(ball_size > largest_star);
+
+    // A new size keeps the same sky: every sign stays at its place as a
+    // share of the screen, and the layer covers the new area.
+    const QList<FloatingSigns::Sprite> before = sky->sprites();
+    const double now = sky->seconds();
+    QList<QPointF> was;
+    for (int i = 0; i < sky->sprite_count(); ++i) {
+        was.append(sky->pose_at(i, now).centre);
+    }
+    f.window->resize(resized);
+    QTRY_COMPARE(page->size(), resized);
+    QCOMPARE(sky->geometry(), page->rect());
+    QCOMPARE(sky->sprite_count(), int(before.size()));
+    const QSizeF grown = QSizeF(resized - screen);
+    for (int i = 0; i < sky->sprite_count(); ++i) {
+        const FloatingSigns::Sprite &s = sky->sprites().at(i);
+        QCOMPARE(s.home, before.at(i).home);
+        const QPointF moved = sky->pose_at(i, now).centre - was.at(i);
+        const QPointF share(s.home.x() * grown.width(), s.home.y() * grown.height());
+        QVERIFY2(std::fabs(moved.x() - share.x()) <= 1 && std::fabs(moved.y() - share.y()) <= 1,
+                 qPrintable(QString::number(i)));
+    }
+
     QCOMPARE(sky->findChildren<QTimer *>().size(), 1);
     QVERIFY(sky->frame_timer()->isActive());
     // The screen's own timers are its children, so leaving stops them all.
