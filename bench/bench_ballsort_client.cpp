@@ -29,7 +29,7 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    BallSortClient client(*fixture.config, *fixture.session, 1, 1);
+    BallSortClient client(*fixture.config, *fixture.session, *fixture.translations, 1, 1);
     QElapsedTimer clock;
     clock.start();
     qint64 view_ready_ns = 0;

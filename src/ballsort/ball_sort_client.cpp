@@ -1,7 +1,9 @@
 #include "ballsort/ball_sort_client.h"
 
 #include "ballsort/ball_sort_result.h"
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/net_client.h"
 
 #include <algorithm>
@@ -11,6 +13,15 @@
 namespace {
 const QString GET = QStringLiteral("GET");
 const QString POST = QStringLiteral("POST");
+
+// The status lines of the game read the same in every language; a
+// message the service sends is shown as it comes.
+constexpr LocalText TEXTS[] = {
+    {u"loading", u"Loading...", u"", u"", u""},
+    {u"connection_error", u"Connection error", u"", u"", u""},
+    {u"move_refused", u"Move refused", u"", u"", u""},
+    {u"move_undone", u"Move undone!", u"", u"", u""},
+};
 
 // Capacities outside this range cannot be a real board; the view keeps the
 // capacity it had rather than draw tubes of no height or of miles.
@@ -36,9 +47,9 @@ QString message_of(const QJsonObject &reply, const QString &fallback) {
 }
 }  // namespace
 
-BallSortClient::BallSortClient(Config &config, GlobalSession &session, qint64 game_id, int level,
-                               QObject *parent)
-    : QObject(parent), config_(config), session_(session), game_id_(game_id), level_(level) {
+BallSortClient::BallSortClient(Config &config, GlobalSession &session, const GlobalTranslations &texts,
+                               qint64 game_id, int level, QObject *parent)
+    : QObject(parent), config_(config), session_(session), texts_(texts), game_id_(game_id), level_(level) {
     resync_timer_.setSingleShot(true);
     connect(&resync_timer_, &QTimer::timeout, this, &BallSortClient::fetch_resync_board);
 }
@@ -124,7 +135,7 @@ void BallSortClient::initialize_puzzle() {
     if (had_tubes) {
         emit view_changed(ViewChange{true, {}});
     }
-    set_status(QStringLiteral("Loading..."));
+    set_status(texts_.t(TEXTS, QStringLiteral("loading")));
     loading_ = true;
     load_failed_ = false;
     refresh_undo();
@@ -145,7 +156,7 @@ void BallSortClient::on_board_loaded(const QJsonObject &reply) {
     }
     if (!succeeded(reply)) {
         load_failed_ = true;
-        set_status(message_of(reply, QStringLiteral("Connection error")));
+        set_status(message_of(reply, texts_.t(TEXTS, QStringLiteral("connection_error"))));
         refresh_undo();
         return;
     }
@@ -161,7 +172,7 @@ void BallSortClient::on_board_loaded(const QJsonObject &reply) {
         is_completed_ = true;
         game_terminated_ = true;
         awaiting_result_ = true;
-        set_status(BallSortResult::finished_on_load_text());
+        set_status(BallSortResult::finished_on_load_text(texts_));
         refresh_undo();
         emit finished_on_load();
     }
@@ -272,7 +283,7 @@ void BallSortClient::on_move_answered(const PendingMove &move, const QJsonObject
     if (!succeeded(reply)) {
         // Every later move was played on a board the service did not accept.
         drop_queue();
-        set_status(message_of(reply, QStringLiteral("Move refused")));
+        set_status(message_of(reply, texts_.t(TEXTS, QStringLiteral("move_refused"))));
         if (const auto game = game_of(reply)) {
             _apply_view(*game);
             finish_sending();
@@ -383,7 +394,7 @@ void BallSortClient::on_undo_answered(const QJsonObject &reply) {
     if (const auto game = game_of(reply)) {
         _apply_view(*game);
     }
-    set_status(succeeded(reply) ? QStringLiteral("Move undone!") : message_of(reply, QString()));
+    set_status(succeeded(reply) ? texts_.t(TEXTS, QStringLiteral("move_undone")) : message_of(reply, QString()));
     emit select_sound_due();
     refresh_undo();
 }

@@ -12,6 +12,7 @@
 
 class Config;
 class GlobalSession;
+class GlobalTranslations;
 class NetClient;
 
 // The logic half of the ball-sort game screen: one game that already exists
@@ -58,8 +59,8 @@ public:
     static constexpr int RESYNC_FIRST_MS = 1000;
     static constexpr int RESYNC_LONGEST_MS = 16000;
 
-    BallSortClient(Config &config, GlobalSession &session, qint64 game_id, int level,
-                   QObject *parent = nullptr);
+    BallSortClient(Config &config, GlobalSession &session, const GlobalTranslations &texts, qint64 game_id,
+                   int level, QObject *parent = nullptr);
 
     qint64 game_id() const { return game_id_; }
     // Only before `initialize_puzzle`: the debug test hook picks its game.
@@ -158,6 +159,7 @@ private:
 
     Config &config_;
     GlobalSession &session_;
+    const GlobalTranslations &texts_;
     NetClient *channel_ = nullptr;
 
     qint64 game_id_ = 0;

@@ -1,10 +1,25 @@
 #include "ballsort/ball_sort_result.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 
 namespace {
-const QString WAITING_FOR_OPPONENT =
-    QStringLiteral("Waiting for opponent...\nCheck Recent Games later for results.");
+// The end of a game reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"🎉 VICTORY! 🎉", u"", u"", u""},
+    {u"waiting", u"Waiting for opponent...\nCheck Recent Games later for results.", u"", u"", u""},
+    {u"solved_in", u"Solved in {seconds} s (timed by the server)!\n", u"", u"", u""},
+    {u"score_submitted", u"Score submitted! ", u"", u"", u""},
+    {u"won", u"YOU WON!", u"", u"", u""},
+    {u"draw", u"DRAW - STAKE REFUNDED", u"", u"", u""},
+    {u"lost", u"YOU LOST", u"", u"", u""},
+    {u"level_completed", u"Level {level} completed!", u"", u"", u""},
+    {u"your_time", u"⏱️ Your time: {seconds} s", u"", u"", u""},
+    {u"opponent_time", u"Opponent: {seconds} s", u"", u"", u""},
+    {u"winnings", u"+{amount} coins", u"", u"", u""},
+    {u"cheer", u"🌟 Amazing work! 🌟", u"", u"", u""},
+};
 
 bool has_value(const QJsonObject &object, const QString &key) {
     const QJsonValue value = object.value(key);
@@ -25,22 +40,22 @@ const QColor GREY_VIOLET = QColor::fromRgbF(0.72f, 0.66f, 0.86f);
 const QColor ORANGE = QColor::fromRgbF(1.0f, 0.6f, 0.15f);
 }  // namespace
 
-QString BallSortResult::title() { return QStringLiteral("🎉 VICTORY! 🎉"); }
+QString BallSortResult::title(const GlobalTranslations &texts) { return texts.t(TEXTS, QStringLiteral("title")); }
 
-QString BallSortResult::waiting_text(const QJsonObject &game) {
+QString BallSortResult::waiting_text(const QJsonObject &game, const GlobalTranslations &texts) {
+    const QString waiting = texts.t(TEXTS, QStringLiteral("waiting"));
     if (!has_value(game, QStringLiteral("my_time"))) {
-        return WAITING_FOR_OPPONENT;
+        return waiting;
     }
     const double my_time = json_util::real(game.value(QStringLiteral("my_time")));
-    return QStringLiteral("Solved in ") + two_decimals(my_time) + QStringLiteral(" s (timed by the server)!\n") +
-           WAITING_FOR_OPPONENT;
+    return texts.t(TEXTS, QStringLiteral("solved_in"), {{QStringLiteral("seconds"), two_decimals(my_time)}}) + waiting;
 }
 
-QString BallSortResult::finished_on_load_text() {
-    return QStringLiteral("Score submitted! ") + WAITING_FOR_OPPONENT;
+QString BallSortResult::finished_on_load_text(const GlobalTranslations &texts) {
+    return texts.t(TEXTS, QStringLiteral("score_submitted")) + texts.t(TEXTS, QStringLiteral("waiting"));
 }
 
-BallSortResult BallSortResult::from_reply(const QJsonObject &reply, int level) {
+BallSortResult BallSortResult::from_reply(const QJsonObject &reply, int level, const GlobalTranslations &texts) {
     BallSortResult result;
     result.level = level;
 
@@ -59,42 +74,44 @@ BallSortResult BallSortResult::from_reply(const QJsonObject &reply, int level) {
                          : QStringLiteral("win");
     if (result.outcome == QStringLiteral("win")) {
         result.icon = QStringLiteral("🏆");
-        result.headline = QStringLiteral("YOU WON!");
+        result.headline = texts.t(TEXTS, QStringLiteral("won"));
     } else if (result.outcome == QStringLiteral("draw")) {
         result.icon = QStringLiteral("🤝");
-        result.headline = QStringLiteral("DRAW - STAKE REFUNDED");
+        result.headline = texts.t(TEXTS, QStringLiteral("draw"));
     } else {
         result.icon = QStringLiteral("⏱️");
-        result.headline = QStringLiteral("YOU LOST");
+        result.headline = texts.t(TEXTS, QStringLiteral("lost"));
     }
     return result;
 }
 
-QList<ResultLine> BallSortResult::lines() const {
+QList<ResultLine> BallSortResult::lines(const GlobalTranslations &texts) const {
     using Kind = ResultLine::Kind;
+    const auto text = [&texts](const QString &key, const QString &name, const QString &value) {
+        return texts.t(TEXTS, key, {{name, value}});
+    };
+    const QString seconds = QStringLiteral("seconds");
     const ResultLine blank{Kind::Blank, QString(), QColor(), BLANK_SIZE};
     QList<ResultLine> lines{
         {Kind::Icon, icon, Qt::white, ICON_SIZE},
         blank,
         {Kind::Headline, headline, GOLD, HEADLINE_SIZE},
         blank,
-        {Kind::Level, QStringLiteral("Level ") + QString::number(level) + QStringLiteral(" completed!"), GREEN,
+        {Kind::Level, text(QStringLiteral("level_completed"), QStringLiteral("level"), QString::number(level)), GREEN,
          LINE_SIZE},
         blank,
-        {Kind::Time, QStringLiteral("⏱️") + QStringLiteral(" Your time: ") + two_decimals(time) + QStringLiteral(" s"),
-         LIGHT_BLUE, LINE_SIZE},
+        {Kind::Time, text(QStringLiteral("your_time"), seconds, two_decimals(time)), LIGHT_BLUE, LINE_SIZE},
     };
     if (opponent_time) {
-        lines.append({Kind::Opponent, QStringLiteral("Opponent: ") + two_decimals(*opponent_time) + QStringLiteral(" s"),
+        lines.append({Kind::Opponent, text(QStringLiteral("opponent_time"), seconds, two_decimals(*opponent_time)),
                       GREY_VIOLET, LINE_SIZE});
     }
     if (winnings > 0.0) {
         lines.append(blank);
-        lines.append({Kind::Winnings, QStringLiteral("+") + two_decimals(winnings) + QStringLiteral(" coins"), GREEN,
-                      LINE_SIZE});
+        lines.append({Kind::Winnings, text(QStringLiteral("winnings"), QStringLiteral("amount"), two_decimals(winnings)),
+                      GREEN, LINE_SIZE});
     }
     lines.append(blank);
-    lines.append({Kind::Cheer, QStringLiteral("🌟") + QStringLiteral(" Amazing work! ") + QStringLiteral("🌟"), ORANGE,
-                  LINE_SIZE});
+    lines.append({Kind::Cheer, texts.t(TEXTS, QStringLiteral("cheer")), ORANGE, LINE_SIZE});
     return lines;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
+
 // One line of the result display, top to bottom.
 struct ResultLine {
     enum class Kind { Icon, Headline, Level, Time, Opponent, Winnings, Cheer, Blank };
@@ -20,15 +22,15 @@ struct ResultLine {
 class BallSortResult {
 public:
     // The dialog keeps this title for every outcome.
-    static QString title();
+    static QString title(const GlobalTranslations &texts);
     // The status text when the player's solution waits for the opponent.
     // `game` is the reply's game object; its "my_time" is the service's time.
-    static QString waiting_text(const QJsonObject &game);
+    static QString waiting_text(const QJsonObject &game, const GlobalTranslations &texts);
     // The status text when the board fetched on opening is already finished.
-    static QString finished_on_load_text();
+    static QString finished_on_load_text(const GlobalTranslations &texts);
 
     // A reply with "completed"; `level` is the level being played.
-    static BallSortResult from_reply(const QJsonObject &reply, int level);
+    static BallSortResult from_reply(const QJsonObject &reply, int level, const GlobalTranslations &texts);
 
     QString outcome;  // "win", "draw", or anything else for a loss
     QString icon;
@@ -38,5 +40,5 @@ public:
     std::optional<double> opponent_time;
     double winnings = 0.0;
 
-    QList<ResultLine> lines() const;
+    QList<ResultLine> lines(const GlobalTranslations &texts) const;
 };

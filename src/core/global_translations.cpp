@@ -77,7 +77,14 @@ QString GlobalTranslations::t(const QString &key, const QString &default_text) c
             return (*it)[ENGLISH_INDEX];
         }
     }
+    unknown_keys_.insert(key);
     return default_text.isEmpty() ? key : default_text;
+}
+
+QStringList GlobalTranslations::unknown_keys() const {
+    QStringList keys(unknown_keys_.begin(), unknown_keys_.end());
+    keys.sort();
+    return keys;
 }
 
 QString GlobalTranslations::text(const QString &key, const QString &lang) const {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -118,6 +119,11 @@ public:
     // one language (null when absent).
     QStringList keys() const { return table_.keys(); }
     QString text(const QString &key, const QString &lang) const;
+    // Every key asked for so far that neither the caller's own table nor
+    // the shared table holds: the player was shown the key itself or the
+    // caller's default instead of a text. Empty while every screen asks
+    // only for texts that exist.
+    QStringList unknown_keys() const;
 
 signals:
     void language_changed(const QString &code);
@@ -135,4 +141,5 @@ private:
     QString current_language_ = QStringLiteral("en");
     int current_index_ = ENGLISH_INDEX;  // -1 for a code outside LANGUAGES
     QHash<QString, Texts> table_;
+    mutable QSet<QString> unknown_keys_;
 };

@@ -5,6 +5,7 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "models/play_price.h"
 #include "models/user_profile.h"
@@ -21,6 +22,23 @@
 
 namespace {
 const QString STAKE_BUTTON_NAME = QStringLiteral("stake_button");
+
+// The stake screen reads the same in every language, but for its balance
+// label and the line shown when the list cannot be asked for, which come
+// from the shared table.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"🧩 SELECT STAKE", u"", u"", u""},
+    {u"amount", u"{amount} coins", u"", u"", u""},
+    {u"loading", u"Loading stakes...", u"", u"", u""},
+    {u"finding_match", u"Finding match...", u"", u"", u""},
+    {u"confirm_title", u"Confirm", u"", u"", u""},
+    {u"confirm_text", u"Play Ball Sort Puzzle with {stake} stake?\nLevel will be chosen automatically.", u"", u"", u""},
+    {u"server_error", u"Server error", u"", u"", u""},
+    {u"server_status", u"Server error: {status}", u"", u"", u""},
+    {u"prices_failed", u"Failed to load prices", u"", u"", u""},
+    {u"start_failed", u"Failed to start game", u"", u"", u""},
+    {u"scene_failed", u"Failed to load game scene", u"", u"", u""},
+};
 }  // namespace
 
 BallSortBeforePlay::BallSortBeforePlay(AppContext &context, QWidget *parent)
@@ -41,10 +59,18 @@ BallSortBeforePlay::BallSortBeforePlay(AppContext &context, QWidget *parent)
     _refresh_balance();
 }
 
+QString BallSortBeforePlay::_text(const QString &key, const QHash<QString, QString> &values) const {
+    return context_.translations.t(TEXTS, key, values);
+}
+
+QString BallSortBeforePlay::_coins(double amount) const {
+    return _text(QStringLiteral("amount"), {{QStringLiteral("amount"), game_format::decimal_number(amount)}});
+}
+
 void BallSortBeforePlay::_show_balance() {
     playable_balance_ = context_.session.user().played_balance;
-    balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
-                            game_format::decimal_number(playable_balance_) + QStringLiteral(" coins"));
+    balance_label_->setText(_text(QStringLiteral("available_balance")) + QLatin1Char(' ') +
+                            _coins(playable_balance_));
 }
 
 void BallSortBeforePlay::_refresh_balance() {
@@ -67,7 +93,7 @@ void BallSortBeforePlay::_build() {
     auto *layout = new QVBoxLayout(this);
     screen_kit::set_margins(layout, {40, 60, 40, 40}, 20);
 
-    title_ = screen_kit::screen_title(QStringLiteral("🧩 SELECT STAKE"), this);
+    title_ = screen_kit::screen_title(_text(QStringLiteral("title")), this);
     layout->addWidget(title_);
 
     balance_label_ = text_label(QStringLiteral("balance_label"),
@@ -93,12 +119,12 @@ void BallSortBeforePlay::_build() {
 bool BallSortBeforePlay::starting_game() const { return start_->busy(); }
 
 void BallSortBeforePlay::_load_prices() {
-    _show_loading(QStringLiteral("Loading stakes..."));
+    _show_loading(_text(QStringLiteral("loading")));
     PlayPriceList::fetch(*prices_, [this](const PlayPriceList &list) {
         if (!list.reply.sent) {
             console::error(
                 QStringLiteral("❌ Stake list request could not be sent (error %1)").arg(int(list.reply.start_error)));
-            _show_loading(context_.translations.t(QStringLiteral("failed_to_load_prices")));
+            _show_loading(_text(QStringLiteral("failed_to_load_prices")));
             return;
         }
         _on_prices_reply(list);
@@ -108,13 +134,13 @@ void BallSortBeforePlay::_load_prices() {
 void BallSortBeforePlay::_on_prices_reply(const PlayPriceList &list) {
     _hide_loading();
     if (!list.ok) {
-        show_error(QStringLiteral("Server error"));
+        show_error(_text(QStringLiteral("server_error")));
         return;
     }
     if (list.success) {
         _show_stakes(list.prices);
     } else {
-        show_error(QStringLiteral("Failed to load prices"));
+        show_error(_text(QStringLiteral("prices_failed")));
     }
 }
 
@@ -129,7 +155,7 @@ void BallSortBeforePlay::_show_stakes(const QList<PlayPrice> &stakes) {
         const double price = stake.price;
         QPushButton *button = screen_kit::action_button(
             STAKE_BUTTON_NAME,
-            stake.name + QLatin1Char('\n') + game_format::decimal_number(price) + QStringLiteral(" coins"),
+            stake.name + QLatin1Char('\n') + _coins(price),
             nullptr, 26, STAKE_BUTTON_MIN_HEIGHT);
         button->setStyleSheet(button->styleSheet() + disabled_look);
         button->setEnabled(price <= playable_balance_ && !starting_game());
@@ -151,8 +177,8 @@ void BallSortBeforePlay::_select_stake(const PlayPrice &stake) {
     }
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("stake_confirm_dialog");
-    spec.title = QStringLiteral("Confirm");
-    spec.text = QStringLiteral("Play Ball Sort Puzzle with %1 stake?\nLevel will be chosen automatically.").arg(name);
+    spec.title = _text(QStringLiteral("confirm_title"));
+    spec.text = _text(QStringLiteral("confirm_text"), {{QStringLiteral("stake"), name}});
     spec.standard = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox *box = screen_kit::open_dialog(this, spec);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, play_price_id](QAbstractButton *button) {
@@ -167,7 +193,7 @@ void BallSortBeforePlay::_start_game(qint64 play_price_id) {
     if (starting_game()) {
         return;
     }
-    _show_loading(QStringLiteral("Finding match..."));
+    _show_loading(_text(QStringLiteral("finding_match")));
     const bool sent = start_->post(
         QStringLiteral("/ball-sort/start"), QJsonObject{{QStringLiteral("play_price_id"), play_price_id}},
         [this, play_price_id](const ServiceReply &reply) {
@@ -178,7 +204,7 @@ void BallSortBeforePlay::_start_game(qint64 play_price_id) {
                 _hide_loading();
                 console::error(
                     QStringLiteral("[START_GAME] Request could not be sent (error %1)").arg(int(reply.start_error)));
-                show_error(QStringLiteral("Failed to start game"));
+                show_error(_text(QStringLiteral("start_failed")));
                 return;
             }
             _set_stakes_enabled(true);
@@ -195,12 +221,12 @@ void BallSortBeforePlay::_on_start_reply(const ServiceReply &reply, qint64 play_
     console::print(QStringLiteral("[START_GAME] Body: ") + QString::fromUtf8(reply.body));
 
     if (reply.status != 200 || reply.json != ServiceReply::Json::Object) {
-        show_error(QStringLiteral("Server error: ") + QString::number(reply.status));
+        show_error(_text(QStringLiteral("server_status"), {{QStringLiteral("status"), QString::number(reply.status)}}));
         return;
     }
     const QJsonObject *fields = &reply.object;
     if (!fields->value(QStringLiteral("success")).toBool()) {
-        show_error(reply.message.isEmpty() ? QStringLiteral("Failed to start game") : reply.message);
+        show_error(reply.message.isEmpty() ? _text(QStringLiteral("start_failed")) : reply.message);
         return;
     }
 
@@ -213,11 +239,11 @@ void BallSortBeforePlay::_on_start_reply(const ServiceReply &reply, qint64 play_
                        .arg(level));
     if (game_id <= 0) {
         // A game the service did not name cannot be played or shown.
-        show_error(QStringLiteral("Failed to start game"));
+        show_error(_text(QStringLiteral("start_failed")));
         return;
     }
     if (!open_ball_sort_game(context_, game_id, level, play_price_id, matched)) {
-        show_error(QStringLiteral("Failed to load game scene"));
+        show_error(_text(QStringLiteral("scene_failed")));
     }
 }
 

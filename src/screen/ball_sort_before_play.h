@@ -2,6 +2,7 @@
 
 #include "screen/screen_base.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -33,6 +34,9 @@ public:
     bool starting_game() const;
 
 private:
+    QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
+    // An amount as the screen shows it: "12.5 coins".
+    QString _coins(double amount) const;
     void _build();
     void _load_prices();
     void _on_prices_reply(const PlayPriceList &list);

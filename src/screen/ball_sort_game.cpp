@@ -5,6 +5,8 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "widgets/global_theme.h"
 #include "platform/tone_output.h"
 #include "widgets/screen_kit.h"
@@ -26,14 +28,33 @@
 #include <memory>
 
 namespace {
-const QString SELECTED = QStringLiteral("Selected! Now choose destination tube");
-const QString TUBE_EMPTY = QStringLiteral("This tube is empty!");
-const QString SELECTION_CANCELLED = QStringLiteral("Selection cancelled");
-const QString CONTINUE_PLAYING = QStringLiteral("Continue playing!");
-const QString QUITTING = QStringLiteral("Quitting...");
-const QString QUIT_ACCEPTED = QStringLiteral("Game quit. Counted as the slowest time.");
-const QString QUIT_FAILED = QStringLiteral("Failed to submit quit. Please try again.");
-const QString SUBMITTING = QStringLiteral("Submitting score...");
+// The game screen reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"level", u"Level {level}", u"", u"", u""},
+    {u"time", u"Time: {seconds} s", u"", u"", u""},
+    {u"back", u"← BACK", u"", u"", u""},
+    {u"ok", u"OK", u"", u"", u""},
+    {u"undo", u"UNDO", u"", u"", u""},
+    {u"quit", u"QUIT", u"", u"", u""},
+    {u"selected", u"Selected! Now choose destination tube", u"", u"", u""},
+    {u"tube_empty", u"This tube is empty!", u"", u"", u""},
+    {u"selection_cancelled", u"Selection cancelled", u"", u"", u""},
+    {u"continue_playing", u"Continue playing!", u"", u"", u""},
+    {u"quitting", u"Quitting...", u"", u"", u""},
+    {u"quit_accepted", u"Game quit. Counted as the slowest time.", u"", u"", u""},
+    {u"quit_failed", u"Failed to submit quit. Please try again.", u"", u"", u""},
+    {u"submitting", u"Submitting score...", u"", u"", u""},
+    {u"refunded", u"No opponent was found in time: your stake is refunded.", u"", u"", u""},
+    {u"back_title", u"Leave game", u"", u"", u""},
+    {u"back_text", u"Submit your current score before going back?", u"", u"", u""},
+    {u"back_submit", u"Submit & Go Back", u"", u"", u""},
+    {u"back_cancel", u"Cancel", u"", u"", u""},
+    {u"quit_title", u"Quit game", u"", u"", u""},
+    {u"quit_text", u"Quit this game? It is counted as the slowest time.", u"", u"", u""},
+    {u"quit_confirm", u"Quit", u"", u"", u""},
+    {u"quit_cancel", u"Keep playing", u"", u"", u""},
+};
+const QString SECONDS_MARK = QStringLiteral("{seconds}");
 constexpr int STATUS_HEIGHT = 124;
 constexpr int BUTTON_SPACING = 36;
 
@@ -42,12 +63,6 @@ constexpr bool PHONE = true;
 #else
 constexpr bool PHONE = false;
 #endif
-
-QString time_text(double seconds) {
-    return QStringLiteral("Time: ") + QString::number(seconds, 'f', 1) + QStringLiteral(" s");
-}
-
-QString level_text(int level) { return QStringLiteral("Level ") + QString::number(level); }
 
 QPushButton *game_button(const QString &caption, const QString &name, QWidget *parent) {
     QPushButton *button = screen_kit::themed_button(name, caption, {24, 64, 150, false, true}, parent);
@@ -74,9 +89,10 @@ QMessageBox *confirmation(QWidget *parent, const QString &name, const QString &t
 
 BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint64 play_price_id, bool matched,
                            QWidget *parent)
-    : ScreenBase(context, SCREEN_ID, parent), play_price_id_(play_price_id), matched_(matched) {
+    : ScreenBase(context, SCREEN_ID, parent), play_price_id_(play_price_id), matched_(matched),
+      time_template_(_text(QStringLiteral("time"))) {
     sprites_.set_marks(context_.config.colour_blind_marks());
-    client_ = new BallSortClient(context_.config, context_.session, game_id, level, this);
+    client_ = new BallSortClient(context_.config, context_.session, context_.translations, game_id, level, this);
 
     auto monotonic = std::make_shared<QElapsedTimer>();
     monotonic->start();
@@ -92,12 +108,12 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     connect(client_, &BallSortClient::view_changed, this, &BallSortGame::_on_view_changed);
     connect(client_, &BallSortClient::status_changed, status_label_, &QLabel::setText);
     connect(client_, &BallSortClient::undo_enabled_changed, undo_button_, &QPushButton::setEnabled);
-    connect(client_, &BallSortClient::level_changed, this, [this](int n) { level_label_->setText(level_text(n)); });
+    connect(client_, &BallSortClient::level_changed, this, [this](int n) { level_label_->setText(_level_text(n)); });
     connect(client_, &BallSortClient::board_loaded, this, &BallSortGame::_on_board_loaded);
     connect(client_, &BallSortClient::finished_on_load, this, &BallSortGame::_on_finished_on_load);
     connect(client_, &BallSortClient::game_finished, this, &BallSortGame::_on_game_finished);
     connect(client_, &BallSortClient::game_refunded, this, [this] {
-        client_->set_status(QStringLiteral("No opponent was found in time: your stake is refunded."));
+        client_->set_status(_text(QStringLiteral("refunded")));
         _show_ok_button();
     });
     connect(client_, &BallSortClient::quit_answered, this, &BallSortGame::_on_quit_answered);
@@ -107,7 +123,7 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     connect(client_, &BallSortClient::victory_sound_due, this, &BallSortGame::play_victory_sound);
 
     undo_button_->setEnabled(client_->undo_enabled());
-    level_label_->setText(level_text(level));
+    level_label_->setText(_level_text(level));
 
     client_->initialize_puzzle();
     timer_start_ = now();
@@ -115,6 +131,17 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
     connect(&frame_timer_, &QTimer::timeout, this, &BallSortGame::tick);
     frame_timer_.start();
     enter();
+}
+
+QString BallSortGame::_text(const QString &key) const { return context_.translations.t(TEXTS, key); }
+
+// Read once: the clock asks for it every frame.
+QString BallSortGame::_time_text(double seconds) const {
+    return QString(time_template_).replace(SECONDS_MARK, QString::number(seconds, 'f', 1));
+}
+
+QString BallSortGame::_level_text(int level) const {
+    return context_.translations.t(TEXTS, QStringLiteral("level"), {{QStringLiteral("level"), QString::number(level)}});
 }
 
 BallSortGame::~BallSortGame() {
@@ -136,7 +163,7 @@ void BallSortGame::_build() {
     top_bar_->setObjectName(QStringLiteral("top_bar"));
     auto *bar = new QHBoxLayout(top_bar_);
     bar->setContentsMargins(0, 0, 0, 0);
-    back_button_ = screen_kit::themed_button(QStringLiteral("back_button"), QStringLiteral("← BACK"),
+    back_button_ = screen_kit::themed_button(QStringLiteral("back_button"), _text(QStringLiteral("back")),
                                              {20, 56, 0, false, true}, top_bar_);
     back_button_->setFocusPolicy(Qt::NoFocus);
     connect(back_button_, &QPushButton::clicked, this, &BallSortGame::_on_back_pressed);
@@ -148,10 +175,10 @@ void BallSortGame::_build() {
     bar->addStretch(1);
     timer_label_ = screen_kit::text_label(QStringLiteral("timer_label"),
                                           {20, true, GlobalTheme::COLOR_CYAN, Qt::AlignRight | Qt::AlignVCenter},
-                                          top_bar_, time_text(0.0));
+                                          top_bar_, _time_text(0.0));
     // Wide enough for a long game, so the bar does not shift as digits come.
     screen_kit::follow_scale(timer_label_, [this](const ScreenScale &) {
-        timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(time_text(1888.8)));
+        timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(_time_text(1888.8)));
     });
     bar->addWidget(timer_label_);
     layout->addWidget(top_bar_);
@@ -187,16 +214,16 @@ void BallSortGame::_build() {
     // neighbour's makes the neighbour paint (and blur) again with it.
     screen_kit::set_margins(buttons, {0, 8, 0, 8}, BUTTON_SPACING);
     buttons->addStretch(1);
-    ok_button_ = game_button(QStringLiteral("OK"), QStringLiteral("ok_button"), button_bar_);
+    ok_button_ = game_button(_text(QStringLiteral("ok")), QStringLiteral("ok_button"), button_bar_);
     ok_button_->hide();
     connect(ok_button_, &QPushButton::clicked, this,
             [this] { _leave_for(STAKE_SCREEN_ID); });
     buttons->addWidget(ok_button_);
-    undo_button_ = game_button(QStringLiteral("UNDO"), QStringLiteral("undo_button"), button_bar_);
+    undo_button_ = game_button(_text(QStringLiteral("undo")), QStringLiteral("undo_button"), button_bar_);
     undo_button_->setEnabled(false);
     connect(undo_button_, &QPushButton::clicked, client_, &BallSortClient::_on_undo_pressed);
     buttons->addWidget(undo_button_);
-    quit_button_ = game_button(QStringLiteral("QUIT"), QStringLiteral("quit_button"), button_bar_);
+    quit_button_ = game_button(_text(QStringLiteral("quit")), QStringLiteral("quit_button"), button_bar_);
     connect(quit_button_, &QPushButton::clicked, this, &BallSortGame::_on_quit_pressed);
     buttons->addWidget(quit_button_);
     buttons->addStretch(1);
@@ -207,9 +234,9 @@ void BallSortGame::_build() {
 
 void BallSortGame::_build_dialogs() {
     QList<QPushButton *> back_buttons;
-    back_dialog_ = confirmation(this, QStringLiteral("back_dialog"), QStringLiteral("Leave game"),
-                                QStringLiteral("Submit your current score before going back?"),
-                                QStringLiteral("Submit & Go Back"), QStringLiteral("Cancel"), &back_buttons);
+    back_dialog_ = confirmation(this, QStringLiteral("back_dialog"), _text(QStringLiteral("back_title")),
+                                _text(QStringLiteral("back_text")), _text(QStringLiteral("back_submit")),
+                                _text(QStringLiteral("back_cancel")), &back_buttons);
     QPushButton *submit = back_buttons.value(0);
     connect(back_dialog_, &QMessageBox::buttonClicked, this, [this, submit](QAbstractButton *button) {
         if (button != submit || leaving_ || submitting_back_) {
@@ -217,24 +244,24 @@ void BallSortGame::_build_dialogs() {
         }
         submitting_back_ = true;
         _clear_selection();
-        client_->set_status(SUBMITTING);
+        client_->set_status(_text(QStringLiteral("submitting")));
         client_->quit(BallSortClient::QuitKind::SubmitAndLeave);
     });
 
     QList<QPushButton *> quit_buttons;
-    quit_dialog_ = confirmation(this, QStringLiteral("quit_dialog"), QStringLiteral("Quit game"),
-                                QStringLiteral("Quit this game? It is counted as the slowest time."),
-                                QStringLiteral("Quit"), QStringLiteral("Keep playing"), &quit_buttons);
+    quit_dialog_ = confirmation(this, QStringLiteral("quit_dialog"), _text(QStringLiteral("quit_title")),
+                                _text(QStringLiteral("quit_text")), _text(QStringLiteral("quit_confirm")),
+                                _text(QStringLiteral("quit_cancel")), &quit_buttons);
     QPushButton *confirm = quit_buttons.value(0);
     connect(quit_dialog_, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         if (button == confirm) {
             _on_quit_confirmed();
         } else if (!leaving_ && !client_->is_completed() && !client_->game_terminated()) {
-            client_->set_status(CONTINUE_PLAYING);
+            client_->set_status(_text(QStringLiteral("continue_playing")));
         }
     });
 
-    result_dialog_ = new BallSortResultDialog(this);
+    result_dialog_ = new BallSortResultDialog(context_.translations, this);
     connect(result_dialog_, &BallSortResultDialog::continue_pressed, this,
             [this] { _leave_for(STAKE_SCREEN_ID); });
 }
@@ -259,7 +286,7 @@ void BallSortGame::tick() {
 }
 
 void BallSortGame::_show_time(double seconds) {
-    const QString text = time_text(seconds);
+    const QString text = _time_text(seconds);
     if (timer_label_->text() != text) {
         timer_label_->setText(text);
     }
@@ -318,17 +345,17 @@ void BallSortGame::_on_tube_tapped(int index) {
     }
     if (selected_tube_ < 0) {
         if (client_->board().is_tube_empty(index)) {
-            client_->set_status(TUBE_EMPTY);
+            client_->set_status(_text(QStringLiteral("tube_empty")));
             return;
         }
         selected_tube_ = index;
         tube_views_.at(index)->set_highlighted(true);
-        client_->set_status(SELECTED);
+        client_->set_status(_text(QStringLiteral("selected")));
         return;
     }
     if (index == selected_tube_) {
         _clear_selection();
-        client_->set_status(SELECTION_CANCELLED);
+        client_->set_status(_text(QStringLiteral("selection_cancelled")));
         return;
     }
     const int from = selected_tube_;
@@ -344,7 +371,7 @@ void BallSortGame::_clear_selection() {
 }
 
 void BallSortGame::_show_ok_button() {
-    ok_button_->setText(QStringLiteral("OK"));
+    ok_button_->setText(_text(QStringLiteral("ok")));
     ok_button_->show();
 }
 
@@ -371,11 +398,12 @@ void BallSortGame::_on_game_finished(const QJsonObject &reply) {
     // "waiting" wins over "completed": the outcome is not final until the
     // opponent's result is in.
     if (reply.value(QStringLiteral("waiting")).toBool(false)) {
-        client_->set_status(BallSortResult::waiting_text(reply.value(QStringLiteral("game")).toObject()));
+        client_->set_status(
+            BallSortResult::waiting_text(reply.value(QStringLiteral("game")).toObject(), context_.translations));
         _show_ok_button();
         return;
     }
-    result_dialog_->set_result(BallSortResult::from_reply(reply, client_->level()));
+    result_dialog_->set_result(BallSortResult::from_reply(reply, client_->level(), context_.translations));
     client_->set_status(QString());
     ok_button_->hide();
     result_dialog_->open_centred();
@@ -410,7 +438,7 @@ void BallSortGame::_on_quit_confirmed() {
         return;
     }
     _clear_selection();
-    client_->set_status(QUITTING);
+    client_->set_status(_text(QStringLiteral("quitting")));
     quit_button_->hide();
     client_->quit(BallSortClient::QuitKind::Quit);
 }
@@ -424,11 +452,11 @@ void BallSortGame::_on_quit_answered(BallSortClient::QuitKind kind, bool accepte
         // Going back now leaves at once; a back dialog still asking would
         // send the service a second quit.
         _close_play_dialogs();
-        client_->set_status(QUIT_ACCEPTED);
+        client_->set_status(_text(QStringLiteral("quit_accepted")));
         _show_ok_button();
         return;
     }
-    client_->set_status(QUIT_FAILED);
+    client_->set_status(_text(QStringLiteral("quit_failed")));
     quit_button_->show();
     ok_button_->hide();
 }
@@ -449,8 +477,8 @@ void BallSortGame::_leave_for(ScreenId screen_id) {
     _redraw_all();
     timer_start_.reset();
     client_->set_status(QString());
-    timer_label_->setText(time_text(0.0));
-    level_label_->setText(level_text(1));
+    timer_label_->setText(_time_text(0.0));
+    level_label_->setText(_level_text(1));
     back_dialog_->close();
     quit_dialog_->close();
     // One frame, so the cleared screen is what shows while the next builds.

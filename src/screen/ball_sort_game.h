@@ -63,6 +63,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString _text(const QString &key) const;
+    QString _time_text(double seconds) const;
+    QString _level_text(int level) const;
     void _build();
     void _build_dialogs();
 
@@ -87,6 +90,7 @@ private:
     BallSortClient *client_ = nullptr;
     qint64 play_price_id_ = 0;
     bool matched_ = false;
+    QString time_template_;  // "Time: {seconds} s"
 
     SpaceBackdrop *backdrop_ = nullptr;
     QWidget *top_bar_ = nullptr;

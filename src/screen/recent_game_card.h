@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
+
 // What one card of the recent games list says, worked out from the
 // service's entry and the signed-in player's id. Widget-free: the screen
 // only turns it into labels and colours.
@@ -11,7 +13,7 @@ struct RecentGameCard {
     enum class State { PendingMatch, InProgress, Completed, Other };
     enum class Outcome { None, Won, Lost, Draw };
 
-    static RecentGameCard from_entry(const QJsonObject &entry, qint64 player_id);
+    static RecentGameCard from_entry(const QJsonObject &entry, qint64 player_id, const GlobalTranslations &texts);
 
     State state = State::Other;
     Outcome outcome = Outcome::None;

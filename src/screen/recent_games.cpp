@@ -3,7 +3,9 @@
 #include "core/app_context.h"
 #include "core/console.h"
 #include "core/global_session.h"
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "screen/ball_sort_game_opener.h"
 #include "screen/recent_game_card.h"
@@ -20,6 +22,18 @@
 
 namespace {
 const QString CARD_NAME = QStringLiteral("recent_game_card");
+
+// The screen reads the same in every language (its cards word themselves).
+constexpr LocalText TEXTS[] = {
+    {u"title", u"🎮 RECENT GAMES", u"", u"", u""},
+    {u"loading", u"Loading recent games...", u"", u"", u""},
+    {u"load_failed", u"Failed to load games", u"", u"", u""},
+    {u"server_error", u"Server error", u"", u"", u""},
+    {u"no_games", u"No recent games found", u"", u"", u""},
+    {u"refresh", u"🔄 REFRESH", u"", u"", u""},
+    {u"resume", u"▶ RESUME", u"", u"", u""},
+    {u"scene_failed", u"Failed to load game scene", u"", u"", u""},
+};
 
 QColor state_color(RecentGameCard::State state) {
     switch (state) {
@@ -64,12 +78,14 @@ RecentGames::RecentGames(AppContext &context, QWidget *parent) : ScreenBase(cont
     load_games();
 }
 
+QString RecentGames::_text(const QString &key) const { return context_.translations.t(TEXTS, key); }
+
 void RecentGames::_build() {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 60, 30, 40);
     layout->setSpacing(18);
 
-    layout->addWidget(screen_kit::screen_title(QStringLiteral("🎮 RECENT GAMES"), this));
+    layout->addWidget(screen_kit::screen_title(_text(QStringLiteral("title")), this));
 
     loading_label_ = screen_kit::text_label(QStringLiteral("loading_label"),
                                             {22, false, GlobalTheme::COLOR_CYAN, Qt::AlignCenter}, this);
@@ -82,7 +98,7 @@ void RecentGames::_build() {
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(20);
-    refresh_button_ = screen_kit::action_button(QStringLiteral("refresh_button"), QStringLiteral("🔄 REFRESH"), this);
+    refresh_button_ = screen_kit::action_button(QStringLiteral("refresh_button"), _text(QStringLiteral("refresh")), this);
     back_button_ = make_back_button(screen_ids::HOME);
     buttons->addWidget(refresh_button_, 1);
     buttons->addWidget(back_button_, 1);
@@ -108,7 +124,7 @@ qint64 RecentGames::_player_id() const {
 void RecentGames::load_games() {
     // A newer list replaces an older one that is still on its way; the old
     // reply must not land on top of it.
-    loading_label_->setText(QStringLiteral("Loading recent games..."));
+    loading_label_->setText(_text(QStringLiteral("loading")));
     loading_label_->show();
     _clear_cards();
     games_->get(QStringLiteral("/ball-sort/recent-games"), [this](const ServiceReply &reply) {
@@ -116,7 +132,7 @@ void RecentGames::load_games() {
         if (!reply.sent) {
             console::error(
                 QStringLiteral("❌ Recent games request could not be sent (error %1)").arg(int(reply.start_error)));
-            loading_label_->setText(QStringLiteral("Failed to load games"));
+            loading_label_->setText(_text(QStringLiteral("load_failed")));
             return;
         }
         _on_reply(reply);
@@ -126,11 +142,11 @@ void RecentGames::load_games() {
 void RecentGames::_on_reply(const ServiceReply &reply) {
     loading_label_->hide();
     if (!reply.ok() || reply.json != ServiceReply::Json::Object) {
-        show_error(QStringLiteral("Server error"));
+        show_error(_text(QStringLiteral("server_error")));
         return;
     }
     if (!reply.object.value(QStringLiteral("success")).toBool()) {
-        show_error(QStringLiteral("Failed to load games"));
+        show_error(_text(QStringLiteral("load_failed")));
         return;
     }
     _show_games(reply.object.value(QStringLiteral("games")).toArray());
@@ -146,12 +162,12 @@ void RecentGames::_show_games(const QJsonArray &games) {
         if (!value.isObject()) {
             continue;  // not a game entry
         }
-        const RecentGameCard card = RecentGameCard::from_entry(value.toObject(), player_id);
+        const RecentGameCard card = RecentGameCard::from_entry(value.toObject(), player_id, context_.translations);
         list_->add(_make_card(card));
         ++shown;
     }
     if (shown == 0) {
-        QLabel *empty = card_label(QStringLiteral("empty_label"), QStringLiteral("No recent games found"),
+        QLabel *empty = card_label(QStringLiteral("empty_label"), _text(QStringLiteral("no_games")),
                                    GlobalTheme::COLOR_TEXT_LIGHT, 24, false, list_->list());
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(CARD_MIN_HEIGHT);
@@ -182,7 +198,7 @@ ListCard *RecentGames::_make_card(const RecentGameCard &card) {
     }
     if (card.can_resume()) {
         QPushButton *resume =
-            screen_kit::action_button(QStringLiteral("resume_button"), QStringLiteral("▶ RESUME"), frame, 20, 54);
+            screen_kit::action_button(QStringLiteral("resume_button"), _text(QStringLiteral("resume")), frame, 20, 54);
         connect(resume, &QPushButton::clicked, this, [this, card] { _resume(card); });
         layout->addWidget(resume, 0, Qt::AlignRight);
     }
@@ -192,6 +208,6 @@ ListCard *RecentGames::_make_card(const RecentGameCard &card) {
 void RecentGames::_resume(const RecentGameCard &card) {
     const bool matched = card.state == RecentGameCard::State::InProgress;
     if (!open_ball_sort_game(context_, card.game_id, card.level, card.play_price_id, matched)) {
-        show_error(QStringLiteral("Failed to load game scene"));
+        show_error(_text(QStringLiteral("scene_failed")));
     }
 }

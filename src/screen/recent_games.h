@@ -27,6 +27,7 @@ public:
     bool loading() const;
 
 private:
+    QString _text(const QString &key) const;
     void _build();
     void _on_reply(const ServiceReply &reply);
     void _show_games(const QJsonArray &games);

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
+#include "core/local_text.h"
 #include "services/tovi_notices.h"
 #include "widgets/global_theme.h"
 #include "widgets/page_animator.h"
@@ -11,6 +12,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+
+namespace {
+// Every screen's error dialog has this title, in every language.
+constexpr LocalText TEXTS[] = {
+    {u"error_title", u"Error", u"", u"", u""},
+};
+}  // namespace
 
 ScreenBase::ScreenBase(AppContext &context, ScreenId id, QWidget *parent) : QWidget(parent), context_(context) {
     setObjectName(id.name());
@@ -54,7 +62,7 @@ QPushButton *ScreenBase::make_back_button(ScreenId target) {
 void ScreenBase::show_error(const QString &text) {
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("error_dialog");
-    spec.title = QStringLiteral("Error");
+    spec.title = context_.translations.t(TEXTS, QStringLiteral("error_title"));
     spec.text = text;
     screen_kit::open_dialog(this, spec);
 }

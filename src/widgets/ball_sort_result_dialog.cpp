@@ -1,6 +1,8 @@
 #include "widgets/ball_sort_result_dialog.h"
 
 #include "ballsort/ball_sort_result.h"
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
@@ -18,11 +20,16 @@ constexpr int PANEL_WIDTH = 520;
 constexpr int SIDE_ROOM = 16;
 constexpr int TITLE_PIXELS = 30;
 
+constexpr LocalText TEXTS[] = {
+    {u"continue", u"CONTINUE", u"", u"", u""},
+};
+
 }  // namespace
 
-BallSortResultDialog::BallSortResultDialog(QWidget *parent) : QDialog(parent) {
+BallSortResultDialog::BallSortResultDialog(const GlobalTranslations &texts, QWidget *parent)
+    : QDialog(parent), texts_(texts) {
     setObjectName(QStringLiteral("result_dialog"));
-    setWindowTitle(BallSortResult::title());
+    setWindowTitle(BallSortResult::title(texts_));
     setModal(true);
     // A part of the screen, not a window of its own.
     setWindowFlags(Qt::Widget);
@@ -45,7 +52,7 @@ BallSortResultDialog::BallSortResultDialog(QWidget *parent) : QDialog(parent) {
     auto *column = new QVBoxLayout(panel_);
     screen_kit::set_margins(column, {28, 24, 28, 24}, 4);
 
-    title_ = new QLabel(BallSortResult::title(), panel_);
+    title_ = new QLabel(BallSortResult::title(texts_), panel_);
     title_->setObjectName(QStringLiteral("result_title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
@@ -58,7 +65,7 @@ BallSortResultDialog::BallSortResultDialog(QWidget *parent) : QDialog(parent) {
     screen_kit::set_margins(lines_, {}, 2);
     column->addLayout(lines_);
 
-    continue_button_ = screen_kit::themed_button(QStringLiteral("continue_button"), QStringLiteral("CONTINUE"),
+    continue_button_ = screen_kit::themed_button(QStringLiteral("continue_button"), texts_.t(TEXTS, QStringLiteral("continue")),
                                                  {26, 64, 240, false, false}, panel_);
     continue_button_->setFocusPolicy(Qt::NoFocus);
     column->addSpacing(12);
@@ -74,7 +81,7 @@ void BallSortResultDialog::set_result(const BallSortResult &result) {
         delete item->widget();
         delete item;
     }
-    for (const ResultLine &line : result.lines()) {
+    for (const ResultLine &line : result.lines(texts_)) {
         auto *label = new QLabel(line.text, panel_);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);

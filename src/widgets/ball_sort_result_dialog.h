@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class BallSortResult;
+class GlobalTranslations;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -17,7 +18,7 @@ class QVBoxLayout;
 class BallSortResultDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BallSortResultDialog(QWidget *parent = nullptr);
+    explicit BallSortResultDialog(const GlobalTranslations &texts, QWidget *parent = nullptr);
 
     // Replaces the lines with those of `result`; opening is the caller's.
     void set_result(const BallSortResult &result);
@@ -38,6 +39,7 @@ protected:
 private:
     void fit_to_screen();
 
+    const GlobalTranslations &texts_;
     QFrame *panel_ = nullptr;
     QLabel *title_ = nullptr;
     QVBoxLayout *lines_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ballsort/ball_palette.h"
 #include "ballsort/ball_sort_board.h"
 #include "ballsort/ball_sort_result.h"
+#include "core/global_translations.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,8 @@ private slots:
     void waiting_text();
     void result_lines_data();
     void result_lines();
+    void end_of_game_reads_alike_in_every_language_data();
+    void end_of_game_reads_alike_in_every_language();
 };
 
 void TestBallSortBoard::prediction_data() {
@@ -178,8 +181,9 @@ void TestBallSortBoard::waiting_text_data() {
 void TestBallSortBoard::waiting_text() {
     QFETCH(QByteArray, game);
     QFETCH(QString, text);
-    QCOMPARE(BallSortResult::waiting_text(QJsonDocument::fromJson(game).object()), text);
-    QCOMPARE(BallSortResult::finished_on_load_text(),
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    QCOMPARE(BallSortResult::waiting_text(QJsonDocument::fromJson(game).object(), texts), text);
+    QCOMPARE(BallSortResult::finished_on_load_text(texts),
              QStringLiteral("Score submitted! Waiting for opponent...\nCheck Recent Games later for results."));
 }
 
@@ -216,13 +220,54 @@ void TestBallSortBoard::result_lines_data() {
 void TestBallSortBoard::result_lines() {
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, texts);
-    const BallSortResult result = BallSortResult::from_reply(QJsonDocument::fromJson(reply).object(), 7);
+    const GlobalTranslations english(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const BallSortResult result = BallSortResult::from_reply(QJsonDocument::fromJson(reply).object(), 7, english);
     QStringList got;
-    for (const ResultLine &line : result.lines()) {
+    for (const ResultLine &line : result.lines(english)) {
         got.append(line.text);
     }
     QCOMPARE(got, texts);
-    QCOMPARE(BallSortResult::title(), QStringLiteral("🎉 VICTORY! 🎉"));
+    QCOMPARE(BallSortResult::title(english), QStringLiteral("🎉 VICTORY! 🎉"));
+}
+
+void TestBallSortBoard::end_of_game_reads_alike_in_every_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Creole") << "ht_HT";
+    QTest::newRow("French") << "fr_FR";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+// The end of a game is worded in one language only: a player of any
+// language reads what an English-speaking player reads.
+void TestBallSortBoard::end_of_game_reads_alike_in_every_language() {
+    QFETCH(QString, locale);
+    const GlobalTranslations english(QString(), QStringLiteral("en_US"));
+    const GlobalTranslations other(QString(), locale);
+    QVERIFY(other.current_language() != english.current_language());
+
+    const auto texts_of = [](const BallSortResult &result, const GlobalTranslations &texts) {
+        QStringList lines;
+        for (const ResultLine &line : result.lines(texts)) {
+            lines.append(line.text);
+        }
+        return lines;
+    };
+    for (const char *outcome : {"win", "draw", "timeout"}) {
+        const QJsonObject reply{{QStringLiteral("completed"), true},
+                                {QStringLiteral("result"), QLatin1String(outcome)},
+                                {QStringLiteral("your_time"), 12.3},
+                                {QStringLiteral("opponent_time"), 20},
+                                {QStringLiteral("winnings"), 18.5}};
+        const BallSortResult in_english = BallSortResult::from_reply(reply, 7, english);
+        const BallSortResult in_other = BallSortResult::from_reply(reply, 7, other);
+        QCOMPARE(in_other.headline, in_english.headline);
+        QCOMPARE(texts_of(in_other, other), texts_of(in_english, english));
+    }
+    QCOMPARE(BallSortResult::title(other), BallSortResult::title(english));
+    const QJsonObject timed{{QStringLiteral("my_time"), 31.456}};
+    QCOMPARE(BallSortResult::waiting_text(timed, other), BallSortResult::waiting_text(timed, english));
+    QCOMPARE(BallSortResult::finished_on_load_text(other), BallSortResult::finished_on_load_text(english));
+    QVERIFY2(other.unknown_keys().isEmpty(), qPrintable(other.unknown_keys().join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestBallSortBoard)

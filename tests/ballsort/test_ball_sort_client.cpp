@@ -103,7 +103,7 @@ void TestBallSortClient::init() {
     QVERIFY(fixture_->ok());
     fixture_->sign_in({}, QStringLiteral("tok-77"));
     script_ = std::make_unique<ReplyScript>(fixture_->service);
-    client_ = std::make_unique<BallSortClient>(*fixture_->config, *fixture_->session, GAME, 1);
+    client_ = std::make_unique<BallSortClient>(*fixture_->config, *fixture_->session, *fixture_->translations, GAME, 1);
 }
 
 void TestBallSortClient::cleanup() {

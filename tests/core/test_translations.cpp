@@ -86,6 +86,22 @@ private slots:
         QCOMPARE(translations.t(OWN, "coins"), QString("jetons"));
     }
 
+    // A text no table holds is shown as its key (or the caller's default):
+    // such keys are named for the checks, once each; found ones are not.
+    void unknown_keys_name_what_no_table_holds() {
+        static constexpr LocalText OWN[] = {{u"own_only", u"Mine", u"", u"", u""}};
+        QTemporaryDir dir;
+        GlobalTranslations translations(dir.path(), "fr_FR");
+        translations.t("coins");
+        translations.t(OWN, "own_only");
+        translations.t(OWN, "coins");
+        QCOMPARE(translations.unknown_keys(), QStringList());
+        QCOMPARE(translations.t("no_such_key", "Fallback"), QString("Fallback"));
+        QCOMPARE(translations.t(OWN, "not_here"), QString("not_here"));
+        translations.t("no_such_key");
+        QCOMPARE(translations.unknown_keys(), QStringList({"no_such_key", "not_here"}));
+    }
+
     void stored_choice_wins_over_device_and_account() {
         QTemporaryDir dir;
         {

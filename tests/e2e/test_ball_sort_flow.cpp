@@ -134,7 +134,7 @@ void TestBallSortFlow::staked_game_from_sign_in_to_settled_balances() {
     const qint64 game_id = started.value("game_id").toInteger();
 
     // Player A fetches the board and solves it in 12 s of service time.
-    BallSortClient client_a(a.config, a.session, game_id, started.value("level").toInt());
+    BallSortClient client_a(a.config, a.session, a.translations, game_id, started.value("level").toInt());
     QSignalSpy loaded_a(&client_a, &BallSortClient::board_loaded);
     client_a.initialize_puzzle();
     QVERIFY(loaded_a.wait(WAIT_MS));
@@ -151,7 +151,7 @@ void TestBallSortFlow::staked_game_from_sign_in_to_settled_balances() {
                                       {{"play_price_id", stake_id}});
     QCOMPARE(joined.value("matched").toBool(), true);
     QCOMPARE(joined.value("game_id").toInteger(), game_id);
-    BallSortClient client_b(b.config, b.session, game_id, joined.value("level").toInt());
+    BallSortClient client_b(b.config, b.session, b.translations, game_id, joined.value("level").toInt());
     QSignalSpy loaded_b(&client_b, &BallSortClient::board_loaded);
     client_b.initialize_puzzle();
     QVERIFY(loaded_b.wait(WAIT_MS));

@@ -4,6 +4,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/screen_pictures.h"
+#include "support/shown_texts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,6 +76,8 @@ private slots:
     void start_failures();
     void start_request_that_cannot_be_sent();
     void service_texts_are_shown_literally();
+    void texts_read_alike_in_every_language_data();
+    void texts_read_alike_in_every_language();
     void back_goes_home();
     void picture();
 
@@ -415,6 +418,61 @@ void TestBallSortBeforePlay::service_texts_are_shown_literally() {
     QMessageBox *box = open_dialog(screen, QStringLiteral("error_dialog"));
     QCOMPARE(box->text(), html);
     QCOMPARE(box->textFormat(), Qt::PlainText);
+}
+
+void TestBallSortBeforePlay::texts_read_alike_in_every_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Creole") << "ht_HT";
+    QTest::newRow("French") << "fr_FR";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+// The stake screen is worded in English only, but for the balance label
+// and the back button, which come from the shared table: a player of any
+// language reads the rest, and the question, as an English-speaking player
+// does.
+void TestBallSortBeforePlay::texts_read_alike_in_every_language() {
+    QFETCH(QString, locale);
+    const QStringList translated{QStringLiteral("balance_label"), QStringLiteral("back_button")};
+    struct Seen {
+        QStringList screen;
+        QString balance_after_label;
+        QStringList question;
+        QStringList unknown_keys;
+    };
+    const auto look = [&translated](AppFixture &f) {
+        Seen seen;
+        BallSortBeforePlay *screen = open_with_stakes(f, 10, THREE_STAKES);
+        if (!screen) {
+            seen.screen = QStringList{QStringLiteral("no stakes")};
+            return seen;
+        }
+        seen.screen = shown_texts(screen, translated);
+        const QString balance = label(screen, "balance_label")->text();
+        const QString label_text = f.translations->t(QStringLiteral("available_balance"));
+        seen.balance_after_label = balance.startsWith(label_text) ? balance.mid(label_text.size()) : balance;
+        stake_buttons(screen).at(1)->click();
+        seen.question = shown_texts(open_dialog(screen, QStringLiteral("stake_confirm_dialog")));
+        seen.unknown_keys = f.translations->unknown_keys();
+        return seen;
+    };
+    Seen in_english;
+    {
+        AppFixture english;
+        QVERIFY(english.ok());
+        in_english = look(english);
+    }
+    QVERIFY2(in_english.screen.size() > 1, qPrintable(in_english.screen.join(QLatin1Char('\n'))));
+    QVERIFY(!in_english.question.isEmpty());
+    QCOMPARE(in_english.unknown_keys, QStringList());
+    AppFixture other(locale);
+    QVERIFY(other.ok());
+    QVERIFY(other.translations->current_language() != QLatin1String("en"));
+    const Seen in_other = look(other);
+    QCOMPARE(in_other.screen, in_english.screen);
+    QCOMPARE(in_other.balance_after_label, in_english.balance_after_label);
+    QCOMPARE(in_other.question, in_english.question);
+    QCOMPARE(in_other.unknown_keys, QStringList());
 }
 
 void TestBallSortBeforePlay::back_goes_home() {

@@ -8,6 +8,7 @@
 #include "support/console_capture.h"
 #include "support/reply_script.h"
 #include "support/screen_pictures.h"
+#include "support/shown_texts.h"
 #include "widgets/ball_sort_result_dialog.h"
 #include "widgets/screen_kit.h"
 #include "widgets/space_backdrop.h"
@@ -158,6 +159,8 @@ private slots:
     void tones_follow_the_sound_setting_data();
     void tones_follow_the_sound_setting();
     void service_text_stays_plain();
+    void texts_read_alike_in_every_language_data();
+    void texts_read_alike_in_every_language();
     void test_hook_takes_the_picture();
     void test_hook_only_in_debug_builds();
     void pictures();
@@ -496,6 +499,71 @@ void TestBallSortGame::result_dialog() {
     QCOMPARE(screen->selected_tube(), -1);
     button(screen, "back_button")->click();
     QTRY_COMPARE(app_->requested_screens.value(app_->requested_screens.size() - 1), STAKE_SCREEN);
+}
+
+void TestBallSortGame::texts_read_alike_in_every_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Creole") << "ht_HT";
+    QTest::newRow("French") << "fr_FR";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+// The game screen is worded in one language only: its bars, its status
+// lines, its two questions and the result read the same whatever the
+// player's language.
+void TestBallSortGame::texts_read_alike_in_every_language() {
+    QFETCH(QString, locale);
+    // Each step's texts, from the board on to the result.
+    const auto play = [](AppFixture &app) {
+        QStringList seen;
+        app.sign_in();
+        app.window->show();
+        if (!QTest::qWaitForWindowExposed(app.window.get())) {
+            return QStringList{QStringLiteral("no window")};
+        }
+        ReplyScript script(app.service);
+        script.push(BOARD, ok(game(START)));
+        auto *screen = new BallSortGame(*app.context, GAME, 2, 3, true);
+        QSignalSpy loaded(&screen->client(), &BallSortClient::board_loaded);
+        app.session->present_screen(screen);
+        if (!loaded.wait(5000)) {
+            return QStringList{QStringLiteral("the board never came")};
+        }
+        seen << shown_texts(screen);
+        for (const char *name : {"back_dialog", "quit_dialog"}) {
+            seen << shown_texts(screen->findChild<QMessageBox *>(QLatin1String(name)));
+        }
+        tap(screen->tube_views().at(2));  // empty
+        seen << label_text(screen, "status_label");
+        tap(screen->tube_views().at(0));
+        seen << label_text(screen, "status_label");
+        tap(screen->tube_views().at(0));
+        seen << label_text(screen, "status_label");
+        script.push(MOVE, ok(game(START, {{QStringLiteral("my_time"), 33}}),
+                             {{QStringLiteral("completed"), true}, {QStringLiteral("winnings"), 18},
+                              {QStringLiteral("opponent_time"), 40.25}}));
+        tap(screen->tube_views().at(0));
+        tap(screen->tube_views().at(2));
+        auto *dialog = screen->findChild<BallSortResultDialog *>();
+        if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 5000)) {
+            return QStringList{QStringLiteral("no result")};
+        }
+        seen << shown_texts(dialog);
+        return seen;
+    };
+    QStringList in_english;
+    {
+        AppFixture english;
+        QVERIFY(english.ok());
+        in_english = play(english);
+        QCOMPARE(english.translations->unknown_keys(), QStringList());
+    }
+    QVERIFY2(in_english.size() > 3, qPrintable(in_english.join(QLatin1Char('\n'))));
+    AppFixture other(locale);
+    QVERIFY(other.ok());
+    QVERIFY(other.translations->current_language() != QLatin1String("en"));
+    QCOMPARE(play(other), in_english);
+    QCOMPARE(other.translations->unknown_keys(), QStringList());
 }
 
 void TestBallSortGame::continue_leaves_with_cleared_labels() {

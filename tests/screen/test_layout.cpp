@@ -816,6 +816,8 @@ private slots:
     void checker_finds_each_fault();
     void scene_data();
     void scene();
+    void scene_asks_only_for_texts_that_exist_data();
+    void scene_asks_only_for_texts_that_exist();
 };
 
 void TestLayout::checker_finds_each_fault_data() {
@@ -901,6 +903,28 @@ void TestLayout::scene() {
         QEXPECT_FAIL("", "known layout faults, mended screen by screen", Continue);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestLayout::scene_asks_only_for_texts_that_exist_data() {
+    QTest::addColumn<QString>("scene");
+    for (const Scene &scene : SCENES) {
+        QTest::newRow(scene.name) << QString::fromLatin1(scene.name);
+    }
+}
+
+// A key that no table holds shows the player the key itself (or English in
+// every language): every text a scene asks for must be in a table. Sizes
+// and languages change no key, so one size in English covers them.
+void TestLayout::scene_asks_only_for_texts_that_exist() {
+    QFETCH(QString, scene);
+    const Scene *row = find_scene(scene);
+    QVERIFY(row);
+    LayoutStage stage(OPENING);
+    QVERIFY(stage.ready());
+    QVERIFY2(row->build(stage), "the scene could not be brought up");
+    QCoreApplication::processEvents();
+    const QStringList unknown = stage.app.translations->unknown_keys();
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestLayout)

@@ -5,6 +5,7 @@
 
 #include "support/app_fixture.h"
 #include "support/screen_pictures.h"
+#include "support/shown_texts.h"
 
 #include <QFrame>
 #include <QJsonArray>
@@ -88,6 +89,8 @@ private slots:
     void request_that_cannot_be_sent();
     void refresh_drops_the_older_answer();
     void service_texts_are_shown_literally();
+    void texts_read_alike_in_every_language_data();
+    void texts_read_alike_in_every_language();
     void resume_opens_the_game();
     void resume_without_a_screen_tree();
     void back_goes_home();
@@ -205,7 +208,8 @@ void TestRecentGames::card_lines_data() {
 void TestRecentGames::card_lines() {
     QFETCH(QJsonObject, entry);
     QFETCH(qint64, player);
-    const RecentGameCard card = RecentGameCard::from_entry(entry, player);
+    const GlobalTranslations english(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const RecentGameCard card = RecentGameCard::from_entry(entry, player, english);
     QTEST(card.state_text, "state");
     QTEST(card.time_line, "time_line");
     QTEST(card.opponent_line, "opponent_line");
@@ -228,7 +232,8 @@ void TestRecentGames::resumable_cards() {
     QFETCH(QJsonObject, entry);
     QFETCH(bool, resumable);
     QFETCH(bool, matched);
-    const RecentGameCard card = RecentGameCard::from_entry(entry, ME);
+    const GlobalTranslations english(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const RecentGameCard card = RecentGameCard::from_entry(entry, ME, english);
     QCOMPARE(card.can_resume(), resumable);
     QCOMPARE(card.state == RecentGameCard::State::InProgress, matched);
 }
@@ -375,6 +380,52 @@ void TestRecentGames::service_texts_are_shown_literally() {
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
     }
+}
+
+void TestRecentGames::texts_read_alike_in_every_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Creole") << "ht_HT";
+    QTest::newRow("French") << "fr_FR";
+    QTest::newRow("Spanish") << "es_ES";
+}
+
+// The recent games are worded in English only, but for the back button,
+// which comes from the shared table: every card, in every state, reads the
+// same in any language.
+void TestRecentGames::texts_read_alike_in_every_language() {
+    QFETCH(QString, locale);
+    QJsonObject seat2 = game(QStringLiteral("completed"), 44.0, 33.0, 99);
+    seat2.insert(QStringLiteral("player1_id"), 99);
+    seat2.insert(QStringLiteral("player2_id"), ME);
+    seat2.insert(QStringLiteral("player1_username"), QJsonValue::Null);
+    const QJsonArray games{game(QStringLiteral("completed"), 20.0, 30.0, ME),
+                           game(QStringLiteral("completed"), 20.0, 30.0, 0),
+                           seat2,
+                           game(QStringLiteral("in_progress")),
+                           game(QStringLiteral("in_progress"), 20.0),
+                           with(game(QStringLiteral("pending_match")), QStringLiteral("player2_username"),
+                                QJsonValue::Null),
+                           game(QStringLiteral("abandoned"), 20.0, 30.0, ME)};
+    const auto look = [&games](AppFixture &f) {
+        QWidget *screen = open_with_games(f, FakeReply::json(games_reply(games)));
+        if (!screen || !QTest::qWaitFor([screen, &games] { return cards(screen).size() == games.size(); }, 10000)) {
+            return QStringList{QStringLiteral("no cards")};
+        }
+        return shown_texts(screen, {QStringLiteral("back_button")});
+    };
+    QStringList in_english;
+    {
+        AppFixture english;
+        QVERIFY(english.ok());
+        in_english = look(english);
+        QCOMPARE(english.translations->unknown_keys(), QStringList());
+    }
+    QVERIFY2(in_english.size() > 1, qPrintable(in_english.join(QLatin1Char('\n'))));
+    AppFixture other(locale);
+    QVERIFY(other.ok());
+    QVERIFY(other.translations->current_language() != QLatin1String("en"));
+    QCOMPARE(look(other), in_english);
+    QCOMPARE(other.translations->unknown_keys(), QStringList());
 }
 
 void TestRecentGames::resume_opens_the_game() {
