@@ -20,52 +20,37 @@
 //   games=N finishing_moves=... finishing_p99_ms=... (the moves that finished a game)
 #include "ball_sort_solver.h"
 
-#include "process_cpu.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "load_loop.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using load::Clock;
+using load::number_after;
+using load::text_after;
 using Tubes = std::vector<std::vector<int>>;
 
 // Level 1 + finished games; hidden balls come from level 11.
 constexpr int RETIRE_AFTER_FINISHED = 9;
 
-struct Options {
-    int port = 0;
-    int server_pid = 0;
-    std::vector<int> steps;
-    double seconds = 10.0;
+struct Options : load::Options {
     double warmup = 1.0;
     int game_moves = 60;     // moves before the board is solved
     int refusal_every = 15;  // one refused move in this many
     int undos_per_game = 2;
     int reserve_accounts = 600;
-    double think_ms = 100;   // a player's mean pause between two moves
 };
 
 struct Account {
@@ -90,30 +75,6 @@ struct Stats {
     long unexpected = 0;
     long errors = 0;
 };
-
-std::optional<long> number_after(std::string_view body, std::string_view key) {
-    const size_t at = body.find(key);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const char *p = body.data() + at + key.size();
-    char *end = nullptr;
-    const long value = std::strtol(p, &end, 10);
-    if (end == p) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string text_after(std::string_view body, std::string_view key) {
-    const size_t at = body.find(key);
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const size_t start = at + key.size();
-    const size_t end = body.find('"', start);
-    return end == std::string_view::npos ? std::string() : std::string(body.substr(start, end - start));
-}
 
 // The "tubes" member of a game: [[1,2],[3],[]].
 std::optional<Tubes> parse_tubes(std::string_view body) {
@@ -148,13 +109,10 @@ std::optional<Tubes> parse_tubes(std::string_view body) {
 
 class Driver;
 
-struct Player {
+// A player and its one kept-alive connection.
+struct Player : load::Connection {
     int index = 0;
-    int fd = -1;
     Account *account = nullptr;
-    std::string out;
-    size_t out_sent = 0;
-    std::string in;
     Kind kind = Kind::Start;
     Clock::time_point sent_at;
     bool in_flight = false;
@@ -177,10 +135,9 @@ struct Player {
 
 class Driver {
 public:
-    Driver(Options options, std::vector<Account> &accounts) : o_(std::move(options)), accounts_(accounts) {
-        epoll_ = epoll_create1(0);
-    }
-    ~Driver() { ::close(epoll_); }
+    Driver(Options options, std::vector<Account> &accounts)
+        : o_(std::move(options)), accounts_(accounts), loop_(o_.port),
+          window_(pid_t(o_.server_pid), o_.warmup, o_.seconds) {}
 
     // Registers accounts until `count` exist, `parallel` at a time.
     bool register_accounts(size_t count, int parallel) {
@@ -215,12 +172,8 @@ public:
             players.push_back(std::make_unique<Player>());
             players.back()->index = i;
         }
-        // The window opens once every player has its first board (the
-        // first starts all come at once, which no steady state has), and
-        // at least a warm-up after the start; nothing before it counts.
-        const Clock::time_point begin = Clock::now();
-        window_start_ = Clock::time_point::max();
-        window_end_ = Clock::time_point::max();
+        // The window opens once every player has its first board.
+        window_.begin();
         // Players arrive a batch at a time, as a listen queue can take
         // them: all at once, the service's backlog drops connections and
         // the system retries them seconds later.
@@ -240,84 +193,34 @@ public:
             }
             run_until([&] { return boards_seen_ >= last; }, Clock::now() + std::chrono::seconds(30));
         }
-        bool cpu_read = false;
-        long cpu_before = 0;
-        run_until(
-            [&] {
-                if (window_start_ == Clock::time_point::max() &&
-                    (boards_seen_ >= games || Clock::now() >= begin + std::chrono::seconds(60))) {
-                    window_start_ = std::max(Clock::now(), begin + to_duration(o_.warmup));
-                    window_end_ = window_start_ + to_duration(o_.seconds);
-                }
-                if (!cpu_read && Clock::now() >= window_start_) {
-                    cpu_before = server_cpu_ticks();
-                    cpu_read = true;
-                }
-                return Clock::now() >= window_end_;
-            },
-            begin + std::chrono::seconds(60) + to_duration(o_.warmup + o_.seconds));
-        const long cpu_after = server_cpu_ticks();
+        run_until([&] { return window_.over(boards_seen_ >= games); }, window_.limit());
+        window_.close();
         stopping_ = true;
         // Answers still on their way are read, not counted.
         run_until([&] { return std::none_of(players.begin(), players.end(), [](auto &p) { return p->in_flight; }); },
                   Clock::now() + std::chrono::seconds(10));
         stopping_ = false;
-        thinking_ = {};
+        thinking_.clear();
         for (auto &p : players) {
             if (p->account) {
                 p->account->in_use = false;
             }
             close(*p);
         }
-        report(games, cpu_before, cpu_after);
+        report(games);
     }
 
 private:
-    static Clock::duration to_duration(double seconds) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    }
-
     bool open(Player &p) {
-        p.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (p.fd < 0) {
+        if (!loop_.open(p, p.index)) {
             return false;
         }
-        const int one = 1;
-        ::setsockopt(p.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // Players come from many loopback addresses, as they would from
-        // many phones, so that a limit per address is not what is measured.
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(0x7f000000u | (2u + unsigned(p.index % 250)) << 8 | 1u);
-        ::bind(p.fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(o_.port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(p.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
-            ::close(p.fd);
-            p.fd = -1;
-            return false;
-        }
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLOUT | EPOLLET | EPOLLRDHUP;
-        ev.data.ptr = &p;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, p.fd, &ev);
-        p.in.clear();
-        p.out.clear();
-        p.out_sent = 0;
         p.in_flight = false;
         p.done = false;
         return true;
     }
 
-    void close(Player &p) {
-        if (p.fd >= 0) {
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, p.fd, nullptr);
-            ::close(p.fd);
-            p.fd = -1;
-        }
-    }
+    void close(Player &p) { loop_.close(p); }
 
     bool take_account(Player &p) {
         if (p.account) {
@@ -339,23 +242,16 @@ private:
     void send(Player &p, Kind kind, std::string_view method, const std::string &path, const std::string &body) {
         p.kind = kind;
         p.out.clear();
-        p.out.append(method).append(" /api/v1").append(path).append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-        if (p.account) {
-            p.out.append("Authorization: Bearer ").append(p.account->token).append("\r\n");
-        }
-        p.out.append("Content-Type: application/json\r\nContent-Length: ")
-            .append(std::to_string(body.size()))
-            .append("\r\n\r\n")
-            .append(body);
+        load::append_request(p.out, method, path, p.account ? std::string_view(p.account->token) : std::string_view(),
+                             body);
         p.out_sent = 0;
         p.in.clear();
         const bool move_kind = kind == Kind::Move || kind == Kind::Refusal || kind == Kind::Undo ||
                                kind == Kind::Solve;
         if (move_kind && o_.think_ms > 0) {
             // A player looks at the board before the next move.
-            const double ms = o_.think_ms * (0.5 + double(rng_() % 1000) / 1000.0);
             p.waiting = true;
-            thinking_.push({Clock::now() + to_duration(ms / 1000.0), &p});
+            thinking_.after_ms(load::pause_ms(rng_, o_.think_ms), &p);
             return;
         }
         transmit(p);
@@ -371,32 +267,19 @@ private:
 
     // Sends the moves whose thinking time is over; answers how long until the next one.
     int send_due_moves() {
-        const Clock::time_point now = Clock::now();
-        while (!thinking_.empty() && thinking_.top().at <= now) {
-            Player *p = thinking_.top().player;
-            thinking_.pop();
+        return thinking_.run_due([this](Player *p) {
             if (p->waiting && p->fd >= 0 && !stopping_) {
                 transmit(*p);
             }
-        }
-        if (thinking_.empty()) {
-            return 50;
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(thinking_.top().at - now).count();
-        return int(std::clamp<long long>(wait, 0, 50));
+        });
     }
+
     void send_registration(Player &p) {
         if (next_registration_ >= register_target_) {
             p.done = true;
             return;
         }
-        const size_t n = next_registration_++;
-        char phone[32];
-        std::snprintf(phone, sizeof phone, "+5094%07zu", n);
-        const std::string body = std::string("{\"phone\":\"") + phone + "\",\"email\":\"load" + std::to_string(n) +
-                                 "@tovi.test\",\"password\":\"bench-pass\",\"country_code\":\"+509\","
-                                 "\"country\":\"Haiti\",\"referral_code\":null}";
-        send(p, Kind::Register, "POST", "/register", body);
+        send(p, Kind::Register, "POST", "/register", load::registration_body("+5094", "load", next_registration_++));
     }
 
     void send_start(Player &p) {
@@ -414,16 +297,8 @@ private:
     }
 
     void flush(Player &p) {
-        while (p.out_sent < p.out.size()) {
-            const ssize_t n = ::send(p.fd, p.out.data() + p.out_sent, p.out.size() - p.out_sent, MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN) {
-                    return;  // EPOLLOUT brings us back (still connecting, or a full buffer)
-                }
-                fail(p);
-                return;
-            }
-            p.out_sent += size_t(n);
+        if (!load::Loop::flush(p)) {
+            fail(p);
         }
     }
 
@@ -446,56 +321,27 @@ private:
         }
     }
 
-    // A whole reply is in: status line, headers, Content-Length bytes of body.
-    std::optional<std::string_view> complete_reply(Player &p, int *status) {
-        const size_t head_end = p.in.find("\r\n\r\n");
-        if (head_end == std::string::npos) {
-            return std::nullopt;
-        }
-        std::string_view head(p.in.data(), head_end);
-        *status = head.size() > 12 ? std::atoi(head.data() + 9) : 0;
-        size_t length = 0;
-        for (size_t at = 0; (at = head.find("\r\n", at)) != std::string_view::npos;) {
-            at += 2;
-            if (head.size() - at > 15 && strncasecmp(head.data() + at, "content-length:", 15) == 0) {
-                length = size_t(std::strtoul(head.data() + at + 15, nullptr, 10));
-            }
-        }
-        if (p.in.size() < head_end + 4 + length) {
-            return std::nullopt;
-        }
-        return std::string_view(p.in.data() + head_end + 4, length);
-    }
-
     void on_readable(Player &p) {
-        char buffer[16384];
-        for (;;) {
-            const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                p.in.append(buffer, size_t(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                fail(p);
-                return;
-            }
-            break;
+        if (!load::Loop::receive(p)) {
+            fail(p);
+            return;
         }
         if (!p.in_flight) {
             return;
         }
         int status = 0;
-        const std::optional<std::string_view> body = complete_reply(p, &status);
+        size_t size = 0;
+        const std::optional<std::string_view> body = load::reply_in(p.in, &status, &size);
         if (!body) {
             return;
         }
         p.in_flight = false;
         const Clock::time_point now = Clock::now();
-        const bool counted = p.sent_at >= window_start_ && now <= window_end_;
+        const bool counted = window_.counts(p.sent_at, now);
         const bool move_kind = p.kind == Kind::Move || p.kind == Kind::Refusal || p.kind == Kind::Undo ||
                                p.kind == Kind::Solve;
         if (counted && move_kind) {
-            const double ms = std::chrono::duration<double, std::milli>(now - p.sent_at).count();
+            const double ms = load::ms_between(p.sent_at, now);
             stats_.latency_ms.push_back(ms);
             if (body->find("\"finished\":true") != std::string_view::npos) {
                 stats_.finishing_ms.push_back(ms);
@@ -645,26 +491,10 @@ private:
 
     template <typename Done>
     void run_until(Done done, Clock::time_point limit) {
-        std::vector<epoll_event> events(1024);
-        while (!done() && Clock::now() < limit) {
-            const int n = epoll_wait(epoll_, events.data(), int(events.size()), send_due_moves());
-            for (int i = 0; i < n; ++i) {
-                auto *p = static_cast<Player *>(events[size_t(i)].data.ptr);
-                if (p->fd < 0) {
-                    continue;
-                }
-                if (events[size_t(i)].events & EPOLLOUT) {
-                    flush(*p);
-                }
-                if (p->fd >= 0 && (events[size_t(i)].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
-                    on_readable(*p);
-                }
-            }
-        }
-        send_due_moves();
+        loop_.run_until<Player>(
+            done, limit, [this] { return send_due_moves(); }, [this](Player &p) { fail(p); },
+            [this](Player &p) { on_readable(p); });
     }
-
-    long server_cpu_ticks() const { return process_cpu_ticks(pid_t(o_.server_pid)); }
 
     double server_rss_mb() const {
         std::ifstream status("/proc/" + std::to_string(o_.server_pid) + "/status");
@@ -677,17 +507,14 @@ private:
         return 0;
     }
 
-    void report(int games, long cpu_before, long cpu_after) {
+    void report(int games) {
         std::vector<double> &l = stats_.latency_ms;
         std::sort(l.begin(), l.end());
         std::vector<double> &f = stats_.finishing_ms;
         std::sort(f.begin(), f.end());
-        auto quantile = [](const std::vector<double> &v, double q) {
-            return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-        };
-        auto at = [&](double q) { return quantile(l, q); };
+        auto at = [&](double q) { return load::quantile(l, q); };
         const long moves = stats_.moves + stats_.refused + stats_.undos;
-        const double cpu_us = double(cpu_after - cpu_before) * 1e6 / double(sysconf(_SC_CLK_TCK));
+        const double cpu_us = window_.server_cpu_us();
         std::printf("games=%d moves_per_s=%.0f p99_ms=%.3f cpu_us_per_move=%.1f\n", games,
                     double(moves) / o_.seconds, at(0.99), moves ? cpu_us / double(moves) : 0.0);
         std::printf("games=%d requests=%ld moves=%ld refused=%ld undos=%ld solved=%ld starts=%ld p50_ms=%.3f "
@@ -698,67 +525,38 @@ private:
         std::printf("games=%d finishing_moves=%zu finishing_share_pct=%.2f finishing_p50_ms=%.3f "
                     "finishing_p99_ms=%.3f\n",
                     games, f.size(), l.empty() ? 0.0 : 100.0 * double(f.size()) / double(l.size()),
-                    quantile(f, 0.5), quantile(f, 0.99));
+                    load::quantile(f, 0.5), load::quantile(f, 0.99));
         std::fflush(stdout);
     }
 
     Options o_;
     std::vector<Account> &accounts_;
-    int epoll_ = -1;
+    load::Loop loop_;
+    load::Window window_;
     Stats stats_;
-    Clock::time_point window_start_;
-    Clock::time_point window_end_;
     bool stopping_ = false;
     bool registering_ = false;
     size_t register_target_ = 0;
     size_t next_registration_ = 0;
     size_t next_account_ = 0;
     int boards_seen_ = 0;
-    struct Wake {
-        Clock::time_point at;
-        Player *player;
-        bool operator<(const Wake &other) const { return at > other.at; }  // the earliest on top
-    };
-    std::priority_queue<Wake> thinking_;
+    load::Wakes<Player *> thinking_;
     std::minstd_rand rng_{20261230};
 };
-
-std::vector<int> parse_list(const char *text) {
-    std::vector<int> out;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        out.push_back(std::atoi(item.c_str()));
-    }
-    return out;
-}
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view name = argv[i];
-        const char *value = argv[i + 1];
-        if (name == "--port") {
-            o.port = std::atoi(value);
-        } else if (name == "--server-pid") {
-            o.server_pid = std::atoi(value);
-        } else if (name == "--games") {
-            o.steps = parse_list(value);
-        } else if (name == "--seconds") {
-            o.seconds = std::atof(value);
-        } else if (name == "--think-ms") {
-            o.think_ms = std::atof(value);
-        } else if (name == "--game-moves") {
-            o.game_moves = std::atoi(value);
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-    if (o.port <= 0 || o.server_pid <= 0 || o.steps.empty() || o.seconds <= 0) {
-        std::fprintf(stderr, "usage: %s --port P --server-pid PID --games 10,100,1000 [--seconds S]\n", argv[0]);
+    const bool understood = load::parse_options(argc, argv, "--games", "10,100,1000", o,
+                                                [&](std::string_view name, const char *value) {
+                                                    if (name == "--game-moves") {
+                                                        o.game_moves = std::atoi(value);
+                                                        return true;
+                                                    }
+                                                    return false;
+                                                });
+    if (!understood) {
         return 2;
     }
     std::vector<Account> accounts;

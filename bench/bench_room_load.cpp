@@ -24,29 +24,16 @@
 // Prints per step:
 //   matches=N room_moves_per_s=X room_p99_ms=Y cpu_us_per_move=Z
 //   matches=N moves=... (details)
-#include "process_cpu.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <strings.h>
-#include <sys/epoll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "load_loop.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +41,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using load::Clock;
+using load::number_after;
+using load::text_after;
 
 constexpr int COLUMNS = 50;
 // A player's own cells: four in a row, then two left free, along every
@@ -66,13 +55,8 @@ constexpr int BLOCKS_PER_ROW = COLUMNS / BLOCK_STRIDE;  // 8
 constexpr int CELLS_PER_ROW = BLOCKS_PER_ROW * BLOCK;   // 32
 constexpr int WINNING_CELL = BLOCK;                     // row 0, column 4
 
-struct Options {
-    int port = 0;
-    int server_pid = 0;
-    std::vector<int> steps;
-    double seconds = 10.0;
+struct Options : load::Options {
     double warmup = 2.0;
-    double think_ms = 100;
     int min_moves = 20;  // X's moves before the winning one
     int max_moves = 60;
     double status_poll_ms = 800;  // as the matchmaking screen asks
@@ -84,41 +68,13 @@ int planned_cell(int seat, int k) {
     return row * COLUMNS + (in_row / BLOCK) * BLOCK_STRIDE + in_row % BLOCK;
 }
 
-std::optional<long> number_after(std::string_view body, std::string_view key) {
-    const size_t at = body.find(key);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const char *p = body.data() + at + key.size();
-    char *end = nullptr;
-    const long value = std::strtol(p, &end, 10);
-    if (end == p) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string text_after(std::string_view body, std::string_view key) {
-    const size_t at = body.find(key);
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const size_t start = at + key.size();
-    const size_t end = body.find('"', start);
-    return end == std::string_view::npos ? std::string() : std::string(body.substr(start, end - start));
-}
-
 struct Player;
 struct Match;
 
 // One socket of a player: its HTTP connection or its room connection.
-struct Conn {
+struct Conn : load::Connection {
     Player *player = nullptr;
     bool room = false;
-    int fd = -1;
-    std::string in;
-    std::string out;
-    size_t out_sent = 0;
 };
 
 enum class Http { None, Register, Join, Status };
@@ -169,24 +125,23 @@ struct Stats {
     long refused = 0;
     long unexpected = 0;
     long errors = 0;
-    long driver_stalls = 0;  // epoll_wait back more than 5 ms after its time-out
-    double driver_max_stall_ms = 0;
 };
 
+enum class Later { Move, StatusPoll, Join };
+
 struct Wake {
-    Clock::time_point at;
     Player *player;
-    int what;  // 0: move, 1: status poll, 2: join
-    bool operator<(const Wake &other) const { return at > other.at; }  // the earliest on top
+    Later what;
 };
 
 class Driver {
 public:
-    explicit Driver(Options options) : o_(std::move(options)) { epoll_ = epoll_create1(0); }
-    ~Driver() { ::close(epoll_); }
+    explicit Driver(Options options)
+        : o_(std::move(options)), loop_(o_.port), window_(pid_t(o_.server_pid), o_.warmup, o_.seconds) {}
 
     bool run_step(int match_count) {
         stats_ = Stats();
+        loop_.count_stalls_in(&window_);
         matches_.clear();
         std::vector<std::unique_ptr<Player>> players;
         for (int i = 0; i < 2 * match_count; ++i) {
@@ -224,30 +179,12 @@ public:
         }
         // Everyone into the pool at once; the window opens once every player
         // has been in a match and a warm-up has passed.
-        const Clock::time_point begin = Clock::now();
+        window_.begin();
         for (auto &p : players) {
             send_join(*p);
         }
-        window_start_ = Clock::time_point::max();
-        window_end_ = Clock::time_point::max();
-        bool cpu_read = false;
-        long cpu_before = 0;
-        const Clock::time_point limit = begin + std::chrono::seconds(60) + to_duration(o_.warmup + o_.seconds);
-        run_until(
-            [&] {
-                if (window_start_ == Clock::time_point::max() &&
-                    (long(seated_) >= long(players.size()) || Clock::now() >= begin + std::chrono::seconds(60))) {
-                    window_start_ = std::max(Clock::now(), begin + to_duration(o_.warmup));
-                    window_end_ = window_start_ + to_duration(o_.seconds);
-                }
-                if (!cpu_read && Clock::now() >= window_start_) {
-                    cpu_before = server_cpu_ticks();
-                    cpu_read = true;
-                }
-                return Clock::now() >= window_end_;
-            },
-            limit);
-        const long cpu_after = server_cpu_ticks();
+        run_until([&] { return window_.over(seated_ >= players.size()); }, window_.limit());
+        window_.close();
         stopping_ = true;
         // Moves still on their way are read, not counted.
         run_until(
@@ -257,62 +194,21 @@ public:
             },
             Clock::now() + std::chrono::seconds(10));
         stopping_ = false;
-        wakes_ = {};
+        wakes_.clear();
         for (auto &p : players) {
             close(p->http);
             close(p->ws);
         }
-        report(match_count, cpu_before, cpu_after);
+        report(match_count);
         seated_ = 0;
         return true;
     }
 
 private:
-    static Clock::duration to_duration(double seconds) {
-        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    }
-
-    bool open(Conn &c) {
-        c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (c.fd < 0) {
-            return false;
-        }
-        const int one = 1;
-        ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // Players come from many loopback addresses, as they would from
-        // many phones, so that a limit per address is not what is measured.
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(0x7f000000u | (2u + unsigned(c.player->index % 250)) << 8 | 1u);
-        ::bind(c.fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(o_.port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(c.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
-            ::close(c.fd);
-            c.fd = -1;
-            return false;
-        }
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLOUT | EPOLLET | EPOLLRDHUP;
-        ev.data.ptr = &c;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev);
-        c.in.clear();
-        c.out.clear();
-        c.out_sent = 0;
-        return true;
-    }
+    bool open(Conn &c) { return loop_.open(c, c.player->index); }
 
     void close(Conn &c) {
-        if (c.fd >= 0) {
-            ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-            ::close(c.fd);
-            c.fd = -1;
-        }
-        c.in.clear();
-        c.out.clear();
-        c.out_sent = 0;
+        loop_.close(c);
         if (c.room) {
             c.player->upgraded = false;
             c.player->has_snapshot = false;
@@ -320,25 +216,11 @@ private:
         }
     }
 
-    void flush(Conn &c) {
-        while (c.out_sent < c.out.size()) {
-            const ssize_t n = ::send(c.fd, c.out.data() + c.out_sent, c.out.size() - c.out_sent, MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN) {
-                    return;  // EPOLLOUT brings us back (still connecting, or a full buffer)
-                }
-                broken(c);
-                return;
-            }
-            c.out_sent += size_t(n);
-        }
-        c.out.clear();
-        c.out_sent = 0;
-    }
-
     void write(Conn &c, std::string_view bytes) {
         c.out.append(bytes);
-        flush(c);
+        if (!load::Loop::flush(c)) {
+            broken(c);
+        }
     }
 
     void broken(Conn &c) {
@@ -372,50 +254,26 @@ private:
         p.http_kind = kind;
         p.http_in_flight = true;
         std::string request;
-        request.append(method).append(" /api/v1").append(path).append(" HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-        if (!p.token.empty()) {
-            request.append("Authorization: Bearer ").append(p.token).append("\r\n");
-        }
-        request.append("Content-Type: application/json\r\nContent-Length: ")
-            .append(std::to_string(body.size()))
-            .append("\r\n\r\n")
-            .append(body);
+        load::append_request(request, method, path, p.token, body);
         write(p.http, request);
     }
 
     void send_register(Player &p) {
-        char phone[32];
-        std::snprintf(phone, sizeof phone, "+5096%07d", p.index);
-        const std::string body = std::string("{\"phone\":\"") + phone + "\",\"email\":\"room" +
-                                 std::to_string(p.index) +
-                                 "@tovi.test\",\"password\":\"bench-pass\",\"country_code\":\"+509\","
-                                 "\"country\":\"Haiti\",\"referral_code\":null}";
-        http(p, Http::Register, "POST", "/register", body);
+        http(p, Http::Register, "POST", "/register", load::registration_body("+5096", "room", size_t(p.index)));
     }
 
     void send_join(Player &p) { http(p, Http::Join, "POST", "/matchmaking/join", "{\"play_price_id\":1}"); }
 
-    // A whole reply is in: status line, headers, Content-Length bytes of body.
+    // A whole reply is in: its body, taken out of what has arrived.
     static std::optional<std::string> take_reply(Conn &c, int *status) {
-        const size_t head_end = c.in.find("\r\n\r\n");
-        if (head_end == std::string::npos) {
+        size_t size = 0;
+        const std::optional<std::string_view> body = load::reply_in(c.in, status, &size);
+        if (!body) {
             return std::nullopt;
         }
-        std::string_view head(c.in.data(), head_end);
-        *status = head.size() > 12 ? std::atoi(head.data() + 9) : 0;
-        size_t length = 0;
-        for (size_t at = 0; (at = head.find("\r\n", at)) != std::string_view::npos;) {
-            at += 2;
-            if (head.size() - at > 15 && strncasecmp(head.data() + at, "content-length:", 15) == 0) {
-                length = size_t(std::strtoul(head.data() + at + 15, nullptr, 10));
-            }
-        }
-        if (c.in.size() < head_end + 4 + length) {
-            return std::nullopt;
-        }
-        std::string body = c.in.substr(head_end + 4, length);
-        c.in.erase(0, head_end + 4 + length);
-        return body;
+        std::string taken(*body);
+        c.in.erase(0, size);
+        return taken;
     }
 
     void on_http_reply(Player &p, int status, const std::string &body) {
@@ -445,12 +303,12 @@ private:
                 return;
             }
             if (ok && body.find("\"status\":\"waiting\"") != std::string::npos) {
-                later(p, 1, o_.status_poll_ms);
+                later(p, Later::StatusPoll, o_.status_poll_ms);
                 return;
             }
             // Expired, idle or refused: into the pool again.
             ++stats_.unexpected;
-            later(p, 2, o_.status_poll_ms);
+            later(p, Later::Join, o_.status_poll_ms);
             return;
         }
         case Http::None:
@@ -464,7 +322,7 @@ private:
         const std::string room = text_after(body, "\"room_name\":\"");
         if (!game || !number || room.empty()) {
             ++stats_.unexpected;
-            later(p, 2, o_.status_poll_ms);
+            later(p, Later::Join, o_.status_poll_ms);
             return;
         }
         std::unique_ptr<Match> &slot = matches_[*game];
@@ -615,14 +473,13 @@ private:
             return;
         }
         const int mover = m->turn;
-        const bool counted = m->sent_at >= window_start_ && now <= window_end_;
+        const bool counted = window_.counts(m->sent_at, now);
         const bool playing = message.find("\"gameStatus\":\"playing\"") != std::string::npos;
         if (counted) {
-            const double ms = std::chrono::duration<double, std::milli>(now - m->sent_at).count();
+            const double ms = load::ms_between(m->sent_at, now);
             stats_.both_ms.push_back(ms);
             (playing ? stats_.plain_ms : stats_.settling_ms).push_back(ms);
-            stats_.mover_ms.push_back(
-                std::chrono::duration<double, std::milli>(m->seen_at[mover] - m->sent_at).count());
+            stats_.mover_ms.push_back(load::ms_between(m->sent_at, m->seen_at[mover]));
             ++stats_.moves;
         }
         m->pending_cell = -1;
@@ -636,7 +493,7 @@ private:
         }
         m->turn = 1 - mover;
         if (!stopping_) {
-            later(*m->seats[m->turn], 0, think());
+            later(*m->seats[m->turn], Later::Move, think());
         }
     }
 
@@ -646,7 +503,7 @@ private:
         }
         m.started = true;
         m.turn = 0;
-        later(*m.seats[0], 0, think());
+        later(*m.seats[0], Later::Move, think());
     }
 
     void finish(Match &m) {
@@ -658,7 +515,7 @@ private:
             close(p->ws);
             p->match = nullptr;
             if (!stopping_) {
-                later(*p, 2, think());
+                later(*p, Later::Join, think());
             }
         }
     }
@@ -690,50 +547,37 @@ private:
         send_frame(p.ws, 1, text);
     }
 
-    double think() { return o_.think_ms * (0.5 + double(rng_() % 1000) / 1000.0); }
+    double think() { return load::pause_ms(rng_, o_.think_ms); }
 
-    void later(Player &p, int what, double ms) { wakes_.push({Clock::now() + to_duration(ms / 1000.0), &p, what}); }
+    void later(Player &p, Later what, double ms) { wakes_.after_ms(ms, Wake{&p, what}); }
 
     int run_due() {
-        const Clock::time_point now = Clock::now();
-        while (!wakes_.empty() && wakes_.top().at <= now) {
-            const Wake w = wakes_.top();
-            wakes_.pop();
+        return wakes_.run_due([this](const Wake &w) {
             if (stopping_) {
-                continue;
+                return;
             }
-            if (w.what == 0) {
+            switch (w.what) {
+            case Later::Move:
                 make_move(*w.player);
-            } else if (w.what == 1) {
+                break;
+            case Later::StatusPoll:
                 http(*w.player, Http::Status, "GET", "/matchmaking/status", {});
-            } else {
+                break;
+            case Later::Join:
                 send_join(*w.player);
+                break;
             }
-        }
-        if (wakes_.empty()) {
-            return 50;
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakes_.top().at - now).count();
-        return int(std::clamp<long long>(wait, 0, 50));
+        });
     }
 
     void on_readable(Conn &c) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                c.in.append(buffer, size_t(n));
-                continue;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                if (c.room && c.player->match && c.player->match->over) {
-                    close(c);  // the room closing a finished match
-                    return;
-                }
-                broken(c);
+        if (!load::Loop::receive(c)) {
+            if (c.room && c.player->match && c.player->match->over) {
+                close(c);  // the room closing a finished match
                 return;
             }
-            break;
+            broken(c);
+            return;
         }
         Player &p = *c.player;
         if (c.room) {
@@ -752,45 +596,16 @@ private:
 
     template <typename Done>
     void run_until(Done done, Clock::time_point limit) {
-        std::vector<epoll_event> events(1024);
-        while (!done() && Clock::now() < limit) {
-            const int timeout_ms = run_due();
-            const Clock::time_point before = Clock::now();
-            const int n = epoll_wait(epoll_, events.data(), int(events.size()), timeout_ms);
-            // The driver itself held up (another program on its core): every
-            // move in flight looks that much slower, so it is counted apart.
-            const double late_ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - before).count() - timeout_ms;
-            if (late_ms > 5.0 && before >= window_start_ && before <= window_end_) {
-                ++stats_.driver_stalls;
-                stats_.driver_max_stall_ms = std::max(stats_.driver_max_stall_ms, late_ms);
-            }
-            for (int i = 0; i < n; ++i) {
-                auto *c = static_cast<Conn *>(events[size_t(i)].data.ptr);
-                if (c->fd < 0) {
-                    continue;
-                }
-                if (events[size_t(i)].events & EPOLLOUT) {
-                    flush(*c);
-                }
-                if (c->fd >= 0 && (events[size_t(i)].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
-                    on_readable(*c);
-                }
-            }
-            run_due();
-        }
+        loop_.run_until<Conn>(
+            done, limit, [this] { return run_due(); }, [this](Conn &c) { broken(c); },
+            [this](Conn &c) { on_readable(c); });
     }
 
-    long server_cpu_ticks() const { return process_cpu_ticks(pid_t(o_.server_pid)); }
-
-    void report(int match_count, long cpu_before, long cpu_after) {
-        auto quantile = [](std::vector<double> &l, double q) {
-            std::sort(l.begin(), l.end());
-            return l.empty() ? 0.0 : l[std::min(l.size() - 1, size_t(q * double(l.size())))];
-        };
+    void report(int match_count) {
+        using load::quantile;
         std::vector<double> &both = stats_.both_ms;
         std::vector<double> &mover = stats_.mover_ms;
-        const double cpu_us = double(cpu_after - cpu_before) * 1e6 / double(sysconf(_SC_CLK_TCK));
+        const double cpu_us = window_.server_cpu_us();
         const double p99 = quantile(both, 0.99);
         std::printf("matches=%d room_moves_per_s=%.0f room_p99_ms=%.3f cpu_us_per_move=%.1f\n", match_count,
                     double(stats_.moves) / o_.seconds, p99,
@@ -800,7 +615,7 @@ private:
                     "driver_max_stall_ms=%.1f\n",
                     match_count, stats_.moves, stats_.settled, stats_.matches_started, quantile(both, 0.5),
                     quantile(both, 0.999), both.empty() ? 0.0 : both.back(), quantile(mover, 0.99), stats_.refused,
-                    stats_.unexpected, stats_.errors, stats_.driver_stalls, stats_.driver_max_stall_ms);
+                    stats_.unexpected, stats_.errors, loop_.stalls().count, loop_.stalls().max_ms);
         std::printf("matches=%d plain_moves=%zu plain_p99_ms=%.3f settling_moves=%zu settling_p50_ms=%.3f "
                     "settling_p99_ms=%.3f\n",
                     match_count, stats_.plain_ms.size(), quantile(stats_.plain_ms, 0.99), stats_.settling_ms.size(),
@@ -809,59 +624,36 @@ private:
     }
 
     Options o_;
-    int epoll_ = -1;
+    load::Loop loop_;
+    load::Window window_;
     Stats stats_;
     std::unordered_map<long, std::unique_ptr<Match>> matches_;
-    std::priority_queue<Wake> wakes_;
-    Clock::time_point window_start_ = Clock::time_point::max();
-    Clock::time_point window_end_ = Clock::time_point::max();
+    load::Wakes<Wake> wakes_;
     bool stopping_ = false;
     size_t seated_ = 0;
     int next_index_ = 0;
     std::minstd_rand rng_{20261230};
 };
 
-std::vector<int> parse_list(const char *text) {
-    std::vector<int> out;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        out.push_back(std::atoi(item.c_str()));
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view name = argv[i];
-        const char *value = argv[i + 1];
-        if (name == "--port") {
-            o.port = std::atoi(value);
-        } else if (name == "--server-pid") {
-            o.server_pid = std::atoi(value);
-        } else if (name == "--matches") {
-            o.steps = parse_list(value);
-        } else if (name == "--seconds") {
-            o.seconds = std::atof(value);
-        } else if (name == "--think-ms") {
-            o.think_ms = std::atof(value);
-        } else if (name == "--min-moves") {
-            o.min_moves = std::max(BLOCK, std::atoi(value));
-        } else if (name == "--max-moves") {
-            o.max_moves = std::atoi(value);
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-    o.max_moves = std::max(o.max_moves, o.min_moves);
-    if (o.port <= 0 || o.server_pid <= 0 || o.steps.empty() || o.seconds <= 0) {
-        std::fprintf(stderr, "usage: %s --port P --server-pid PID --matches 10,100,500 [--seconds S]\n", argv[0]);
+    const bool understood = load::parse_options(argc, argv, "--matches", "10,100,500", o,
+                                                [&](std::string_view name, const char *value) {
+                                                    if (name == "--min-moves") {
+                                                        o.min_moves = std::max(BLOCK, std::atoi(value));
+                                                    } else if (name == "--max-moves") {
+                                                        o.max_moves = std::atoi(value);
+                                                    } else {
+                                                        return false;
+                                                    }
+                                                    return true;
+                                                });
+    if (!understood) {
         return 2;
     }
+    o.max_moves = std::max(o.max_moves, o.min_moves);
     Driver driver(o);
     for (int matches : o.steps) {
         if (!driver.run_step(matches)) {
