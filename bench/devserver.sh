@@ -21,6 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib/common.sh
+. bench/lib/service.sh
 build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
 server="$build/devserver/tovi-devserver"
 load="$build/bench/bench_devserver_load"
@@ -30,33 +31,11 @@ sweep_games="${DEVSERVER_BENCH_GAMES:-10,100,1000}"
 sweep_seconds="${DEVSERVER_BENCH_SWEEP_SECONDS:-10}"
 think_ms="${DEVSERVER_BENCH_THINK_MS:-100}"
 players=$threads
-bench_pick_cpus
-client_pin() { bench_pin "$BENCH_CLIENT_CPU" "$@"; }
-# A prefix, not a function: the servers go to the background and $! must
-# be their own pid (taskset becomes the program it starts).
-server_pin=()
-if [ -n "$BENCH_SERVER_CPU" ] && command -v taskset >/dev/null; then server_pin=(taskset -c "$BENCH_SERVER_CPU"); fi
+bench_service_begin
+tmp=$BENCH_TMP
 
-tmp=$(mktemp -d)
-server_pid=""
-nginx_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-"${server_pin[@]}" "$server" --listen 127.0.0.1:0 --db "${DEVSERVER_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 1000 \
-  --fast-hash >"$tmp/server.out" 2>"$tmp/server.err" &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening on ' "$tmp/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-address=$(sed -n 's/^listening on //p' "$tmp/server.out")
-[ -n "$address" ] || { echo "tovi-devserver did not start" >&2; cat "$tmp/server.err" >&2; exit 1; }
+bench_start_devserver "$server" --db "${DEVSERVER_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 1000 --fast-hash
+address=$BENCH_SERVER_ADDRESS
 api="http://$address/api/v1"
 
 json_field() { sed -n "s/.*\"$1\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p"; }
@@ -133,7 +112,7 @@ end
 LUA
 
 run_wrk() {
-  client_pin wrk -t "$threads" -c "$threads" -d "${duration}s" --timeout 5s -s "$tmp/moves.lua" "$1" | grep '^wrk_result'
+  bench_client wrk -t "$threads" -c "$threads" -d "${duration}s" --timeout 5s -s "$tmp/moves.lua" "$1" | grep '^wrk_result'
 }
 
 dev_line=$(run_wrk "http://$address")
@@ -172,17 +151,16 @@ http {
   }
 }
 NGINX
-  "${server_pin[@]}" nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" 2>"$tmp/nginx/start.err" &
+  "${BENCH_SERVER_PIN[@]}" nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" 2>"$tmp/nginx/start.err" &
   nginx_pid=$!
+  bench_stop_at_exit "$nginx_pid"
   for _ in $(seq 1 50); do
     curl -sf "http://127.0.0.1:$port/" >/dev/null 2>&1 && { nginx_port=$port; break; }
     kill -0 "$nginx_pid" 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$nginx_port" ] && break
-  kill "$nginx_pid" 2>/dev/null || true
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=""
+  bench_stop_now "$nginx_pid"
 done
 [ -n "$nginx_port" ] || { echo "nginx did not start" >&2; cat "$tmp/nginx/start.err" >&2; exit 1; }
 nginx_line=$(run_wrk "http://127.0.0.1:$nginx_port")
@@ -197,6 +175,6 @@ echo "settings: wrk -t$threads -c$threads -d${duration}s, one connection per pla
 echo "devserver_moves_per_s=$dev_rate devserver_p99_ms=$dev_p99 devserver_vs_nginx=$ratio"
 
 # The sweep, on the same service.
-client_pin "$load" --port "${address##*:}" --server-pid "$server_pid" --games "$sweep_games" \
+bench_client "$load" --port "${address##*:}" --server-pid "$BENCH_SERVER_PID" --games "$sweep_games" \
   --seconds "$sweep_seconds" --think-ms "$think_ms"
 echo "sweep: players pause ${think_ms} ms on average between moves; servers on cpu ${BENCH_SERVER_CPU:-any}, load on cpu ${BENCH_CLIENT_CPU:-any}"

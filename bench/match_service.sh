@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib/common.sh
+. bench/lib/service.sh
 build="${TOVI_BUILD_DIR:?run through bench/run.sh}"
 server="$build/devserver/tovi-devserver"
 room_load="$build/bench/bench_room_load"
@@ -25,40 +26,21 @@ ballsort_load="$build/bench/bench_devserver_load"
 steps="${MATCH_BENCH_MATCHES:-10,100,500}"
 seconds="${MATCH_BENCH_SECONDS:-10}"
 think_ms="${MATCH_BENCH_THINK_MS:-100}"
-bench_pick_cpus
-client_pin() { bench_pin "$BENCH_CLIENT_CPU" "$@"; }
-server_pin=()
-if [ -n "$BENCH_SERVER_CPU" ] && command -v taskset >/dev/null; then server_pin=(taskset -c "$BENCH_SERVER_CPU"); fi
-
-tmp=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+bench_service_begin
 
 largest=$(tr ',' '\n' <<<"$steps" | sort -n | tail -1)
 players=$((2 * largest))
 # Room and HTTP connections of every player, and the ball-sort players.
 connections=$((4 * players + 256))
 
-"${server_pin[@]}" "$server" --listen 127.0.0.1:0 --db "${MATCH_BENCH_DB:-$tmp/bench.sqlite}" --starting-balance 1000 \
-  --fast-hash --max-connections "$connections" >"$tmp/server.out" 2>"$tmp/server.err" &
-server_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening on ' "$tmp/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-address=$(sed -n 's/^listening on //p' "$tmp/server.out")
-[ -n "$address" ] || { echo "tovi-devserver did not start" >&2; cat "$tmp/server.err" >&2; exit 1; }
-port="${address##*:}"
+bench_start_devserver "$server" --db "${MATCH_BENCH_DB:-$BENCH_TMP/bench.sqlite}" --starting-balance 1000 --fast-hash \
+  --max-connections "$connections"
+port="${BENCH_SERVER_ADDRESS##*:}"
 
-room_out=$(client_pin "$room_load" --port "$port" --server-pid "$server_pid" --matches "$steps" \
+room_out=$(bench_client "$room_load" --port "$port" --server-pid "$BENCH_SERVER_PID" --matches "$steps" \
   --seconds "$seconds" --think-ms "$think_ms")
 echo "$room_out"
-ball_out=$(client_pin "$ballsort_load" --port "$port" --server-pid "$server_pid" --games "$players" \
+ball_out=$(bench_client "$ballsort_load" --port "$port" --server-pid "$BENCH_SERVER_PID" --games "$players" \
   --seconds "$seconds" --think-ms "$think_ms")
 echo "$ball_out"
 echo "settings: players pause ${think_ms} ms on average between moves; service on cpu ${BENCH_SERVER_CPU:-any}, load on cpu ${BENCH_CLIENT_CPU:-any}"
