@@ -176,16 +176,37 @@ void TestDepositFlow::every_way_in_credits_once_and_everyone_agrees() {
     QTRY_COMPARE_WITH_TIMEOUT(payment->status_label()->text(),
                               QStringLiteral("⏳ Pas encore reçu — vérification automatique en cours…"), WAIT_MS);
     // The dialog goes once the payment is confirmed: what it was asked to
-    // pay is kept here for the second arrival below.
+    // pay, and the transaction that paid it, are kept here for the
+    // arrivals below.
     const auto intent = payment->intent();
-    const QJsonObject arrived = service.service().crypto_arrive(intent.wallet_address, intent.pay_amount, QString());
+    const QString transaction = QStringLiteral("5e") + QString(62, QLatin1Char('c'));
+    const QJsonObject arrived =
+        service.service().crypto_arrive(intent.wallet_address, intent.pay_amount, transaction);
     QCOMPARE(arrived.value("status").toString(), QStringLiteral("completed"));
     payment->verify();
     QCOMPARE(take_success(page), QStringLiteral("✅ Paiement confirmé ! 120 coins ajoutés."));
     agree(31050, 2450);
-    // Verifying again, or the same payment seen again, credits nothing more.
-    QVERIFY(!service.service().crypto_arrive(intent.reference_id, intent.pay_amount, QString())
-                 .value("success").toBool());
+
+    // The same payment seen again (a chain reports a transaction more than
+    // once, and its hash may come written another way) is recognised as the
+    // transaction already recorded, not taken for a new payment of the same
+    // amount into the same wallet.
+    const QJsonObject again = service.service().crypto_arrive(intent.wallet_address, intent.pay_amount,
+                                                              QStringLiteral("0x") + transaction.toUpper());
+    QVERIFY(!again.value("success").toBool());
+    QCOMPARE(again.value("message").toString(), QStringLiteral("This transaction has already been recorded"));
+    agree(31050, 2450);
+    // Another payment naming the credited intent's reference finds it paid.
+    const QJsonObject named = service.service().crypto_arrive(intent.reference_id, intent.pay_amount, QString());
+    QVERIFY(!named.value("success").toBool());
+    QCOMPARE(named.value("message").toString(), QStringLiteral("This payment has already been credited"));
+    agree(31050, 2450);
+    // Verifying again answers the same completed payment, and credits nothing more.
+    const Reply verified = service.post(QStringLiteral("/deposits/verify"),
+                                        QJsonObject{{"reference_id", intent.reference_id}},
+                                        phone.session.get_token());
+    QCOMPARE(verified.json.value("status").toString(), QStringLiteral("completed"));
+    QCOMPARE(verified.json.value("amount").toDouble(), 120.0);
     agree(31050, 2450);
 
     // The history on screen and the service's list agree: three completed
