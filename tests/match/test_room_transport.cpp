@@ -15,6 +15,37 @@
 
 namespace {
 
+constexpr int WAIT_MS = 10000;
+
+// A transport and a room on loopback for it, with spies on what the
+// transport tells.
+struct Dialled {
+    LoopbackRoom room;
+    RoomTransport transport;
+    QSignalSpy opened{&transport, &RoomTransport::opened};
+    QSignalSpy closed{&transport, &RoomTransport::closed};
+    QSignalSpy text{&transport, &RoomTransport::text_received};
+
+    bool dial() {
+        if (!room.listen()) {
+            return false;
+        }
+        transport.connect_to(room.url());
+        return true;
+    }
+    // Dialled, open, and held by the room as its one peer.
+    bool open() {
+        return dial() && QTest::qWaitFor([this] { return opened.size() == 1; }, WAIT_MS) &&
+               QTest::qWaitFor([this] { return room.peers.size() == 1; }, WAIT_MS);
+    }
+    QWebSocket *peer() const { return room.peers.first(); }
+};
+
+// A room address on a port of this machine that is not a room.
+QUrl not_a_room(quint16 port) {
+    return QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(port) + QStringLiteral("/r"));
+}
+
 ConfigSettings tls_settings(const QString &pinned_ca_path) {
     ConfigSettings s;
     s.use_network_ip = false;
@@ -43,40 +74,33 @@ private slots:
 };
 
 void TestRoomTransport::opens_and_carries_text_both_ways() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
-    RoomTransport transport;
-    QSignalSpy opened(&transport, &RoomTransport::opened);
-    QSignalSpy text(&transport, &RoomTransport::text_received);
-    transport.connect_to(room.url());
-    QCOMPARE(transport.state(), RoomTransport::State::Connecting);
-    QVERIFY(opened.wait(10000));
-    QVERIFY(transport.is_open());
-    QVERIFY(transport.send(QJsonObject{{QStringLiteral("userId"), 7}}));
-    QTRY_COMPARE_WITH_TIMEOUT(room.received.size(), 1, 10000);
-    QCOMPARE(QJsonDocument::fromJson(room.received.first().toUtf8()).object().value(QStringLiteral("userId")).toInt(), 7);
-    QCOMPARE(room.peers.size(), 1);
-    room.peers.first()->sendTextMessage(QStringLiteral("{\"type\":\"turn_timeout\"}"));
-    room.peers.first()->sendTextMessage(QStringLiteral("second"));
-    QTRY_COMPARE_WITH_TIMEOUT(text.size(), 2, 10000);
-    QCOMPARE(text.at(0).at(0).toString(), QStringLiteral("{\"type\":\"turn_timeout\"}"));
-    QCOMPARE(text.at(1).at(0).toString(), QStringLiteral("second"));
-    QCOMPARE(transport.start_attempts(), 1);
+    Dialled d;
+    QVERIFY(d.dial());
+    QCOMPARE(d.transport.state(), RoomTransport::State::Connecting);
+    QVERIFY(d.opened.wait(WAIT_MS));
+    QVERIFY(d.transport.is_open());
+    QVERIFY(d.transport.send(QJsonObject{{QStringLiteral("userId"), 7}}));
+    QTRY_COMPARE_WITH_TIMEOUT(d.room.received.size(), 1, WAIT_MS);
+    QCOMPARE(d.room.received_objects().first().value(QStringLiteral("userId")).toInt(), 7);
+    QCOMPARE(d.room.peers.size(), 1);
+    d.peer()->sendTextMessage(QStringLiteral("{\"type\":\"turn_timeout\"}"));
+    d.peer()->sendTextMessage(QStringLiteral("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(d.text.size(), 2, WAIT_MS);
+    QCOMPARE(d.text.at(0).at(0).toString(), QStringLiteral("{\"type\":\"turn_timeout\"}"));
+    QCOMPARE(d.text.at(1).at(0).toString(), QStringLiteral("second"));
+    QCOMPARE(d.transport.start_attempts(), 1);
 }
 
 void TestRoomTransport::nothing_is_sent_before_the_room_opens() {
     RoomTransport idle;
     QVERIFY(!idle.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("move")}}));
-    LoopbackRoom room;
-    QVERIFY(room.listen());
-    RoomTransport transport;
-    QSignalSpy opened(&transport, &RoomTransport::opened);
-    transport.connect_to(room.url());
-    QVERIFY(!transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("move")}}));
-    QVERIFY(opened.wait(10000));
-    QVERIFY(transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("win")}}));
-    QTRY_COMPARE_WITH_TIMEOUT(room.received.size(), 1, 10000);
-    QVERIFY(room.received.first().contains(QStringLiteral("win")));
+    Dialled d;
+    QVERIFY(d.dial());
+    QVERIFY(!d.transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("move")}}));
+    QVERIFY(d.opened.wait(WAIT_MS));
+    QVERIFY(d.transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("win")}}));
+    QTRY_COMPARE_WITH_TIMEOUT(d.room.received.size(), 1, WAIT_MS);
+    QVERIFY(d.room.received.first().contains(QStringLiteral("win")));
 }
 
 void TestRoomTransport::a_room_that_never_answers_times_out() {
@@ -88,8 +112,8 @@ void TestRoomTransport::a_room_that_never_answers_times_out() {
     QSignalSpy timed_out(&transport, &RoomTransport::timed_out);
     QSignalSpy closed(&transport, &RoomTransport::closed);
     QSignalSpy opened(&transport, &RoomTransport::opened);
-    transport.connect_to(QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(silent.serverPort()) + QStringLiteral("/r")));
-    QVERIFY(timed_out.wait(10000));
+    transport.connect_to(not_a_room(silent.serverPort()));
+    QVERIFY(timed_out.wait(WAIT_MS));
     QCOMPARE(transport.state(), RoomTransport::State::Closed);
     // Given up for good: the socket is gone, so no late close or open.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -104,8 +128,8 @@ void TestRoomTransport::a_refused_room_counts_as_closed() {
     QSignalSpy closed(&transport, &RoomTransport::closed);
     QSignalSpy timed_out(&transport, &RoomTransport::timed_out);
     QSignalSpy start_failed(&transport, &RoomTransport::start_failed);
-    transport.connect_to(QUrl(QStringLiteral("ws://127.0.0.1:") + QString::number(closed_port()) + QStringLiteral("/r")));
-    QVERIFY(closed.wait(10000));
+    transport.connect_to(not_a_room(closed_port()));
+    QVERIFY(closed.wait(WAIT_MS));
     QCOMPARE(closed.size(), 1);
     QCOMPARE(timed_out.size(), 0);
     // Refused later, not at the start: no second attempt.
@@ -114,21 +138,15 @@ void TestRoomTransport::a_refused_room_counts_as_closed() {
 }
 
 void TestRoomTransport::a_closed_room_is_never_dialled_again() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
-    RoomTransport transport;
-    QSignalSpy opened(&transport, &RoomTransport::opened);
-    QSignalSpy closed(&transport, &RoomTransport::closed);
-    transport.connect_to(room.url());
-    QVERIFY(opened.wait(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(room.peers.size(), 1, 10000);
-    room.peers.first()->close();
-    QVERIFY(closed.wait(10000));
-    QCOMPARE(transport.state(), RoomTransport::State::Closed);
-    QVERIFY(!transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("move")}}));
+    Dialled d;
+    QVERIFY(d.open());
+    d.peer()->close();
+    QVERIFY(d.closed.wait(WAIT_MS));
+    QCOMPARE(d.transport.state(), RoomTransport::State::Closed);
+    QVERIFY(!d.transport.send(QJsonObject{{QStringLiteral("type"), QStringLiteral("move")}}));
     QCoreApplication::processEvents();
-    QCOMPARE(room.peers.size(), 1);
-    QCOMPARE(closed.size(), 1);
+    QCOMPARE(d.room.peers.size(), 1);
+    QCOMPARE(d.closed.size(), 1);
 }
 
 void TestRoomTransport::a_start_that_fails_is_tried_once_more() {
@@ -140,39 +158,26 @@ void TestRoomTransport::a_start_that_fails_is_tried_once_more() {
     QCOMPARE(start_failed.size(), 1);
     // The room counts as closed a moment later, not inside the call.
     QCOMPARE(closed.size(), 0);
-    QVERIFY(closed.wait(10000));
+    QVERIFY(closed.wait(WAIT_MS));
     QCOMPARE(closed.size(), 1);
 }
 
 void TestRoomTransport::an_oversized_message_closes_the_room() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
-    RoomTransport transport;
-    QSignalSpy opened(&transport, &RoomTransport::opened);
-    QSignalSpy closed(&transport, &RoomTransport::closed);
-    QSignalSpy text(&transport, &RoomTransport::text_received);
-    transport.connect_to(room.url());
-    QVERIFY(opened.wait(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(room.peers.size(), 1, 10000);
-    room.peers.first()->sendTextMessage(QString(int(room_limits::MAX_MESSAGE_BYTES) + 1, QLatin1Char('a')));
-    QVERIFY(closed.wait(10000));
-    QCOMPARE(text.size(), 0);
+    Dialled d;
+    QVERIFY(d.open());
+    d.peer()->sendTextMessage(QString(int(room_limits::MAX_MESSAGE_BYTES) + 1, QLatin1Char('a')));
+    QVERIFY(d.closed.wait(WAIT_MS));
+    QCOMPARE(d.text.size(), 0);
 }
 
 void TestRoomTransport::close_is_final_and_quiet() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
-    RoomTransport transport;
-    QSignalSpy opened(&transport, &RoomTransport::opened);
-    QSignalSpy closed(&transport, &RoomTransport::closed);
-    transport.connect_to(room.url());
-    QVERIFY(opened.wait(10000));
-    QTRY_COMPARE_WITH_TIMEOUT(room.peers.size(), 1, 10000);
-    QSignalSpy gone(room.peers.first(), &QWebSocket::disconnected);
-    transport.close();
-    QCOMPARE(transport.state(), RoomTransport::State::Closed);
-    QVERIFY(gone.wait(10000));
-    QCOMPARE(closed.size(), 0);
+    Dialled d;
+    QVERIFY(d.open());
+    QSignalSpy gone(d.peer(), &QWebSocket::disconnected);
+    d.transport.close();
+    QCOMPARE(d.transport.state(), RoomTransport::State::Closed);
+    QVERIFY(gone.wait(WAIT_MS));
+    QCOMPARE(d.closed.size(), 0);
 }
 
 void TestRoomTransport::tls_trusts_the_pinned_ca_only_data() {

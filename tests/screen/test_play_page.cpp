@@ -84,8 +84,20 @@ PlayPage::Options quick() {
     return o;
 }
 
+// The record `first` for the load, `after` for every poll that follows.
+FakeService::Handler loaded_then(const QJsonObject &first, const QJsonObject &after) {
+    return [first, after, asked = 0](const FakeRequest &) mutable {
+        return FakeReply::json(++asked == 1 ? first : after);
+    };
+}
+
 struct Match {
     QStringList endings;  // what the screen asked of its endings; outlives the screen
+    // The screen's room, where a test gives it one: a room on loopback, or
+    // a port that takes the connection and never answers. Both outlive the
+    // screen.
+    LoopbackRoom room;
+    QTcpServer silent;
     AppFixture f;
     PlayPage *page = nullptr;
 
@@ -110,6 +122,32 @@ struct Match {
         });
         page = qobject_cast<PlayPage *>(f.open(QStringLiteral("screen/playPage")));
         return page;
+    }
+    // Opens the screen with its room on `room` (listening from here on,
+    // unless the test has it listening already).
+    PlayPage *open_with_room(PlayPage::Options options = quick()) {
+        if (!room.server().isListening() && !room.listen()) {
+            return nullptr;
+        }
+        options.room_url = [this](const QString &name) { return room.url(name).toString(); };
+        return open(options);
+    }
+    // Opens the screen with a room that is still connecting when it is
+    // given up (after `connect_limit_ms`).
+    PlayPage *open_with_silent_room(PlayPage::Options options) {
+        if (!silent.listen(QHostAddress::LocalHost)) {
+            return nullptr;
+        }
+        options.room_url = [this](const QString &name) {
+            return QStringLiteral("ws://127.0.0.1:") + QString::number(silent.serverPort()) + QStringLiteral("/x/") +
+                   name;
+        };
+        return open(options);
+    }
+    // The turn back with no move waiting, as once the service has the last one.
+    void my_turn_again() {
+        page->match_state().is_my_turn = true;
+        page->match_state().move_pending = false;
     }
     QString status() const { return page->findChild<QLabel *>(QStringLiteral("status_label"))->text(); }
     QString label(const char *name) const { return page->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
@@ -223,8 +261,6 @@ void TestPlayPage::load_ladder() {
     QFETCH(int, not_found);
     QFETCH(QString, status);
     // A room that is still connecting: nothing polls beside the load.
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     QList<qint64> arrivals;
@@ -242,10 +278,8 @@ void TestPlayPage::load_ladder() {
     });
     PlayPage::Options options = quick();
     options.connect_limit_ms = 60000;
-    options.room_url = [&silent](const QString &name) {
-        return QStringLiteral("ws://127.0.0.1:") + QString::number(silent.serverPort()) + QStringLiteral("/x/") + name;
-    };
-    page = m.open(options);
+    page = m.open_with_silent_room(options);
+    QVERIFY(page);
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), status, 20000);
     QCOMPARE(arrivals.size(), 5);
     QCOMPARE(m.page->load_attempt(), 5);
@@ -414,8 +448,7 @@ void TestPlayPage::five_in_a_row_starts_the_win() {
     QCOMPARE(m.page->grid()->cell(0), QString());
     // Turned on again (a declined offer), a taken cell says so.
     m.page->set_cells_enabled(true);
-    m.page->match_state().is_my_turn = true;
-    m.page->match_state().move_pending = false;
+    m.my_turn_again();
     m.page->tap_cell(25 * 50 + 24);
     QCOMPARE(m.status(), QStringLiteral("❌ Cell already taken"));
 }
@@ -455,11 +488,7 @@ void TestPlayPage::polled_endings() {
     QFETCH(QString, call);
     Match m(1);
     QVERIFY(m.f.ok());
-    int asked = 0;
-    m.f.service.route("GET", RECORD, [&](const FakeRequest &) {
-        ++asked;
-        return FakeReply::json(asked == 1 ? record(ME, THEM, ME) : record(ME, THEM, ME, QJsonValue::Null, game));
-    });
+    m.f.service.route("GET", RECORD, loaded_then(record(ME, THEM, ME), record(ME, THEM, ME, QJsonValue::Null, game)));
     QVERIFY(m.open());
     QTRY_VERIFY_WITH_TIMEOUT(m.endings.size() > 1, 10000);
     QCOMPARE(m.endings.at(1), call);
@@ -480,12 +509,8 @@ void TestPlayPage::polled_endings() {
 void TestPlayPage::polled_opponent_move_highlights_and_gives_the_turn() {
     Match m(2);
     QVERIFY(m.f.ok());
-    int asked = 0;
-    m.f.service.route("GET", RECORD, [&](const FakeRequest &) {
-        ++asked;
-        return FakeReply::json(asked == 1 ? record(THEM, ME, THEM)
-                                          : record(THEM, ME, ME, board_with({{400, 2}, {1700, 2}})));
-    });
+    m.f.service.route("GET", RECORD,
+                      loaded_then(record(THEM, ME, THEM), record(THEM, ME, ME, board_with({{400, 2}, {1700, 2}}))));
     QVERIFY(m.open());
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), QStringLiteral("✅ Board synced — opponent moved!"), 10000);
     QCOMPARE(m.page->grid()->last_move(), 1700);
@@ -510,12 +535,10 @@ void TestPlayPage::queue_takes_two_and_refuses_a_third() {
     QCOMPARE(m.page->findChild<QLabel *>(QStringLiteral("connection_banner"))->text(),
              QStringLiteral("📡 Connexion instable — coup en attente de sync"));
     QCOMPARE(m.page->grid()->cell(100), QStringLiteral("X"));
-    m.page->match_state().is_my_turn = true;
-    m.page->match_state().move_pending = false;
+    m.my_turn_again();
     m.page->tap_cell(101);
     QCOMPARE(m.status(), QStringLiteral("📡 Coup envoyé (2/2 en attente)..."));
-    m.page->match_state().is_my_turn = true;
-    m.page->match_state().move_pending = false;
+    m.my_turn_again();
     m.page->tap_cell(102);
     QCOMPARE(m.status(), QStringLiteral("📡 Maximum 2 coups en attente — reconnexion requise"));
     QCOMPARE(m.page->grid()->cell(102), QString());
@@ -552,16 +575,12 @@ void TestPlayPage::queued_moves_are_retried_one_at_a_time() {
 }
 
 void TestPlayPage::room_opens_joins_and_polls_once() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     m.f.service.route("GET", RECORD, FakeReply::json(record(ME, THEM, ME)));
-    PlayPage::Options options = quick();
-    options.room_url = [&room](const QString &name) { return room.url(name).toString(); };
-    QVERIFY(m.open(options));
-    QTRY_COMPARE_WITH_TIMEOUT(room.received.size(), 1, 10000);
-    const QJsonObject join = room.received_objects().first();
+    QVERIFY(m.open_with_room());
+    QTRY_COMPARE_WITH_TIMEOUT(m.room.received.size(), 1, 10000);
+    const QJsonObject join = m.room.received_objects().first();
     QCOMPARE(join.value(QStringLiteral("userId")).toInteger(), ME);
     QCOMPARE(join.value(QStringLiteral("username")).toString(), QStringLiteral("me@tovi.ht"));
     QVERIFY(!join.contains(QStringLiteral("type")));
@@ -574,8 +593,8 @@ void TestPlayPage::room_opens_joins_and_polls_once() {
     // A move goes over the room and over HTTP.
     QTRY_VERIFY_WITH_TIMEOUT(m.page->state().markers.game_fully_loaded, 10000);
     m.page->tap_cell(1225);
-    QTRY_COMPARE_WITH_TIMEOUT(room.received.size(), 2, 10000);
-    const QJsonObject move = room.received_objects().at(1);
+    QTRY_COMPARE_WITH_TIMEOUT(m.room.received.size(), 2, 10000);
+    const QJsonObject move = m.room.received_objects().at(1);
     QCOMPARE(move.value(QStringLiteral("type")).toString(), QStringLiteral("move"));
     QCOMPARE(move.value(QStringLiteral("cell_index")).toInt(), 1225);
     QCOMPARE(move.value(QStringLiteral("game_id")).toInteger(), GAME);
@@ -584,16 +603,12 @@ void TestPlayPage::room_opens_joins_and_polls_once() {
 }
 
 void TestPlayPage::room_snapshot_and_messages() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
     Match m(0, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     m.f.service.route("GET", RECORD, FakeReply::held());
-    PlayPage::Options options = quick();
-    options.room_url = [&room](const QString &name) { return room.url(name).toString(); };
-    QVERIFY(m.open(options));
+    QVERIFY(m.open_with_room());
     QTRY_VERIFY_WITH_TIMEOUT(m.page->room_open(), 10000);
-    room.say(QJsonObject{
+    m.room.say(QJsonObject{
         {QStringLiteral("state"),
          QJsonObject{{QStringLiteral("players"),
                       QJsonObject{{QStringLiteral("a"), QJsonObject{{QStringLiteral("userId"), ME}, {QStringLiteral("symbol"), 2}}},
@@ -610,9 +625,9 @@ void TestPlayPage::room_snapshot_and_messages() {
     QVERIFY(m.page->grid()->accessibleDescription().contains(QStringLiteral("Your turn")));
 
     m.page->set_status(QStringLiteral("before"));
-    room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("turn_timeout")}, {QStringLiteral("userId"), ME}});
-    room.say(QJsonObject{{QStringLiteral("nothing"), 1}});
-    room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_offer")}});
+    m.room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("turn_timeout")}, {QStringLiteral("userId"), ME}});
+    m.room.say(QJsonObject{{QStringLiteral("nothing"), 1}});
+    m.room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_offer")}});
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), QStringLiteral("🤝 Draw offered by opponent"), 10000);
     QVERIFY(m.page->state().is_my_turn);
     QVERIFY(m.page->state().draw_received);
@@ -621,50 +636,42 @@ void TestPlayPage::room_snapshot_and_messages() {
     m.page->match_state().draw_received = false;
     m.page->match_state().markers.draw_dialog_shown = false;
     QTest::ignoreMessage(QtWarningMsg, "⚠ Could not parse Colyseus message as JSON");
-    room.peers.last()->sendTextMessage(QStringLiteral("{broken"));
-    room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_offer")}});
+    m.room.peers.last()->sendTextMessage(QStringLiteral("{broken"));
+    m.room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("draw_offer")}});
     QTRY_VERIFY_WITH_TIMEOUT(m.page->state().draw_received, 10000);
     QCOMPARE(m.endings.size(), 3);
 }
 
 void TestPlayPage::room_finished_brings_the_ending_once() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     m.f.service.route("GET", RECORD, FakeReply::json(record(ME, THEM, ME)));
-    PlayPage::Options options = quick();
-    options.room_url = [&room](const QString &name) { return room.url(name).toString(); };
-    QVERIFY(m.open(options));
+    QVERIFY(m.open_with_room());
     QTRY_VERIFY_WITH_TIMEOUT(m.page->room_open(), 10000);
-    room.say(QJsonObject{{QStringLiteral("gameStatus"), QStringLiteral("finished")},
+    m.room.say(QJsonObject{{QStringLiteral("gameStatus"), QStringLiteral("finished")},
                          {QStringLiteral("winnerId"), THEM},
                          {QStringLiteral("players"), QJsonObject{}}});
-    room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("game_ended")}, {QStringLiteral("winnerId"), THEM}});
+    m.room.say(QJsonObject{{QStringLiteral("type"), QStringLiteral("game_ended")}, {QStringLiteral("winnerId"), THEM}});
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), QStringLiteral("😞 YOU LOSE"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(room.peers.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m.room.peers.size(), 1, 10000);
     QCOMPARE(m.endings, (QStringList{QStringLiteral("menu"), QStringLiteral("end 9")}));
     QVERIFY(!m.page->grid()->cells_enabled());
     // The room going away after the end starts no polling.
-    room.peers.first()->close();
+    m.room.peers.first()->close();
     QTRY_VERIFY_WITH_TIMEOUT(!m.page->room_open(), 10000);
     QVERIFY(!m.page->polling_on());
     QVERIFY(!m.page->banner_visible());
 }
 
 void TestPlayPage::room_close_switches_to_polling_for_good() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     m.f.service.route("GET", RECORD, FakeReply::json(record(ME, THEM, ME)));
-    PlayPage::Options options = quick();
-    options.room_url = [&room](const QString &name) { return room.url(name).toString(); };
-    QVERIFY(m.open(options));
-    QTRY_COMPARE_WITH_TIMEOUT(room.peers.size(), 1, 10000);
+    QVERIFY(m.open_with_room());
+    QTRY_COMPARE_WITH_TIMEOUT(m.room.peers.size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(m.page->room_open(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m.page->transport().last_known_board_state.isEmpty(), 10000);
-    room.peers.first()->close();
+    m.room.peers.first()->close();
     QTRY_VERIFY_WITH_TIMEOUT(m.page->polling_on(), 10000);
     QCOMPARE(m.status(), QStringLiteral("🔄 Reconnexion Colyseus..."));
     QVERIFY(m.page->banner_visible());
@@ -674,21 +681,16 @@ void TestPlayPage::room_close_switches_to_polling_for_good() {
     const int polls = m.requests("GET", RECORD).size();
     QTRY_VERIFY_WITH_TIMEOUT(m.requests("GET", RECORD).size() > polls + 2, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m.page->banner_visible(), 10000);
-    QCOMPARE(room.peers.size(), 1);
+    QCOMPARE(m.room.peers.size(), 1);
 }
 
 void TestPlayPage::room_that_never_opens_times_out() {
-    QTcpServer silent;
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
     m.f.service.route("GET", RECORD, FakeReply::held());
     PlayPage::Options options = quick();
     options.connect_limit_ms = 150;
-    options.room_url = [&silent](const QString &name) {
-        return QStringLiteral("ws://127.0.0.1:") + QString::number(silent.serverPort()) + QStringLiteral("/x/") + name;
-    };
-    QVERIFY(m.open(options));
+    QVERIFY(m.open_with_silent_room(options));
     QTRY_VERIFY_WITH_TIMEOUT(m.page->polling_on(), 10000);
     QCOMPARE(m.status(), QStringLiteral("🔄 Syncing via server..."));
     QCOMPARE(m.page->findChild<QLabel *>(QStringLiteral("connection_banner"))->text(),
@@ -739,40 +741,33 @@ void TestPlayPage::room_address_and_the_console() {
 }
 
 void TestPlayPage::flush_drops_a_cell_the_opponent_took() {
-    LoopbackRoom room;
-    QVERIFY(room.listen());
     Match m(1, QStringLiteral("room1"));
     QVERIFY(m.f.ok());
-    int asked = 0;
     // The load, then the opening poll: the opponent holds 501, the
     // player's 500 still stands.
-    m.f.service.route("GET", RECORD, [&](const FakeRequest &) {
-        ++asked;
-        return FakeReply::json(asked == 1 ? record(ME, THEM, ME)
-                                          : record(ME, THEM, ME, board_with({{500, 2}, {501, 1}})));
-    });
+    m.f.service.route("GET", RECORD,
+                      loaded_then(record(ME, THEM, ME), record(ME, THEM, ME, board_with({{500, 2}, {501, 1}}))));
     // Queued moves are refused, so they wait for the room.
     m.f.service.route("POST", MOVE, FakeReply::json(QJsonObject{}, 503));
     PlayPage::Options options = quick();
     options.connect_limit_ms = 20000;
     // The room takes the connection only when the test lets it.
-    room.server().pauseAccepting();
+    QVERIFY(m.room.listen());
+    m.room.server().pauseAccepting();
     options.flush_first_ms = PlayPage::Options{}.flush_first_ms;
     options.flush_each_ms = PlayPage::Options{}.flush_each_ms;
-    options.room_url = [&room](const QString &name) { return room.url(name).toString(); };
-    QVERIFY(m.open(options));
+    QVERIFY(m.open_with_room(options));
     QTRY_VERIFY_WITH_TIMEOUT(m.page->state().markers.game_fully_loaded, 10000);
     m.page->tap_cell(500);
-    m.page->match_state().is_my_turn = true;
-    m.page->match_state().move_pending = false;
+    m.my_turn_again();
     m.page->tap_cell(501);
     QCOMPARE(m.page->transport().queued_offline_moves, (QList<int>{500, 501}));
     QVERIFY(!m.page->room_open());
-    room.server().resumeAccepting();
+    m.room.server().resumeAccepting();
     QTRY_COMPARE_WITH_TIMEOUT(m.status(), QStringLiteral("✅ Coups hors-ligne synchronisés!"), 10000);
     QCOMPARE(m.page->grid()->cell(501), QStringLiteral("O"));
     QList<int> moved;
-    for (const QJsonObject &message : room.received_objects()) {
+    for (const QJsonObject &message : m.room.received_objects()) {
         if (message.value(QStringLiteral("type")) == QStringLiteral("move")) {
             moved.append(message.value(QStringLiteral("cell_index")).toInt());
         }
