@@ -30,19 +30,6 @@ void send_mouse(QWidget *widget, QEvent::Type type) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-template <typename Done>
-bool pump_until(Done done, int limit_ms = 5000) {
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > limit_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 std::vector<int> paint_counts(const QList<TubeView *> &views) {
     std::vector<int> counts;
     for (TubeView *view : views) {
@@ -54,9 +41,7 @@ std::vector<int> paint_counts(const QList<TubeView *> &views) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    default_to_offscreen();
     QApplication app(argc, argv);
     const int moves = moves_option(app, 400);
 
@@ -72,10 +57,8 @@ int main(int argc, char **argv) {
     QList<TubeView *> views;
     const auto open_screen = [&](bool marks) {
         fixture.config->set_colour_blind_marks(marks);
-        screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
-        fixture.session->present_screen(screen);
-        BallSortGame *opened = screen;
-        if (!pump_until([opened] { return opened->tube_views().size() == 12 && !opened->graphicsEffect(); })) {
+        screen = open_settled_game(fixture);
+        if (!screen) {
             return false;
         }
         views = screen->tube_views();

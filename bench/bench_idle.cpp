@@ -6,6 +6,7 @@
 //
 //   bench_idle [--seconds N] [--width W --height H]
 #include "bench_support.h"
+#include "process_cpu.h"
 #include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "widgets/tube_view.h"
@@ -15,32 +16,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-template <typename Done>
-bool pump_until(Done done, int limit_ms = 10000) {
-    QElapsedTimer guard;
-    guard.start();
-    while (!done()) {
-        if (guard.elapsed() > limit_ms) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 int tube_paints(const QList<TubeView *> &views) {
     int total = 0;
@@ -53,9 +32,7 @@ int tube_paints(const QList<TubeView *> &views) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    default_to_offscreen();
     QApplication app(argc, argv);
     QCommandLineParser args;
     args.addOption({"seconds", "Seconds to watch.", "n", "10"});
@@ -71,9 +48,8 @@ int main(int argc, char **argv) {
     }
     fixture.window->resize(window_size);
     fixture.window->show();
-    auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
-    fixture.session->present_screen(screen);
-    if (!pump_until([screen] { return screen->tube_views().size() == 12 && !screen->graphicsEffect(); })) {
+    BallSortGame *screen = open_settled_game(fixture, 10000);
+    if (!screen) {
         std::fprintf(stderr, "the game screen did not settle\n");
         return 1;
     }
@@ -88,14 +64,14 @@ int main(int argc, char **argv) {
     const int paints_before = tube_paints(views);
     QElapsedTimer wall;
     wall.start();
-    double last_cpu = cpu_seconds();
+    double last_cpu = own_cpu_seconds();
     qint64 last_ns = wall.nsecsElapsed();
     QEventLoop loop;
     QTimer sampler;
     sampler.setTimerType(Qt::PreciseTimer);
     sampler.setInterval(1000);
     QObject::connect(&sampler, &QTimer::timeout, &loop, [&] {
-        const double cpu = cpu_seconds();
+        const double cpu = own_cpu_seconds();
         const qint64 ns = wall.nsecsElapsed();
         shares.push_back(100.0 * (cpu - last_cpu) / (double(ns - last_ns) / 1e9));
         last_cpu = cpu;

@@ -14,6 +14,8 @@
 #include "core/http_request.h"
 #include "core/net_client.h"
 
+#include "process_cpu.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,21 +24,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Figures {
     int requests = 0;
@@ -91,12 +84,12 @@ public:
                 next();
             });
         };
-        const double cpu_before = cpu_seconds();
+        const double cpu_before = own_cpu_seconds();
         wall.start();
         QTimer::singleShot(0, &loop, next);
         loop.exec();
         f.seconds = double(wall.nsecsElapsed()) / 1e9;
-        f.cpu = cpu_seconds() - cpu_before;
+        f.cpu = own_cpu_seconds() - cpu_before;
         return f;
     }
 };

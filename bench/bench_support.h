@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ballsort/ball_sort_board.h"
+#include "screen/ball_sort_game.h"
 #include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "support/fake_service.h"
+#include "widgets/tube_view.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -60,6 +63,40 @@ inline int moves_option(const QCoreApplication &app, int default_moves) {
                       QString::number(default_moves)});
     parser.process(app);
     return std::max(10, parser.value(QStringLiteral("moves")).toInt());
+}
+
+// Offscreen, unless the platform was chosen from outside. Before the
+// application is made.
+inline void default_to_offscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// Turns the event loop until `done()` holds; false once `limit_ms` is over.
+template <typename Done>
+bool pump_until(Done done, int limit_ms = 5000) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > limit_ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The game screen presented on the run mover's board, once it has settled
+// (all twelve tubes there, its entrance over); nullptr when it has not
+// within `limit_ms`.
+inline BallSortGame *open_settled_game(AppFixture &fixture, int limit_ms = 5000) {
+    auto *screen = new BallSortGame(*fixture.context, 1, 1, 0, false);
+    fixture.session->present_screen(screen);
+    if (!pump_until([screen] { return screen->tube_views().size() == 12 && !screen->graphicsEffect(); }, limit_ms)) {
+        return nullptr;
+    }
+    return screen;
 }
 
 // Signs the fixture's player in against the run mover service; says why not

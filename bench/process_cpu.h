@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // CPU time (user + system, in clock ticks) a process has used so far, from
@@ -31,4 +32,12 @@ inline long process_cpu_ticks(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+// CPU time (user + system, in seconds) this process has used so far.
+inline double own_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
