@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "widget_benchmarks.h"
+
 namespace {
 
 constexpr double FRAME_SECONDS = 1.0 / 30.0;
@@ -229,12 +231,4 @@ BENCHMARK(BM_button_repaint_behind)
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return run_widget_benchmarks(argc, argv); }

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "widget_benchmarks.h"
+
 namespace {
 
 void BM_translation_lookup(benchmark::State &state) {
@@ -121,12 +123,4 @@ BENCHMARK(BM_paint_screen_entrance_at_rest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return run_widget_benchmarks(argc, argv); }

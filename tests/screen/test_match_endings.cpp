@@ -9,6 +9,7 @@
 #include "core/service_request.h"
 #include "screen/screen_base.h"
 #include "support/app_fixture.h"
+#include "support/find_child.h"
 #include "widgets/match_menu.h"
 #include "widgets/match_popup.h"
 #include "widgets/screen_kit.h"
@@ -180,15 +181,6 @@ struct Stage {
     AtSwitch at_switch;
     QPointer<StandInScreen> screen;
 };
-
-QPushButton *button_captioned(QWidget *in, const QString &caption) {
-    for (QPushButton *b : in->findChildren<QPushButton *>()) {
-        if (screen_kit::caption_of(b) == caption) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 QJsonObject record_reply(const QString &status, qint64 winner, qint64 turn = OWN_ID) {
     return QJsonObject{{QStringLiteral("success"), true},

@@ -6,6 +6,7 @@
 #include "screen/match_endings.h"
 #include "screen/play_page.h"
 #include "support/app_fixture.h"
+#include "support/find_child.h"
 #include "support/loopback_room.h"
 #include "support/match_scene.h"
 #include "widgets/match_grid.h"
@@ -81,15 +82,6 @@ struct Match {
     AppFixture f;
     QPointer<PlayPage> page;
 };
-
-QPushButton *button_captioned(QWidget *in, const QString &caption) {
-    for (QPushButton *b : in->findChildren<QPushButton *>()) {
-        if (screen_kit::caption_of(b) == caption) {
-            return b;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 

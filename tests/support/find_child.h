@@ -1,5 +1,8 @@
 #pragma once
 
+#include "widgets/screen_kit.h"
+
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -36,4 +39,15 @@ T *child(QWidget *screen, const char *name, std::source_location where = std::so
     stand_in->setParent(owner);
     stand_in->hide();
     return stand_in;
+}
+
+// The first button under `in` whose caption, as the kit reads it, is
+// `caption`; nullptr when there is none.
+inline QPushButton *button_captioned(QWidget *in, const QString &caption) {
+    for (QPushButton *b : in->findChildren<QPushButton *>()) {
+        if (screen_kit::caption_of(b) == caption) {
+            return b;
+        }
+    }
+    return nullptr;
 }
