@@ -94,7 +94,7 @@ void MatchEndings::open_menu() {
     if (menu_ || popup_) {
         return;
     }
-    menu_ = new MatchMenu(host_.ending_parent(), menu_button_);
+    menu_ = new MatchMenu(context_.translations, host_.ending_parent(), menu_button_);
     connect(menu_, &MatchMenu::quit_chosen, this, &MatchEndings::ask_quit);
     connect(menu_, &MatchMenu::draw_chosen, this, &MatchEndings::offer_draw);
     menu_->open();
@@ -303,7 +303,7 @@ void MatchEndings::show_popup(MatchPopup::Kind kind) {
         popup_->deleteLater();
     }
     host_.match_state().markers.game_over_shown = true;
-    popup_ = new MatchPopup(kind, host_.ending_parent());
+    popup_ = new MatchPopup(kind, context_.translations, host_.ending_parent());
     connect(popup_, &MatchPopup::button_pressed, this, &MatchEndings::return_to_menu);
     popup_->open();
 }

@@ -38,6 +38,19 @@ constexpr LocalText TEXTS[] = {
     {u"cancel", u"CANCEL", u"ANNULER", u"ANILE", u"CANCELAR"},
     {u"notify", u"Notify me", u"Me prévenir", u"Avèti m", u"Avisarme"},
     {u"stake", u"Stake: {price} coins", u"Mise : {price} pièces", u"Miz: {price} pyès", u"Apuesta: {price} monedas"},
+    // The failures and the notifications note read the same in every language.
+    {u"invalid_price", u"Invalid play price", u"", u"", u""},
+    {u"join_failed", u"Failed to join matchmaking", u"", u"", u""},
+    {u"bad_request", u"Bad request", u"", u"", u""},
+    {u"invalid_request", u"Invalid request - check your balance", u"", u"", u""},
+    {u"join_refused", u"Failed to join", u"", u"", u""},
+    {u"validation_failed", u"Match validation failed - please try again", u"", u"", u""},
+    {u"cleaning_up", u"Cleaning up previous match...", u"", u"", u""},
+    {u"no_connection_info", u"Invalid match - missing connection info", u"", u"", u""},
+    {u"invalid_game_id", u"Invalid game ID received", u"", u"", u""},
+    {u"server_status", u"Server error: {status}", u"", u"", u""},
+    {u"notifications_on", u"Notifications enabled", u"", u"", u""},
+    {u"notifications_off", u"Notifications disabled", u"", u"", u""},
 };
 
 }  // namespace
@@ -68,7 +81,7 @@ MatchmakingPage::MatchmakingPage(AppContext &context, QWidget *parent) : ScreenB
     play_price_id_ = context_.session.get_session_meta(QStringLiteral("selected_play_price_id"), 0).toLongLong();
     const double price = context_.session.get_session_meta(QStringLiteral("selected_play_price_value"), 0.0).toDouble();
     if (play_price_id_ == 0) {
-        _show_error(QStringLiteral("Invalid play price"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("invalid_price")));
         return;
     }
     stake_label_->setText(
@@ -144,7 +157,7 @@ void MatchmakingPage::_join() {
     join_->post(QStringLiteral("/matchmaking/join"), QJsonObject{{QStringLiteral("play_price_id"), play_price_id_}},
                 [this](const ServiceReply &reply) {
                     if (!reply.sent) {
-                        _show_error(QStringLiteral("Failed to join matchmaking"));
+                        _show_error(context_.translations.t(TEXTS, QStringLiteral("join_failed")));
                         return;
                     }
                     _on_join_reply(reply);
@@ -157,24 +170,25 @@ void MatchmakingPage::_on_join_reply(const ServiceReply &reply) {
     }
     if (reply.status == 400) {
         if (!reply.is_object()) {
-            _show_error(QStringLiteral("Bad request"));
+            _show_error(context_.translations.t(TEXTS, QStringLiteral("bad_request")));
         } else {
-            _show_error(reply.message.isEmpty() ? QStringLiteral("Invalid request - check your balance") : reply.message);
+            _show_error(reply.message.isEmpty() ? context_.translations.t(TEXTS, QStringLiteral("invalid_request")) : reply.message);
         }
         return;
     }
     if (!reply.ok() || !reply.is_object()) {
-        _show_error(QStringLiteral("Server error: ") + QString::number(reply.status));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("server_status"),
+                                           {{QStringLiteral("status"), QString::number(reply.status)}}));
         return;
     }
     const QJsonObject &fields = reply.object;
     if (!reply.says_success()) {
-        const QString message = reply.message.isEmpty() ? QStringLiteral("Failed to join") : reply.message;
+        const QString message = reply.message.isEmpty() ? context_.translations.t(TEXTS, QStringLiteral("join_refused")) : reply.message;
         if (message.contains(QLatin1String("Invalid match configuration"))) {
-            _show_error(QStringLiteral("Match validation failed - please try again"));
+            _show_error(context_.translations.t(TEXTS, QStringLiteral("validation_failed")));
             _leave_and_retry(VALIDATION_RETRY_MS);
         } else if (message.contains(QLatin1String("already")) || message.contains(QLatin1String("match"))) {
-            _show_error(QStringLiteral("Cleaning up previous match..."));
+            _show_error(context_.translations.t(TEXTS, QStringLiteral("cleaning_up")));
             _leave_and_retry(0);
         } else {
             _show_error(message);
@@ -190,7 +204,7 @@ void MatchmakingPage::_on_join_reply(const ServiceReply &reply) {
     const qint64 opponent =
         json_util::integer(fields.value(QStringLiteral("opponent")).toObject().value(QStringLiteral("user_id")));
     if (game_id <= 0 || opponent <= 0 || room.isEmpty()) {
-        _show_error(QStringLiteral("Invalid match - missing connection info"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("no_connection_info")));
         return;
     }
     context_.session.set_session_meta(QStringLiteral("room_name"), room);
@@ -250,7 +264,7 @@ void MatchmakingPage::_match_found(qint64 game_id) {
     poll_timer_->stop();
     _set_status(QStringLiteral("✅ ") + context_.translations.t(TEXTS, QStringLiteral("match_found")));
     if (game_id <= 0) {
-        _show_error(QStringLiteral("Invalid game ID received"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("invalid_game_id")));
         return;
     }
     matched_ = true;
@@ -301,8 +315,8 @@ void MatchmakingPage::_toggle_notifications(bool on) {
     toggle_->post(QStringLiteral("/toggle-notifications"), QJsonObject{{QStringLiteral("enabled"), on}},
                   [this, on](const ServiceReply &reply) {
                       if (reply.ok() && reply.says_success()) {
-                          show_notification(QStringLiteral("Notifications ") +
-                                                (on ? QStringLiteral("enabled") : QStringLiteral("disabled")),
+                          show_notification(context_.translations.t(TEXTS, on ? QStringLiteral("notifications_on")
+                                                                               : QStringLiteral("notifications_off")),
                                             2.0);
                       }
                   });

@@ -4,6 +4,8 @@
 #include "core/config.h"
 #include "core/console.h"
 #include "core/global_session.h"
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "core/json_util.h"
 #include "core/service_request.h"
 #include "match/match_record.h"
@@ -40,6 +42,44 @@ constexpr int PANEL_PX = 28;
 constexpr int CLOCK_PX = 32;
 constexpr double LOW_CLOCK_SECONDS = 10.0;
 
+// The match screen reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"invalid_game", u"Invalid game", u"", u"", u""},
+    {u"realtime_off", u"⚠ Real-time disabled (using DB sync)", u"", u"", u""},
+    {u"weak_connection", u"⚠️ Weak connection — syncing via server...", u"", u"", u""},
+    {u"syncing", u"🔄 Syncing via server...", u"", u"", u""},
+    {u"room_lost", u"🔄 Colyseus déconnecté — reconnexion...", u"", u"", u""},
+    {u"room_reconnecting", u"🔄 Reconnexion Colyseus...", u"", u"", u""},
+    {u"sign_in_again", u"Authentication required. Please log in again.", u"", u"", u""},
+    {u"load_failed", u"⚠ Failed to load game", u"", u"", u""},
+    {u"load_attempt", u"🔄 Loading game (attempt {attempt}/5)...", u"", u"", u""},
+    {u"session_expired", u"Game session expired. Please try again.", u"", u"", u""},
+    {u"load_http", u"Failed to load game: HTTP {status}", u"", u"", u""},
+    {u"load_data", u"Failed to load game data", u"", u"", u""},
+    {u"tls_failed", u"SSL/TLS connection failed. Server certificate issue.", u"", u"", u""},
+    {u"no_connection", u"Cannot connect to server. Check your internet connection.", u"", u"", u""},
+    {u"synchronising", u"🔄 Synchronisation en cours...", u"", u"", u""},
+    {u"grid_your_turn", u"Your turn", u"", u"", u""},
+    {u"grid_their_turn", u"Opponent's turn", u"", u"", u""},
+    {u"game_loading", u"⏳ Game loading...", u"", u"", u""},
+    {u"wait_your_turn", u"⏳ Wait for your turn", u"", u"", u""},
+    {u"move_pending", u"⏳ Move sent, waiting for server...", u"", u"", u""},
+    {u"cell_taken", u"❌ Cell already taken", u"", u"", u""},
+    {u"move_saved", u"✅ Move saved", u"", u"", u""},
+    {u"your_turn_line", u"▶ YOUR TURN  {symbol}", u"", u"", u""},
+    {u"waiting_line", u"⏳ Waiting for opponent...", u"", u"", u""},
+    {u"you", u"👤 You [{symbol}]", u"", u"", u""},
+    {u"unnamed_opponent", u"👤 ... [{symbol}]", u"", u"", u""},
+    {u"named_opponent", u"👤 {name}", u"", u"", u""},
+    {u"clock", u"⏱ {seconds}s", u"", u"", u""},
+    {u"your_turn", u"▶ YOUR TURN", u"", u"", u""},
+    {u"their_turn", u"⏳ Their Turn", u"", u"", u""},
+    {u"opponent_expired", u"⏰ Opponent time expired — your turn!", u"", u"", u""},
+    {u"inactivity", u"⚠ No moves for 4.5 min — game will crash in 30s!", u"", u"", u""},
+    {u"error", u"❌ {message}", u"", u"", u""},
+};
+const QString SECONDS_MARK = QStringLiteral("{seconds}");
+
 QString x_or_o(const QString &symbol) { return symbol == QLatin1String("X") ? QStringLiteral("X") : QStringLiteral("O"); }
 
 QColor panel_colour(const QString &symbol) {
@@ -52,12 +92,16 @@ PlayPage::PlayPage(AppContext &context, QWidget *parent) : PlayPage(context, Opt
 
 PlayPage::PlayPage(AppContext &context, Options options, QWidget *parent)
     : ScreenBase(context, SCREEN_ID, parent), options_(std::move(options)) {
+    // The clocks ask for these every frame: read once.
+    clock_template_ = _text(QStringLiteral("clock"));
+    your_turn_text_ = _text(QStringLiteral("your_turn"));
+    their_turn_text_ = _text(QStringLiteral("their_turn"));
     set_backdrop(Backdrop::None);
     state_.game_id = context_.session.get_session_meta(QStringLiteral("current_game_id"), 0).toLongLong();
     if (state_.game_id == 0) {
         // Nothing of a match without one: no grid, no calls, no room, no clocks.
         _build_invalid();
-        _show_error(QStringLiteral("Invalid game"));
+        _show_error(_text(QStringLiteral("invalid_game")));
         return;
     }
     state_ = MatchState{};
@@ -82,11 +126,11 @@ PlayPage::PlayPage(AppContext &context, Options options, QWidget *parent)
     connect(room_, &RoomTransport::opened, this, &PlayPage::_on_room_opened);
     connect(room_, &RoomTransport::text_received, this, &PlayPage::_on_room_text);
     connect(room_, &RoomTransport::start_failed, this,
-            [this] { set_status(QStringLiteral("⚠ Real-time disabled (using DB sync)")); });
+            [this] { set_status(_text(QStringLiteral("realtime_off"))); });
     connect(room_, &RoomTransport::timed_out, this, [this] {
         _start_polling();
-        _show_banner(QStringLiteral("⚠️ Weak connection — syncing via server..."));
-        set_status(QStringLiteral("🔄 Syncing via server..."));
+        _show_banner(_text(QStringLiteral("weak_connection")));
+        set_status(_text(QStringLiteral("syncing")));
     });
     connect(room_, &RoomTransport::closed, this, [this] {
         transport_.ws_connected = false;
@@ -95,8 +139,8 @@ PlayPage::PlayPage(AppContext &context, Options options, QWidget *parent)
             return;
         }
         _start_polling();
-        _show_banner(QStringLiteral("🔄 Colyseus déconnecté — reconnexion..."));
-        set_status(QStringLiteral("🔄 Reconnexion Colyseus..."));
+        _show_banner(_text(QStringLiteral("room_lost")));
+        set_status(_text(QStringLiteral("room_reconnecting")));
     });
 
     flush_ = new OfflineFlush(this);
@@ -244,7 +288,13 @@ void PlayPage::set_status(const QString &text, const QColor &colour) {
     }
 }
 
-void PlayPage::_show_error(const QString &message) { set_status(QStringLiteral("❌ ") + message); }
+QString PlayPage::_text(const QString &key, const QHash<QString, QString> &values) const {
+    return context_.translations.t(TEXTS, key, values);
+}
+
+void PlayPage::_show_error(const QString &message) {
+    set_status(_text(QStringLiteral("error"), {{QStringLiteral("message"), message}}));
+}
 
 void PlayPage::_show_banner(const QString &text) {
     if (!banner_) {
@@ -273,7 +323,7 @@ void PlayPage::_load_game_state(int attempt) {
         return;
     }
     if (context_.session.get_token().isEmpty()) {
-        _show_error(QStringLiteral("Authentication required. Please log in again."));
+        _show_error(_text(QStringLiteral("sign_in_again")));
         return;
     }
     MatchRecordReply::fetch(*load_request_, state_.game_id,
@@ -283,17 +333,17 @@ void PlayPage::_load_game_state(int attempt) {
 void PlayPage::_on_load_reply(int attempt, const MatchRecordReply &answer) {
     const ServiceReply &reply = answer.reply;
     if (!reply.sent) {
-        set_status(QStringLiteral("⚠ Failed to load game"));
+        set_status(_text(QStringLiteral("load_failed")));
         return;
     }
     if (reply.transport_ok() && reply.status == 404) {
         // The match may not be stored yet right after matchmaking.
         if (attempt < LOAD_ATTEMPTS) {
-            set_status(QStringLiteral("🔄 Loading game (attempt ") + QString::number(attempt + 1) + QStringLiteral("/5)..."));
+            set_status(_text(QStringLiteral("load_attempt"), {{QStringLiteral("attempt"), QString::number(attempt + 1)}}));
             QTimer::singleShot(options_.load_backoff_ms * (1 << (attempt - 1)), this,
                                [this, attempt] { _load_game_state(attempt + 1); });
         } else {
-            _show_error(QStringLiteral("Game session expired. Please try again."));
+            _show_error(_text(QStringLiteral("session_expired")));
         }
         return;
     }
@@ -301,14 +351,15 @@ void PlayPage::_on_load_reply(int attempt, const MatchRecordReply &answer) {
     if (!record) {
         switch (reply.result) {
         case HttpRequest::RESULT_SUCCESS:
-            _show_error(reply.status != 200 ? QStringLiteral("Failed to load game: HTTP ") + QString::number(reply.status)
-                                            : QStringLiteral("Failed to load game data"));
+            _show_error(reply.status != 200
+                            ? _text(QStringLiteral("load_http"), {{QStringLiteral("status"), QString::number(reply.status)}})
+                            : _text(QStringLiteral("load_data")));
             break;
         case HttpRequest::RESULT_TLS_HANDSHAKE_ERROR:
-            _show_error(QStringLiteral("SSL/TLS connection failed. Server certificate issue."));
+            _show_error(_text(QStringLiteral("tls_failed")));
             break;
         default:
-            _show_error(QStringLiteral("Cannot connect to server. Check your internet connection."));
+            _show_error(_text(QStringLiteral("no_connection")));
             break;
         }
         return;
@@ -380,7 +431,7 @@ void PlayPage::_on_room_opened() {
     transport_.last_server_turn_id = 0;
     transport_.last_known_board_state.clear();
     _send_poll();
-    set_status(QStringLiteral("🔄 Synchronisation en cours..."));
+    set_status(_text(QStringLiteral("synchronising")));
     if (!transport_.queued_offline_moves.isEmpty()) {
         _flush_offline_moves();
     } else {
@@ -408,7 +459,7 @@ void PlayPage::_on_room_text(const QString &text) {
                                                                        : GlobalTheme::COLOR_PLAY_WAITING);
         }
         if (grid_) {
-            grid_->set_turn_text(state_.is_my_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn"));
+            grid_->set_turn_text(_text(state_.is_my_turn ? QStringLiteral("grid_your_turn") : QStringLiteral("grid_their_turn")));
         }
         if (!result.status.isEmpty()) {
             set_status(result.status);
@@ -632,13 +683,13 @@ void PlayPage::tap_cell(int index) {
         return;
     }
     if (!state_.has_symbol()) {
-        set_status(QStringLiteral("⏳ Game loading..."));
+        set_status(_text(QStringLiteral("game_loading")));
     } else if (!state_.is_my_turn) {
-        set_status(QStringLiteral("⏳ Wait for your turn"));
+        set_status(_text(QStringLiteral("wait_your_turn")));
     } else if (state_.move_pending) {
-        set_status(QStringLiteral("⏳ Move sent, waiting for server..."));
+        set_status(_text(QStringLiteral("move_pending")));
     } else if (!state_.board[size_t(index)].isEmpty()) {
-        set_status(QStringLiteral("❌ Cell already taken"));
+        set_status(_text(QStringLiteral("cell_taken")));
     } else {
         _make_move(index);
     }
@@ -667,7 +718,7 @@ void PlayPage::_make_move(int index) {
     if (room_open()) {
         send_room_message(room_messages::move(state_, index));
     } else {
-        set_status(QStringLiteral("✅ Move saved"));
+        set_status(_text(QStringLiteral("move_saved")));
     }
     _send_move_call(index);
     refresh_turn_display();
@@ -734,16 +785,16 @@ void PlayPage::refresh_turn_display() {
     if (state_.is_my_turn) {
         state_.opponent_expired = false;
         state_.move_pending = false;
-        turn_label_->setText(QStringLiteral("▶ YOUR TURN  ") + state_.my_symbol);
+        turn_label_->setText(_text(QStringLiteral("your_turn_line"), {{QStringLiteral("symbol"), state_.my_symbol}}));
         screen_kit::set_text_colour(turn_label_, GlobalTheme::COLOR_PLAY_YOUR_TURN);
         screen_kit::set_font(turn_label_, TURN_PX, true);
     } else {
-        turn_label_->setText(QStringLiteral("⏳ Waiting for opponent..."));
+        turn_label_->setText(_text(QStringLiteral("waiting_line")));
         screen_kit::set_text_colour(turn_label_, GlobalTheme::COLOR_PLAY_WAITING);
         screen_kit::set_font(turn_label_, WAIT_PX, true);
     }
     if (grid_) {
-        grid_->set_turn_text(state_.is_my_turn ? QStringLiteral("Your turn") : QStringLiteral("Opponent's turn"));
+        grid_->set_turn_text(_text(state_.is_my_turn ? QStringLiteral("grid_your_turn") : QStringLiteral("grid_their_turn")));
     }
     _update_panels();
 }
@@ -752,11 +803,12 @@ void PlayPage::_update_panels() {
     if (!my_name_label_) {
         return;
     }
-    my_name_label_->setText(QStringLiteral("👤 You [") + x_or_o(state_.my_symbol) + QLatin1Char(']'));
+    my_name_label_->setText(_text(QStringLiteral("you"), {{QStringLiteral("symbol"), x_or_o(state_.my_symbol)}}));
     screen_kit::set_text_colour(my_name_label_, panel_colour(state_.my_symbol));
     const QString other = state_.my_symbol == QLatin1String("X") ? QStringLiteral("O") : QStringLiteral("X");
-    opponent_name_label_->setText(opponent_name_.isEmpty() ? QString(QStringLiteral("👤 ... [") + other + QLatin1Char(']'))
-                                                           : QString(QStringLiteral("👤 ") + opponent_name_));
+    opponent_name_label_->setText(
+        opponent_name_.isEmpty() ? _text(QStringLiteral("unnamed_opponent"), {{QStringLiteral("symbol"), other}})
+                                 : _text(QStringLiteral("named_opponent"), {{QStringLiteral("name"), opponent_name_}}));
     screen_kit::set_text_colour(opponent_name_label_, panel_colour(other));
 }
 
@@ -773,8 +825,8 @@ void PlayPage::_update_clock_labels() {
             screen_kit::set_text_colour(label, colour);
         }
     };
-    const auto clock_text = [](double seconds) -> QString {
-        return QStringLiteral("⏱ ") + QString::number(static_cast<int>(seconds)) + QStringLiteral("s");
+    const auto clock_text = [this](double seconds) -> QString {
+        return QString(clock_template_).replace(SECONDS_MARK, QString::number(static_cast<int>(seconds)));
     };
     show(my_clock_label_, clock_text(state_.my_time_remaining),
          state_.my_time_remaining <= LOW_CLOCK_SECONDS ? GlobalTheme::COLOR_PLAY_CLOCK_LOW : GlobalTheme::COLOR_PLAY_CLOCK_OWN);
@@ -782,10 +834,10 @@ void PlayPage::_update_clock_labels() {
          state_.opponent_time_remaining <= LOW_CLOCK_SECONDS ? GlobalTheme::COLOR_PLAY_CLOCK_LOW
                                                              : GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
     if (state_.is_my_turn) {
-        show(my_indicator_, QStringLiteral("▶ YOUR TURN"), GlobalTheme::COLOR_PLAY_CLOCK_OWN);
+        show(my_indicator_, your_turn_text_, GlobalTheme::COLOR_PLAY_CLOCK_OWN);
         show(opponent_indicator_, QString(), GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
     } else {
-        show(opponent_indicator_, QStringLiteral("⏳ Their Turn"), GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
+        show(opponent_indicator_, their_turn_text_, GlobalTheme::COLOR_PLAY_CLOCK_OPPONENT);
         show(my_indicator_, QString(), GlobalTheme::COLOR_PLAY_CLOCK_OWN);
     }
 }
@@ -806,7 +858,7 @@ void PlayPage::_frame() {
             state_.is_my_turn = true;
             state_.my_time_remaining = TURN_TIME;
             state_.move_pending = false;
-            set_status(QStringLiteral("⏰ Opponent time expired — your turn!"));
+            set_status(_text(QStringLiteral("opponent_expired")));
             refresh_turn_display();
         }
     }
@@ -815,7 +867,7 @@ void PlayPage::_frame() {
         state_.game_inactivity_timer += dt;
         if (state_.game_inactivity_timer >= INACTIVITY_WARN_TIME && !state_.markers.inactivity_warned) {
             state_.markers.inactivity_warned = true;
-            set_status(QStringLiteral("⚠ No moves for 4.5 min — game will crash in 30s!"), GlobalTheme::COLOR_PLAY_WARNING);
+            set_status(_text(QStringLiteral("inactivity")), GlobalTheme::COLOR_PLAY_WARNING);
         }
     }
 }

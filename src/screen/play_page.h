@@ -94,6 +94,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
     void _build();
     void _load_game_state(int attempt);
     void _on_load_reply(int attempt, const MatchRecordReply &answer);
@@ -128,6 +129,9 @@ private:
     int load_attempt_ = 0;
     int move_serial_ = 0;  // tells a pending release which move it belongs to
     QString opponent_name_;
+    QString clock_template_;  // "⏱ {seconds}s"
+    QString your_turn_text_;
+    QString their_turn_text_;
 
     ServiceRequest *load_request_ = nullptr;
     ServiceRequest *name_request_ = nullptr;

@@ -1,5 +1,8 @@
 #include "widgets/match_menu.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
+
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
@@ -18,6 +21,13 @@ constexpr int ENTRY_FONT_PX = 24;
 constexpr int ENTRY_HEIGHT = 64;
 constexpr int GAP = 8;        // between the button and the menu
 constexpr int EDGE_ROOM = 8;  // the menu keeps this far inside the screen
+
+// The menu reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"quit", u"❌ Quit Game (You Lose)", u"", u"", u""},
+    {u"draw", u"🤝 Offer Draw", u"", u"", u""},
+    {u"cancel", u"✖ Cancel", u"", u"", u""},
+};
 
 }  // namespace
 
@@ -65,7 +75,8 @@ bool MatchMenuButton::eventFilter(QObject *watched, QEvent *event) {
     return QPushButton::eventFilter(watched, event);
 }
 
-MatchMenu::MatchMenu(QWidget *screen, QWidget *anchor) : QWidget(screen), anchor_(anchor) {
+MatchMenu::MatchMenu(const GlobalTranslations &texts, QWidget *screen, QWidget *anchor)
+    : QWidget(screen), anchor_(anchor) {
     setObjectName(QStringLiteral("match_menu"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
@@ -89,15 +100,15 @@ MatchMenu::MatchMenu(QWidget *screen, QWidget *anchor) : QWidget(screen), anchor
         column->addWidget(button);
         return button;
     };
-    quit_ = entry(QStringLiteral("match_menu_quit"), QStringLiteral("❌ Quit Game (You Lose)"));
-    draw_ = entry(QStringLiteral("match_menu_draw"), QStringLiteral("🤝 Offer Draw"));
+    quit_ = entry(QStringLiteral("match_menu_quit"), texts.t(TEXTS, QStringLiteral("quit")));
+    draw_ = entry(QStringLiteral("match_menu_draw"), texts.t(TEXTS, QStringLiteral("draw")));
     auto *line = new QFrame(panel_);
     line->setObjectName(QStringLiteral("match_menu_separator"));
     line->setFrameShape(QFrame::NoFrame);
     line->setStyleSheet(QStringLiteral("background-color: %1;").arg(GlobalTheme::css_color(SEPARATOR)));
     line->setFixedHeight(2);
     column->addWidget(line);
-    cancel_ = entry(QStringLiteral("match_menu_cancel"), QStringLiteral("✖ Cancel"));
+    cancel_ = entry(QStringLiteral("match_menu_cancel"), texts.t(TEXTS, QStringLiteral("cancel")));
 
     // The menu goes before its entry runs: what the entry opens is not
     // covered by it.

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class GlobalTranslations;
 class QFrame;
 
 // The match screen's round "⋮" button: it keeps to the lower right corner
@@ -41,7 +42,7 @@ public:
     static constexpr QColor SEPARATOR = QColor(0x4a, 0x5a, 0x7a);
 
     // `anchor` is the button the menu opens from.
-    MatchMenu(QWidget *screen, QWidget *anchor);
+    MatchMenu(const GlobalTranslations &texts, QWidget *screen, QWidget *anchor);
 
     QPushButton *quit_entry() const { return quit_; }
     QPushButton *draw_entry() const { return draw_; }

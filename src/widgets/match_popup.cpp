@@ -1,5 +1,8 @@
 #include "widgets/match_popup.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
+
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
@@ -24,23 +27,37 @@ constexpr int BUTTON_PX = 24;
 constexpr int BORDER_PX = 3;
 constexpr int RADIUS_PX = 20;
 
+// The endings read the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"win_title", u"YOU WON!", u"", u"", u""},
+    {u"win_message", u"Congratulations! Victory is yours!", u"", u"", u""},
+    {u"win_button", u"Play Again", u"", u"", u""},
+    {u"loss_title", u"YOU LOST", u"", u"", u""},
+    {u"loss_message", u"You lost this game. Better luck next time!", u"", u"", u""},
+    {u"loss_button", u"OK", u"", u"", u""},
+    {u"draw_title", u"DRAW", u"", u"", u""},
+    {u"draw_message", u"Both players lose 5%\n95% returned", u"", u"", u""},
+    {u"draw_button", u"Continue", u"", u"", u""},
+    {u"crash_title", u"GAME CRASHED", u"", u"", u""},
+    {u"crash_message", u"No moves for 5 minutes.\nYour balance has been returned.", u"", u"", u""},
+    {u"crash_extra", u"✅ Balance restored!", u"", u"", u""},
+    {u"crash_button", u"Back to Menu", u"", u"", u""},
+};
+
 }  // namespace
 
-MatchPopup::Texts MatchPopup::texts_of(Kind kind) {
+MatchPopup::Texts MatchPopup::texts_of(Kind kind, const GlobalTranslations &texts) {
+    const auto text = [&texts](const char *key) { return texts.t(TEXTS, QLatin1String(key)); };
     switch (kind) {
     case Kind::Win:
-        return {QStringLiteral("🏆"), QStringLiteral("YOU WON!"), QStringLiteral("Congratulations! Victory is yours!"),
-                {}, QStringLiteral("Play Again")};
+        return {QStringLiteral("🏆"), text("win_title"), text("win_message"), {}, text("win_button")};
     case Kind::Loss:
-        return {QStringLiteral("💔"), QStringLiteral("YOU LOST"),
-                QStringLiteral("You lost this game. Better luck next time!"), {}, QStringLiteral("OK")};
+        return {QStringLiteral("💔"), text("loss_title"), text("loss_message"), {}, text("loss_button")};
     case Kind::Draw:
-        return {QStringLiteral("🤝"), QStringLiteral("DRAW"), QStringLiteral("Both players lose 5%\n95% returned"), {},
-                QStringLiteral("Continue")};
+        return {QStringLiteral("🤝"), text("draw_title"), text("draw_message"), {}, text("draw_button")};
     case Kind::Crash:
-        return {QStringLiteral("⚡"), QStringLiteral("GAME CRASHED"),
-                QStringLiteral("No moves for 5 minutes.\nYour balance has been returned."),
-                QStringLiteral("✅ Balance restored!"), QStringLiteral("Back to Menu")};
+        return {QStringLiteral("⚡"), text("crash_title"), text("crash_message"), text("crash_extra"),
+                text("crash_button")};
     }
     return {};
 }
@@ -55,12 +72,13 @@ QString MatchPopup::name_of(Kind kind) {
     return {};
 }
 
-MatchPopup::MatchPopup(Kind kind, QWidget *screen) : QWidget(screen), kind_(kind) {
+MatchPopup::MatchPopup(Kind kind, const GlobalTranslations &translations, QWidget *screen)
+    : QWidget(screen), kind_(kind) {
     setObjectName(name_of(kind));
     setAttribute(Qt::WA_NoMousePropagation);
     hide();
     const bool crash = kind == Kind::Crash;
-    const Texts texts = texts_of(kind);
+    const Texts texts = texts_of(kind, translations);
 
     panel_ = new QFrame(this);
     panel_->setObjectName(QStringLiteral("match_popup_panel"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class GlobalTranslations;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -41,11 +42,11 @@ public:
         QString extra;  // "" for none
         QString button;
     };
-    static Texts texts_of(Kind kind);
+    static Texts texts_of(Kind kind, const GlobalTranslations &texts);
     // The object name a popup of that kind takes ("match_popup_win", ...).
     static QString name_of(Kind kind);
 
-    MatchPopup(Kind kind, QWidget *screen);
+    MatchPopup(Kind kind, const GlobalTranslations &texts, QWidget *screen);
 
     Kind kind() const { return kind_; }
     QString title_text() const;
