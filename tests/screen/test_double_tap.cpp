@@ -68,6 +68,25 @@ void sign_in_with_coins(AppFixture &f) {
                           {QStringLiteral("real_balance"), 100}});
 }
 
+// The stake screen, its one stake pressed: answers the confirmation dialog
+// whose OK starts game 5 on a small board (nullptr when the stake or the
+// dialog does not show).
+QMessageBox *confirm_the_stake(AppFixture &f) {
+    f.service.route("GET", "/api/v1/play-prices", FakeReply::json(stakes()));
+    f.service.route("POST", START,
+                    FakeReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("game_id"), 5},
+                                                {QStringLiteral("level"), 1}, {QStringLiteral("matched"), true}}));
+    f.service.route("GET", "/api/v1/ball-sort/game/5/board",
+                    FakeReply::json(game_reply_json(game_json({{0, 0, 1, 1}, {1, 1, 0, 0}, {}}, false, 1))));
+    QWidget *screen = f.open(QStringLiteral("screen/ball_sort_before_play"));
+    auto *stake = qobject_cast<QPushButton *>(wait_visible(screen, QStringLiteral("stake_button")));
+    if (!stake) {
+        return nullptr;
+    }
+    stake->click();
+    return qobject_cast<QMessageBox *>(wait_visible(screen, QStringLiteral("stake_confirm_dialog")));
+}
+
 // The withdraw screen with one payout method and one pending withdrawal.
 QWidget *open_withdraw(AppFixture &f) {
     sign_in_with_coins(f);
@@ -111,19 +130,7 @@ const QList<Case> CASES{
      "GET", "/api/v1/ball-sort/recent-games"},
     {[](AppFixture &f) -> QWidget * {
          sign_in_with_coins(f);
-         f.service.route("GET", "/api/v1/play-prices", FakeReply::json(stakes()));
-         f.service.route("POST", START,
-                         FakeReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("game_id"), 5},
-                                                     {QStringLiteral("level"), 1}, {QStringLiteral("matched"), true}}));
-         f.service.route("GET", "/api/v1/ball-sort/game/5/board",
-                         FakeReply::json(game_reply_json(game_json({{0, 0, 1, 1}, {1, 1, 0, 0}, {}}, false, 1))));
-         QWidget *screen = f.open(QStringLiteral("screen/ball_sort_before_play"));
-         auto *stake = qobject_cast<QPushButton *>(wait_visible(screen, QStringLiteral("stake_button")));
-         if (!stake) {
-             return nullptr;
-         }
-         stake->click();
-         auto *dialog = qobject_cast<QMessageBox *>(wait_visible(screen, QStringLiteral("stake_confirm_dialog")));
+         QMessageBox *dialog = confirm_the_stake(f);
          return dialog ? dialog->button(QMessageBox::Ok) : nullptr;
      },
      "POST", START},
@@ -225,18 +232,8 @@ void TestDoubleTap::stake_confirmation_stays_off_the_game() {
     f.window->resize(412, 915);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.service.route("GET", "/api/v1/play-prices", FakeReply::json(stakes()));
-    f.service.route("POST", START,
-                    FakeReply::json(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("game_id"), 5},
-                                                {QStringLiteral("level"), 1}, {QStringLiteral("matched"), true}}));
-    f.service.route("GET", "/api/v1/ball-sort/game/5/board",
-                    FakeReply::json(game_reply_json(game_json({{0, 0, 1, 1}, {1, 1, 0, 0}, {}}, false, 1))));
-    QWidget *stakes_screen = f.open(QStringLiteral("screen/ball_sort_before_play"));
-    QPushButton *stake = nullptr;
-    QTRY_VERIFY((stake = qobject_cast<QPushButton *>(visible_child(stakes_screen, QStringLiteral("stake_button")))));
-    stake->click();
-    QMessageBox *dialog = nullptr;
-    QTRY_VERIFY((dialog = qobject_cast<QMessageBox *>(visible_child(stakes_screen, QStringLiteral("stake_confirm_dialog")))));
+    QMessageBox *dialog = confirm_the_stake(f);
+    QVERIFY(dialog);
     QAbstractButton *ok = dialog->button(QMessageBox::Ok);
     QVERIFY(ok);
     const QPoint spot = ok->mapTo(f.window.get(), ok->rect().center());
