@@ -189,29 +189,32 @@ void TestBallSortBoard::waiting_text() {
 
 void TestBallSortBoard::result_lines_data() {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("texts");
 
     const QString cheer = QStringLiteral("🌟 Amazing work! 🌟");
     QTest::newRow("win with everything")
         << QByteArray(R"({"completed":true,"result":"win","your_time":12.3,"opponent_time":20,
                           "winnings":18.5,"game":{"my_time":99}})")
-        << QStringList{QStringLiteral("🏆"),        QString(), QStringLiteral("YOU WON!"), QString(),
+        << 7
+        << QStringList{QStringLiteral("🏆"), QString(), QStringLiteral("YOU WON!"), QString(),
                        QStringLiteral("Level 7 completed!"), QString(),
                        QStringLiteral("⏱️ Your time: 12.30 s"), QStringLiteral("Opponent: 20.00 s"), QString(),
                        QStringLiteral("+18.50 coins"), QString(), cheer};
     QTest::newRow("loss falls back to the game's time")
         << QByteArray(R"({"completed":true,"result":"timeout","your_time":null,"opponent_time":null,
                           "winnings":5,"game":{"my_time":44.126}})")
+        << 1
         << QStringList{QStringLiteral("⏱️"), QString(), QStringLiteral("YOU LOST"), QString(),
-                       QStringLiteral("Level 7 completed!"), QString(), QStringLiteral("⏱️ Your time: 44.13 s"),
+                       QStringLiteral("Level 1 completed!"), QString(), QStringLiteral("⏱️ Your time: 44.13 s"),
                        QString(), QStringLiteral("+5.00 coins"), QString(), cheer};
     QTest::newRow("draw without winnings")
-        << QByteArray(R"({"completed":true,"result":"draw","your_time":10,"winnings":0})")
+        << QByteArray(R"({"completed":true,"result":"draw","your_time":10,"winnings":0})") << 250
         << QStringList{QStringLiteral("🤝"), QString(), QStringLiteral("DRAW - STAKE REFUNDED"), QString(),
-                       QStringLiteral("Level 7 completed!"), QString(), QStringLiteral("⏱️ Your time: 10.00 s"),
+                       QStringLiteral("Level 250 completed!"), QString(), QStringLiteral("⏱️ Your time: 10.00 s"),
                        QString(), cheer};
     QTest::newRow("no result reads as a win, no time as zero")
-        << QByteArray(R"({"completed":true})")
+        << QByteArray(R"({"completed":true})") << 7
         << QStringList{QStringLiteral("🏆"), QString(), QStringLiteral("YOU WON!"), QString(),
                        QStringLiteral("Level 7 completed!"), QString(), QStringLiteral("⏱️ Your time: 0.00 s"),
                        QString(), cheer};
@@ -219,9 +222,10 @@ void TestBallSortBoard::result_lines_data() {
 
 void TestBallSortBoard::result_lines() {
     QFETCH(QByteArray, reply);
+    QFETCH(int, level);
     QFETCH(QStringList, texts);
     const GlobalTranslations english(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
-    const BallSortResult result = BallSortResult::from_reply(QJsonDocument::fromJson(reply).object(), 7, english);
+    const BallSortResult result = BallSortResult::from_reply(QJsonDocument::fromJson(reply).object(), level, english);
     QStringList got;
     for (const ResultLine &line : result.lines(english)) {
         got.append(line.text);

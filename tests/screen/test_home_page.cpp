@@ -138,25 +138,28 @@ void TestHomePage::refresh_reply_data() {
     QTest::addColumn<QString>("real");
     QTest::addColumn<bool>("changed");
 
-    // The player starts with 25.00 and 4.50.
+    // The player starts with 25.00 and 4.50; a reply that carries no
+    // balance leaves these on show.
+    const QString played_before = QStringLiteral("🎮 25.00");
+    const QString real_before = QStringLiteral("💵 4.50");
     QTest::newRow("top level") << 200 << QByteArray(R"({"success":true,"played_balance":30,"real_balance":8.456})")
                                << "🎮 30.00" << "💵 8.46" << true;
     QTest::newRow("wrapped in user") << 200
                                      << QByteArray(R"({"success":true,"user":{"played_balance":1.5,"real_balance":0}})")
                                      << "🎮 1.50" << "💵 0.00" << true;
-    QTest::newRow("real alone") << 200 << QByteArray(R"({"real_balance":9})") << "🎮 25.00" << "💵 9.00" << true;
+    QTest::newRow("real alone") << 200 << QByteArray(R"({"real_balance":9})") << played_before << "💵 9.00" << true;
     QTest::newRow("played alone, wrapped") << 200 << QByteArray(R"({"user":{"played_balance":"12.5"}})")
-                                           << "🎮 12.50" << "💵 4.50" << true;
-    QTest::newRow("neither balance") << 200 << QByteArray(R"({"success":true,"wins":3})") << "🎮 25.00"
-                                     << "💵 4.50" << false;
+                                           << "🎮 12.50" << real_before << true;
+    QTest::newRow("neither balance") << 200 << QByteArray(R"({"success":true,"wins":3})") << played_before
+                                     << real_before << false;
     QTest::newRow("user wrapper without balances, top level ignored")
-        << 200 << QByteArray(R"({"user":{"id":7},"played_balance":99})") << "🎮 25.00" << "💵 4.50" << false;
+        << 200 << QByteArray(R"({"user":{"id":7},"played_balance":99})") << played_before << real_before << false;
     QTest::newRow("balance not a number") << 200 << QByteArray(R"({"played_balance":"lots","real_balance":null})")
-                                          << "🎮 25.00" << "💵 4.50" << false;
-    QTest::newRow("401") << 401 << QByteArray(R"({"played_balance":0,"real_balance":0})") << "🎮 25.00"
-                         << "💵 4.50" << false;
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << "🎮 25.00" << "💵 4.50" << false;
-    QTest::newRow("array") << 200 << QByteArray("[1,2]") << "🎮 25.00" << "💵 4.50" << false;
+                                          << played_before << real_before << false;
+    QTest::newRow("401") << 401 << QByteArray(R"({"played_balance":0,"real_balance":0})") << played_before
+                         << real_before << false;
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << played_before << real_before << false;
+    QTest::newRow("array") << 200 << QByteArray("[1,2]") << played_before << real_before << false;
 }
 
 void TestHomePage::refresh_reply() {
@@ -338,17 +341,17 @@ void TestHomePage::settings_overlay_geometry() {
 
 void TestHomePage::sound_button_flips_the_stored_setting_data() {
     QTest::addColumn<QByteArray>("stored");  // "" for no file
-    QTest::addColumn<QString>("shown_first");
+    QTest::addColumn<bool>("shown_on");
     QTest::addColumn<bool>("after_press");
-    QTest::newRow("no file means on") << QByteArray() << "🔊 Son: ACTIVÉ" << false;
-    QTest::newRow("stored off") << QByteArray(R"({"sound_enabled":false})") << "🔇 Son: DÉSACTIVÉ" << true;
-    QTest::newRow("unreadable means on") << QByteArray("{{{") << "🔊 Son: ACTIVÉ" << false;
-    QTest::newRow("field missing means on") << QByteArray(R"({"volume":3})") << "🔊 Son: ACTIVÉ" << false;
+    QTest::newRow("no file means on") << QByteArray() << true << false;
+    QTest::newRow("stored off") << QByteArray(R"({"sound_enabled":false})") << false << true;
+    QTest::newRow("unreadable means on") << QByteArray("{{{") << true << false;
+    QTest::newRow("field missing means on") << QByteArray(R"({"volume":3})") << true << false;
 }
 
 void TestHomePage::sound_button_flips_the_stored_setting() {
     QFETCH(QByteArray, stored);
-    QFETCH(QString, shown_first);
+    QFETCH(bool, shown_on);
     QFETCH(bool, after_press);
 
     AppFixture f;
@@ -361,11 +364,11 @@ void TestHomePage::sound_button_flips_the_stored_setting() {
     auto *page = qobject_cast<HomePage *>(f.open(QStringLiteral("screen/homePage")));
     QTest::mouseClick(child<QPushButton>(page, "settings_button"), Qt::LeftButton);
     auto *sound = child<QPushButton>(page->settings_panel(), "sound_button");
-    QCOMPARE(sound->text(), shown_first);
-
-    QTest::mouseClick(sound, Qt::LeftButton);
     const QString on = QStringLiteral("🔊 Son: ACTIVÉ");
     const QString off = QStringLiteral("🔇 Son: DÉSACTIVÉ");
+    QCOMPARE(sound->text(), shown_on ? on : off);
+
+    QTest::mouseClick(sound, Qt::LeftButton);
     QCOMPARE(sound->text(), after_press ? on : off);
     QCOMPARE(sound->property("sound_on").toBool(), after_press);
     QCOMPARE(read_json(path), (QJsonObject{{QStringLiteral("sound_enabled"), after_press}}));
