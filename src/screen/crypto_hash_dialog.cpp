@@ -2,12 +2,10 @@
 
 #include "core/app_context.h"
 #include "core/global_translations.h"
+#include "screen/crypto_dialog.h"
 #include "wallet/crypto_rules.h"
-#include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,26 +23,13 @@ QString dialog_title(const DepositMethod &method) {
 CryptoHashDialog::CryptoHashDialog(AppContext &context, const DepositMethod &method, double coins, QWidget *host)
     : OverlayDialog(QStringLiteral("crypto_hash_dialog"), dialog_title(method), host) {
     QVBoxLayout *column = content();
-    column->addWidget(screen_kit::text_label(QStringLiteral("send_label"),
-                                             {18, true, GlobalTheme::COLOR_TEXT_WHITE, {}, true}, this,
-                                             crypto_rules::send_line(method, coins)));
-    QLineEdit *wallet = screen_kit::themed_field(QStringLiteral("wallet_field"), this);
-    wallet->setReadOnly(true);
-    wallet->setText(method.wallet_address);
-    wallet->setCursorPosition(0);
-    screen_kit::set_min_height(wallet, 48, true);
+    column->addWidget(crypto_dialog::caption(QStringLiteral("send_label"), crypto_rules::send_line(method, coins), this));
+    QLineEdit *wallet = crypto_dialog::read_only_field(QStringLiteral("wallet_field"), method.wallet_address, this);
     column->addWidget(wallet);
-    QPushButton *copy = screen_kit::action_button(QStringLiteral("copy_button"), QStringLiteral("📋 Copy address"), this,
-                                                  19, 52);
-    connect(copy, &QPushButton::clicked, this, [copy, wallet] {
-        QGuiApplication::clipboard()->setText(wallet->text());
-        copy->setText(QStringLiteral("✓ Copied"));
-    });
-    column->addWidget(copy);
+    column->addWidget(crypto_dialog::copy_button(QStringLiteral("copy_button"), QStringLiteral("📋 Copy address"),
+                                                 QStringLiteral("✓ Copied"), wallet, this));
     if (!method.instructions.isEmpty())
-        column->addWidget(screen_kit::text_label(QStringLiteral("instructions_label"),
-                                                 {15, false, GlobalTheme::COLOR_MUTED, {}, true}, this,
-                                                 method.instructions));
+        column->addWidget(crypto_dialog::note(QStringLiteral("instructions_label"), method.instructions, this));
     hash_field_ = screen_kit::themed_field(QStringLiteral("hash_field"), this);
     hash_field_->setPlaceholderText(QStringLiteral("Transaction hash (TxID)"));
     screen_kit::set_min_height(hash_field_, 48, true);
