@@ -3,10 +3,13 @@
 #include "core/config.h"
 #include "core/console.h"
 
-#include <QAudioSink>
-#include <QMediaDevices>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,29 +18,21 @@ constexpr int GAME_TONE_COUNT = 5;
 int tone_index(GameTone tone) { return static_cast<int>(tone); }
 int tone_index(SettingsTone tone) { return GAME_TONE_COUNT + static_cast<int>(tone); }
 
-QAudioFormat stereo_format(QAudioFormat::SampleFormat sample_format) {
-    QAudioFormat format;
-    format.setSampleRate(ToneSynth::SAMPLE_RATE);
-    format.setChannelCount(2);
-    format.setChannelConfig(QAudioFormat::ChannelConfigStereo);
-    format.setSampleFormat(sample_format);
-    return format;
-}
-
 }  // namespace
 
-ToneOutput::ToneOutput(QObject *parent) : QObject(parent) {
-    feeder_.setInterval(FEED_INTERVAL_MS);
-    connect(&feeder_, &QTimer::timeout, this, &ToneOutput::feed_all);
-    clock_.start();
-}
+ToneOutput::ToneOutput(QObject *parent) : QObject(parent) {}
 
-ToneOutput::~ToneOutput() {
-    for (Player &player : players_) {
-        if (player.sink) {
-            player.sink->stop();
-        }
+ToneOutput::~ToneOutput() = default;
+
+QStringList ToneOutput::audio_module_candidates() {
+    // Both named by the build (the module's file name, and where it put it).
+    const QString name = QString::fromUtf8(TOVI_AUDIO_MODULE_NAME);
+    QStringList files;
+    if (QCoreApplication::instance()) {
+        files.append(QDir(QCoreApplication::applicationDirPath()).filePath(name));
     }
+    files.append(QString::fromUtf8(TOVI_AUDIO_MODULE_BUILT));
+    return files;
 }
 
 bool ToneOutput::play_game_tone(GameTone tone, const Config &config) {
@@ -63,12 +58,12 @@ const ToneFrames &ToneOutput::frames_for(int index) {
 
 const QByteArray &ToneOutput::pcm_for(int index) {
     QByteArray &pcm = pcm_[static_cast<std::size_t>(index)];
-    if (!pcm.isEmpty() || !sink_format_) {
+    if (!pcm.isEmpty() || !sink_) {
         return pcm;
     }
     const ToneFrames &frames = frames_for(index);
     const auto sample_count = static_cast<qsizetype>(frames.size()) * 2;
-    if (sink_format_->sampleFormat() == QAudioFormat::Float) {
+    if (sink_->format() == ToneSink::Format::Float) {
         pcm.resize(sample_count * static_cast<qsizetype>(sizeof(float)));
         auto *out = reinterpret_cast<float *>(pcm.data());
         for (const StereoFrame &frame : frames) {
@@ -89,24 +84,50 @@ const QByteArray &ToneOutput::pcm_for(int index) {
     return pcm;
 }
 
-bool ToneOutput::open_device() {
-    if (device_tried_) {
-        return sink_format_.has_value();
+std::unique_ptr<ToneSink> ToneOutput::load_sink() {
+    const QStringList files = module_file_.isEmpty() ? audio_module_candidates() : QStringList{module_file_};
+    QString failure;
+    for (const QString &file : files) {
+        if (file.isEmpty() || !QFileInfo::exists(file)) {
+            continue;
+        }
+        // The loader is let go once the sink is made: the module stays
+        // loaded for the rest of the run, as the sink's code lives there.
+        QPluginLoader loader(file);
+        if (auto *module = qobject_cast<ToneSinkModule *>(loader.instance())) {
+            return module->create_sink(PLAYER_COUNT);
+        }
+        failure = loader.errorString();
     }
-    device_tried_ = true;
-    device_ = QMediaDevices::defaultAudioOutput();
-    if (device_.isNull()) {
-        console::print(QStringLiteral("No audio output: tones stay silent"));
+    console::warn(QStringLiteral("⚠ No audio module (") +
+                  (failure.isEmpty() ? QStringLiteral("not found") : failure) +
+                  QStringLiteral("): tones stay silent"));
+    return nullptr;
+}
+
+bool ToneOutput::open_device() {
+    if (audio_state_ != AudioState::NotTried) {
+        return audio_state_ == AudioState::Ready;
+    }
+    std::unique_ptr<ToneSink> sink = load_sink();
+    if (!sink) {
+        audio_state_ = AudioState::NoModule;
         return false;
     }
-    for (const auto sample_format : {QAudioFormat::Int16, QAudioFormat::Float}) {
-        const QAudioFormat format = stereo_format(sample_format);
-        if (device_.isFormatSupported(format)) {
-            sink_format_ = format;
-            return true;
-        }
+    switch (sink->open(ToneSynth::SAMPLE_RATE)) {
+    case ToneSink::Opened::Ready:
+        sink_ = std::move(sink);
+        audio_state_ = AudioState::Ready;
+        return true;
+    case ToneSink::Opened::NoDevice:
+        console::print(QStringLiteral("No audio output: tones stay silent"));
+        audio_state_ = AudioState::NoDevice;
+        return false;
+    case ToneSink::Opened::NoFormat:
+        console::warn(QStringLiteral("⚠ The audio output takes no 44100 Hz stereo: tones stay silent"));
+        audio_state_ = AudioState::NoFormat;
+        return false;
     }
-    console::warn(QStringLiteral("⚠ The audio output takes no 44100 Hz stereo: tones stay silent"));
     return false;
 }
 
@@ -118,75 +139,7 @@ void ToneOutput::play(int player_index, int index, const QString &name, int buff
     if (!device_output_ || !open_device()) {
         return;
     }
-    Player &player = players_[static_cast<std::size_t>(player_index)];
-    if (!player.sink) {
-        player.sink = new QAudioSink(device_, *sink_format_, this);
-        QAudioSink *sink = player.sink;
-        // Let a drained player go, rather than hold the device open.
-        connect(sink, &QAudioSink::stateChanged, this, [this, sink, player_index](QAudio::State state) {
-            Player &p = players_[static_cast<std::size_t>(player_index)];
-            if (state == QAudio::IdleState && p.sink == sink && !p.pending()) {
-                p.io = nullptr;
-                sink->stop();
-            }
-        });
-    }
-    player.sink->stop();
-    player.io = nullptr;
-    player.pcm = pcm_for(index);
-    player.written = 0;
-    // Big enough for the whole tone, so it usually goes over in one write.
-    const qsizetype buffer_bytes = sink_format_->bytesForDuration(qint64(buffer_ms) * 1000);
-    player.sink->setBufferSize(std::max(buffer_bytes, player.pcm.size()));
-    player.io = player.sink->start();
-    if (!player.io || player.sink->error() != QAudio::NoError) {
-        player.io = nullptr;
-        return;
-    }
-    player.last_progress_ms = clock_.elapsed();
-    feed(player);
-    if (player.pending() && !feeder_.isActive()) {
-        feeder_.start();
-    }
+    sink_->play(player_index, pcm_for(index), buffer_ms);
 }
 
-void ToneOutput::feed(Player &player) {
-    while (player.pending()) {
-        const qsizetype room = player.sink->bytesFree();
-        if (room <= 0) {
-            break;
-        }
-        const qsizetype chunk = std::min(room, player.pcm.size() - player.written);
-        const qint64 taken = player.io->write(player.pcm.constData() + player.written, chunk);
-        if (taken <= 0) {
-            break;
-        }
-        player.written += taken;
-        player.last_progress_ms = clock_.elapsed();
-    }
-    if (player.pending() && clock_.elapsed() - player.last_progress_ms > STALL_LIMIT_MS) {
-        player.sink->stop();
-        player.io = nullptr;
-    }
-}
-
-qsizetype ToneOutput::pending_bytes() const {
-    qsizetype pending = 0;
-    for (const Player &player : players_) {
-        if (player.pending()) {
-            pending += player.pcm.size() - player.written;
-        }
-    }
-    return pending;
-}
-
-void ToneOutput::feed_all() {
-    bool pending = false;
-    for (Player &player : players_) {
-        feed(player);
-        pending = pending || player.pending();
-    }
-    if (!pending) {
-        feeder_.stop();
-    }
-}
+qsizetype ToneOutput::pending_bytes() const { return sink_ ? sink_->pending_bytes() : 0; }

@@ -2,8 +2,10 @@
 #include "platform/tone_output.h"
 #include "platform/tone_synth.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -196,11 +198,61 @@ private slots:
         output.play_settings_tone(SettingsTone::On);
         output.play_settings_tone(SettingsTone::Off);
         QCOMPARE(started.count(), 4);
+        // The device side came from the module the build put beside the app.
+        QVERIFY(output.audio_state() != ToneOutput::AudioState::NotTried);
+        QVERIFY(output.audio_state() != ToneOutput::AudioState::NoModule);
         if (output.has_audio_output()) {
             QTRY_COMPARE_WITH_TIMEOUT(output.pending_bytes(), qsizetype(0), 5000);
         } else {
             QCOMPARE(output.pending_bytes(), qsizetype(0));
         }
+    }
+
+    // Without a usable audio module (a packaging fault) the tones are still
+    // asked for and recorded; nothing sounds and nothing fails, and the
+    // module is looked for once, not at every tone.
+    void without_the_audio_module_the_tones_stay_silent_data() {
+        QTest::addColumn<QByteArray>("content");  // empty: no such file
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a module") << QByteArray("not a shared object\n");
+    }
+
+    void without_the_audio_module_the_tones_stay_silent() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("libtovi_audio.so"));
+        if (!content.isEmpty()) {
+            QFile module(file);
+            QVERIFY(module.open(QIODevice::WriteOnly));
+            module.write(content);
+        }
+        ToneOutput output;
+        output.set_audio_module(file);
+        QSignalSpy started(&output, &ToneOutput::tone_started);
+        Config config{ConfigSettings{}};
+        QVERIFY(output.play_game_tone(GameTone::Match, config));
+        QCOMPARE(output.audio_state(), ToneOutput::AudioState::NoModule);
+        if (!content.isEmpty()) {
+            // Were it looked for again, a module put there now would load.
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::copy(ToneOutput::audio_module_candidates().constLast(), file));
+        }
+        output.play_settings_tone(SettingsTone::On);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(output.last_tone(), QString("settings_on"));
+        QCOMPARE(output.audio_state(), ToneOutput::AudioState::NoModule);
+        QVERIFY(!output.has_audio_output());
+        QCOMPARE(output.pending_bytes(), qsizetype(0));
+    }
+
+    // Tones kept from the device never load the module.
+    void tones_kept_from_the_device_load_no_module() {
+        ToneOutput output;
+        output.set_device_output(false);
+        output.play_settings_tone(SettingsTone::Off);
+        QCOMPARE(output.played_count(), 1);
+        QCOMPARE(output.audio_state(), ToneOutput::AudioState::NotTried);
     }
 };
 
