@@ -5,6 +5,7 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "platform/url_opener.h"
 #include "screen/crypto_address_dialog.h"
@@ -79,6 +80,32 @@ void clear_layout(QLayout *layout) {
     }
 }
 
+// The deposit screen's own texts read the same in every language; the
+// labels and captions it shares with the other wallet screens come from
+// the shared table.
+constexpr LocalText TEXTS[] = {
+    {u"paid", u"✅ Paiement confirmé ! {amount} coins ajoutés.", u"", u"", u""},
+    {u"title", u"💰 DEPOSIT", u"", u"", u""},
+    {u"amount_hint", u"Amount (coins)", u"", u"", u""},
+    {u"history", u"🧾 History", u"", u"", u""},
+    {u"sign_in_first", u"Please login first", u"", u"", u""},
+    {u"authentication_error", u"Authentication error", u"", u"", u""},
+    {u"methods_failed", u"Failed to load methods", u"", u"", u""},
+    {u"processing", u"Processing...", u"", u"", u""},
+    {u"success_title", u"Success", u"", u"", u""},
+    {u"ok", u"OK", u"", u"", u""},
+    {u"transfer_failed_to_process", u"Failed to process transfer", u"", u"", u""},
+    {u"bad_response", u"Error processing response", u"", u"", u""},
+    {u"transfer_failed", u"Transfer failed", u"", u"", u""},
+    {u"request_failed", u"Deposit request failed", u"", u"", u""},
+    {u"page_not_opened", u"The payment page could not be opened", u"", u"", u""},
+    {u"request_done", u"Deposit request successful!", u"", u"", u""},
+    {u"crypto_unavailable", u"Crypto deposit unavailable", u"", u"", u""},
+    {u"crypto_failed", u"Crypto deposit failed", u"", u"", u""},
+    {u"crypto_submitted", u"Crypto deposit submitted", u"", u"", u""},
+    {u"page_opened", u"Payment page opened in browser. Complete the payment and come back to verify.", u"", u"", u""},
+};
+
 }  // namespace
 
 DepositPage::DepositPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
@@ -97,6 +124,8 @@ DepositPage::DepositPage(AppContext &context, QWidget *parent) : ScreenBase(cont
     enter(0.5);
 }
 
+QString DepositPage::_text(const QString &key) const { return context_.translations.t(TEXTS, key); }
+
 QString DepositPage::_t(const QString &key, const QString &english) const {
     return context_.translations.t(key, english);
 }
@@ -112,10 +141,10 @@ void DepositPage::_build() {
 
     auto *layout = new QVBoxLayout(this);
     screen_kit::set_margins(layout, {18, 24, 18, 18}, 12);
-    layout->addWidget(screen_kit::screen_title(QStringLiteral("💰 DEPOSIT"), this));
+    layout->addWidget(screen_kit::screen_title(_text(QStringLiteral("title")), this));
 
     amount_field_ = screen_kit::themed_field(QStringLiteral("amount_field"), this);
-    amount_field_->setPlaceholderText(QStringLiteral("Amount (coins)"));
+    amount_field_->setPlaceholderText(_text(QStringLiteral("amount_hint")));
     amount_field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     screen_kit::set_min_height(amount_field_, 54, true);
     screen_kit::set_font(amount_field_, 22);
@@ -130,7 +159,7 @@ void DepositPage::_build() {
     scroll_->add(methods_area_);
     scroll_->add(screen_kit::text_label(QStringLiteral("history_title"),
                                         {20, true, GlobalTheme::COLOR_TITLE_GOLD, {}, true}, scroll_->list(),
-                                        QStringLiteral("🧾 History")));
+                                        _text(QStringLiteral("history"))));
     history_box_ = new QWidget(scroll_->list());
     history_box_->setObjectName(QStringLiteral("history_list"));
     history_column_ = new QVBoxLayout(history_box_);
@@ -159,18 +188,18 @@ void DepositPage::_set_methods_note(const QString &text, const QColor &colour) {
 
 void DepositPage::load_deposit_methods() {
     if (!context_.session.is_user_logged_in()) {
-        _set_methods_note(QStringLiteral("Please login first"), LIGHT_RED);
+        _set_methods_note(_text(QStringLiteral("sign_in_first")), LIGHT_RED);
         return;
     }
     if (context_.session.get_token().isEmpty()) {
-        _set_methods_note(QStringLiteral("Authentication error"), LIGHT_RED);
+        _set_methods_note(_text(QStringLiteral("authentication_error")), LIGHT_RED);
         return;
     }
     _set_methods_note(_t(QStringLiteral("loading_payment_methods"), QStringLiteral("Loading payment methods...")),
                       GlobalTheme::COLOR_STATUS_LIGHT_BLUE);
     methods_->get(deposit_rules::methods_path(selected_country_), [this](const ServiceReply &reply) {
         if (!reply.sent) {
-            _set_methods_note(QStringLiteral("Failed to load methods"), LIGHT_RED);
+            _set_methods_note(_text(QStringLiteral("methods_failed")), LIGHT_RED);
             return;
         }
         _on_methods(reply);
@@ -316,16 +345,16 @@ void DepositPage::_clear_choice() {
 
 void DepositPage::_set_processing(bool processing) {
     deposit_button_->setEnabled(!processing);
-    deposit_button_->setText(processing ? QStringLiteral("Processing...")
+    deposit_button_->setText(processing ? _text(QStringLiteral("processing"))
                                         : _t(QStringLiteral("deposit_button"), QStringLiteral("Deposit")));
 }
 
 void DepositPage::_show_success(const QString &text) {
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("success_dialog");
-    spec.title = QStringLiteral("Success");
+    spec.title = _text(QStringLiteral("success_title"));
     spec.text = text;
-    spec.buttons = {{QStringLiteral("OK"), QMessageBox::AcceptRole}};
+    spec.buttons = {{_text(QStringLiteral("ok")), QMessageBox::AcceptRole}};
     spec.default_button = 0;
     QList<QPushButton *> buttons;
     QMessageBox *box = screen_kit::open_dialog(this, spec, &buttons);
@@ -371,15 +400,15 @@ void DepositPage::transfer_withdraw_to_played(double amount) {
                     [this](const ServiceReply &reply) {
                         _set_processing(false);
                         if (!reply.sent) {
-                            show_error(QStringLiteral("Failed to process transfer"));
+                            show_error(_text(QStringLiteral("transfer_failed_to_process")));
                             return;
                         }
                         if (!reply.is_object()) {
-                            show_error(QStringLiteral("Error processing response"));
+                            show_error(_text(QStringLiteral("bad_response")));
                             return;
                         }
                         if (!reply.says_success()) {
-                            show_error(reply.message.isEmpty() ? QStringLiteral("Transfer failed") : reply.message);
+                            show_error(reply.message.isEmpty() ? _text(QStringLiteral("transfer_failed")) : reply.message);
                             return;
                         }
                         // The new balances reach the session file too.
@@ -404,11 +433,11 @@ void DepositPage::make_deposit_request(const DepositMethod &method, double amoun
             if (!reply.sent)
                 return;
             if (!reply.is_object()) {
-                show_error(QStringLiteral("Error processing response"));
+                show_error(_text(QStringLiteral("bad_response")));
                 return;
             }
             if (!reply.says_success()) {
-                show_error(reply.message.isEmpty() ? QStringLiteral("Deposit request failed") : reply.message);
+                show_error(reply.message.isEmpty() ? _text(QStringLiteral("request_failed")) : reply.message);
                 return;
             }
             const QJsonValue url = reply.object.value(QStringLiteral("payment_url"));
@@ -418,13 +447,12 @@ void DepositPage::make_deposit_request(const DepositMethod &method, double amoun
                 // Only a web address is handed to the browser; anything else
                 // is not a page the player could pay on.
                 if (!context_.urls.open(QUrl(json_util::text(url)))) {
-                    show_error(QStringLiteral("The payment page could not be opened"));
+                    show_error(_text(QStringLiteral("page_not_opened")));
                     return;
                 }
-                _show_success(QStringLiteral("Payment page opened in browser. Complete the payment and come back to "
-                                             "verify."));
+                _show_success(_text(QStringLiteral("page_opened")));
             } else {
-                _show_success(reply.message.isEmpty() ? QStringLiteral("Deposit request successful!") : reply.message);
+                _show_success(reply.message.isEmpty() ? _text(QStringLiteral("request_done")) : reply.message);
             }
             amount_field_->clear();
             _clear_choice();
@@ -487,7 +515,7 @@ void DepositPage::request_personal_address(const DepositMethod &method) {
     addresses_->get(crypto_rules::address_path(method.name, selected_country_), [this](const ServiceReply &reply) {
         if (!reply.is_object() || !reply.says_success()) {
             show_error(reply.is_object() && !reply.message.isEmpty() ? reply.message
-                                                                     : QStringLiteral("Crypto deposit unavailable"));
+                                                                     : _text(QStringLiteral("crypto_unavailable")));
             return;
         }
         auto *dialog = new CryptoAddressDialog(context_, reply.object, this);
@@ -507,13 +535,13 @@ void DepositPage::request_crypto_intent(const DepositMethod &method, double amou
             deposit_button_->setEnabled(true);
             if (!reply.is_object() || !reply.says_success()) {
                 show_error(reply.is_object() && !reply.message.isEmpty() ? reply.message
-                                                                         : QStringLiteral("Crypto deposit failed"));
+                                                                         : _text(QStringLiteral("crypto_failed")));
                 return;
             }
             auto *dialog = new CryptoPaymentDialog(context_, reply.object, this);
             connect(dialog, &CryptoPaymentDialog::payment_completed, this, [this](const QJsonValue &credited) {
-                _show_success(QStringLiteral("✅ Paiement confirmé ! ") + deposit_rules::plain_number(credited) +
-                              QStringLiteral(" coins ajoutés."));
+                _show_success(context_.translations.t(
+                    TEXTS, QStringLiteral("paid"), {{QStringLiteral("amount"), deposit_rules::plain_number(credited)}}));
             });
             connect(dialog, &OverlayDialog::closed, this, &DepositPage::load_deposit_history);
             dialog->open();
@@ -537,10 +565,10 @@ void DepositPage::submit_crypto_deposit(const DepositMethod &method, double amou
                            if (!reply.is_object() || !reply.says_success()) {
                                show_error(reply.is_object() && !reply.message.isEmpty()
                                               ? reply.message
-                                              : QStringLiteral("Crypto deposit failed"));
+                                              : _text(QStringLiteral("crypto_failed")));
                                return;
                            }
-                           _show_success(reply.message.isEmpty() ? QStringLiteral("Crypto deposit submitted")
+                           _show_success(reply.message.isEmpty() ? _text(QStringLiteral("crypto_submitted"))
                                                                  : reply.message);
                            amount_field_->clear();
                            load_deposit_history();

@@ -66,6 +66,7 @@ private:
     void _set_methods_note(const QString &text, const QColor &colour);
     void _show_success(const QString &text);
     double _real_balance() const;
+    QString _text(const QString &key) const;
     QString _t(const QString &key, const QString &english) const;
 
     QString selected_method_;

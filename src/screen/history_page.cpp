@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
 #include "wallet/history_item.h"
@@ -18,6 +19,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The history's own texts read the same in every language; its labels and
+// status words come from the shared table.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"☰ Transaction History", u"", u"", u""},
+    {u"unknown_amount", u" —", u"", u"", u""},
+};
+}  // namespace
 
 HistoryPage::HistoryPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
     history_request_ = new ServiceRequest(context_.config, &context_.session, this);
@@ -39,7 +49,7 @@ void HistoryPage::_build() {
 
     QLabel *title = screen_kit::text_label(QStringLiteral("title"),
                                            {28, true, GlobalTheme::COLOR_TITLE_GOLD, Qt::AlignCenter, true}, this,
-                                           QStringLiteral("☰ Transaction History"));
+                                           texts.t(TEXTS, QStringLiteral("title")));
     layout->addWidget(title);
 
     // Until the reply comes the lines say that the figure is not known yet.
@@ -47,11 +57,11 @@ void HistoryPage::_build() {
     played_label_ = screen_kit::text_label(
         QStringLiteral("played_balance_label"), {20, true, GlobalTheme::COLOR_PLAYABLE, Qt::AlignCenter, true}, this,
         QStringLiteral("🪙 ") + texts.t(QStringLiteral("play_balance"), QStringLiteral("Play:")) +
-            QStringLiteral(" —") + coins);
+            texts.t(TEXTS, QStringLiteral("unknown_amount")) + coins);
     real_label_ = screen_kit::text_label(
         QStringLiteral("real_balance_label"), {20, true, GlobalTheme::COLOR_WITHDRAWABLE, Qt::AlignCenter, true}, this,
         QStringLiteral("💰 ") + texts.t(QStringLiteral("withdraw_balance"), QStringLiteral("Withdraw:")) +
-            QStringLiteral(" —") + coins);
+            texts.t(TEXTS, QStringLiteral("unknown_amount")) + coins);
     layout->addWidget(played_label_);
     layout->addWidget(real_label_);
 

@@ -5,6 +5,7 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
 #include "models/user_profile.h"
@@ -28,6 +29,20 @@ namespace {
 constexpr int METHOD_HEIGHT = 50;
 constexpr int METHOD_FONT = 18;
 constexpr int FIELD_HEIGHT = 50;
+
+// The withdraw screen's own texts read the same in every language; its
+// labels and status words come from the shared table.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"↓ Withdraw Balance", u"", u"", u""},
+    {u"withdraw", u"💸 WITHDRAW", u"", u"", u""},
+    {u"message_title", u"Withdraw", u"", u"", u""},
+    {u"network_error", u"Network error", u"", u"", u""},
+    {u"submitted", u"Withdrawal request submitted!\nStatus: Pending", u"", u"", u""},
+    {u"request_failed", u"Failed to create withdrawal", u"", u"", u""},
+    {u"list_title", u"📋 Last 10 Withdrawals", u"", u"", u""},
+    {u"cancel_failed", u"Failed to cancel withdrawal", u"", u"", u""},
+    {u"cancelled", u"Withdrawal cancelled!\n{amount} coins refunded", u"", u"", u""},
+};
 }  // namespace
 
 WithdrawPage::WithdrawPage(AppContext &context, QWidget *parent) : ScreenBase(context, SCREEN_ID, parent) {
@@ -59,7 +74,7 @@ void WithdrawPage::_build() {
 
     QLabel *title = screen_kit::text_label(QStringLiteral("title"),
                                            {28, true, GlobalTheme::COLOR_TITLE_GOLD, Qt::AlignCenter, true}, this,
-                                           QStringLiteral("↓ Withdraw Balance"));
+                                           context_.translations.t(TEXTS, QStringLiteral("title")));
     layout->addWidget(title);
 
     // The form and the list scroll as one, so the small phone shows all
@@ -91,7 +106,7 @@ void WithdrawPage::_build() {
     screen_kit::set_min_height(phone_field_, FIELD_HEIGHT, true);
     scroll_->add(phone_field_);
 
-    withdraw_button_ = screen_kit::themed_button(QStringLiteral("withdraw_button"), QStringLiteral("💸 WITHDRAW"),
+    withdraw_button_ = screen_kit::themed_button(QStringLiteral("withdraw_button"), context_.translations.t(TEXTS, QStringLiteral("withdraw")),
                                                  {22, 56, 0, true, true}, column);
     connect(withdraw_button_, &QPushButton::clicked, this, &WithdrawPage::_on_withdraw);
     scroll_->add(withdraw_button_);
@@ -170,7 +185,7 @@ void WithdrawPage::_paint_choice() {
 void WithdrawPage::_show_message(const QString &text) {
     screen_kit::DialogSpec spec;
     spec.name = QStringLiteral("withdraw_message");
-    spec.title = QStringLiteral("Withdraw");
+    spec.title = context_.translations.t(TEXTS, QStringLiteral("message_title"));
     spec.text = text;
     screen_kit::open_dialog(this, spec);
 }
@@ -195,7 +210,7 @@ void WithdrawPage::_on_withdraw() {
         if (!reply.sent) {
             console::error(QStringLiteral("❌ Withdrawal request could not be sent (error %1)")
                                .arg(int(reply.start_error)));
-            _show_message(QStringLiteral("Network error"));
+            _show_message(context_.translations.t(TEXTS, QStringLiteral("network_error")));
             return;
         }
         _on_withdraw_reply(reply);
@@ -207,7 +222,7 @@ void WithdrawPage::_on_withdraw_reply(const ServiceReply &reply) {
         if (!reply.says_success()) {
             return;
         }
-        _show_message(QStringLiteral("Withdrawal request submitted!\nStatus: Pending"));
+        _show_message(context_.translations.t(TEXTS, QStringLiteral("submitted")));
         amount_field_->clear();
         phone_field_->clear();
         selected_method.reset();
@@ -218,7 +233,7 @@ void WithdrawPage::_on_withdraw_reply(const ServiceReply &reply) {
         return;
     }
     const QString error = reply.is_object() ? json_util::text(reply.object.value(QStringLiteral("error"))) : QString();
-    _show_message(error.isEmpty() ? QStringLiteral("Failed to create withdrawal") : error);
+    _show_message(error.isEmpty() ? context_.translations.t(TEXTS, QStringLiteral("request_failed")) : error);
 }
 
 void WithdrawPage::reload_user_data() {
@@ -251,7 +266,7 @@ void WithdrawPage::_rebuild_list() {
     QWidget *column = scroll_->list();
     list_widgets_.append(screen_kit::text_label(QStringLiteral("withdrawals_header"),
                                                 {20, true, GlobalTheme::COLOR_GOLD, {}, true}, column,
-                                                QStringLiteral("📋 Last 10 Withdrawals")));
+                                                context_.translations.t(TEXTS, QStringLiteral("list_title"))));
     if (user_withdrawals.isEmpty()) {
         list_widgets_.append(screen_kit::text_label(
             QStringLiteral("no_withdrawals"), {18, false, GlobalTheme::COLOR_MUTED, Qt::AlignCenter, true}, column,
@@ -323,16 +338,17 @@ void WithdrawPage::_cancel(qint64 id, QPushButton *button) {
                                   guard->setEnabled(true);
                               }
                               if (!reply.sent) {
-                                  _show_message(QStringLiteral("Network error"));
+                                  _show_message(context_.translations.t(TEXTS, QStringLiteral("network_error")));
                                   return;
                               }
                               if (reply.status == 200) {
                                   if (!reply.says_success()) {
                                       return;
                                   }
-                                  _show_message(QStringLiteral("Withdrawal cancelled!\n") +
-                                                json_util::text(reply.object.value(QStringLiteral("refunded_amount"))) +
-                                                QStringLiteral(" coins refunded"));
+                                  _show_message(context_.translations.t(
+                                      TEXTS, QStringLiteral("cancelled"),
+                                      {{QStringLiteral("amount"),
+                                        json_util::text(reply.object.value(QStringLiteral("refunded_amount")))}}));
                                   reload_user_data();
                                   load_user_withdrawals();
                                   return;
@@ -340,6 +356,6 @@ void WithdrawPage::_cancel(qint64 id, QPushButton *button) {
                               const QString error =
                                   reply.is_object() ? json_util::text(reply.object.value(QStringLiteral("error")))
                                                     : QString();
-                              _show_message(error.isEmpty() ? QStringLiteral("Failed to cancel withdrawal") : error);
+                              _show_message(error.isEmpty() ? context_.translations.t(TEXTS, QStringLiteral("cancel_failed")) : error);
                           });
 }
