@@ -68,6 +68,16 @@ void sign_in_with_coins(AppFixture &f) {
                           {QStringLiteral("real_balance"), 100}});
 }
 
+// The window at phone size, shown, its tap guard reading the time from
+// `now` and keeping a tap within 400 ms of the one before off the screen.
+bool show_with_tap_clock(AppFixture &f, qint64 &now) {
+    f.window->tap_guard().set_clock([&now] { return now; });
+    f.window->tap_guard().set_interval_ms(400);
+    f.window->resize(412, 915);
+    f.window->show();
+    return QTest::qWaitForWindowExposed(f.window.get());
+}
+
 // The stake screen, its one stake pressed: answers the confirmation dialog
 // whose OK starts game 5 on a small board (nullptr when the stake or the
 // dialog does not show).
@@ -203,11 +213,7 @@ void TestDoubleTap::sends_once() {
     QVERIFY(f.ok());
     // The taps come long after the screen opened, one right after another.
     qint64 now = 1000;
-    f.window->tap_guard().set_clock([&now] { return now; });
-    f.window->tap_guard().set_interval_ms(400);
-    f.window->resize(412, 915);
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(show_with_tap_clock(f, now));
     QWidget *button = c.open(f);
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible() && button->isEnabled());
@@ -227,11 +233,7 @@ void TestDoubleTap::stake_confirmation_stays_off_the_game() {
     QVERIFY(f.ok());
     f.sign_in();
     qint64 now = 1000;
-    f.window->tap_guard().set_clock([&now] { return now; });
-    f.window->tap_guard().set_interval_ms(400);
-    f.window->resize(412, 915);
-    f.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(show_with_tap_clock(f, now));
     QMessageBox *dialog = confirm_the_stake(f);
     QVERIFY(dialog);
     QAbstractButton *ok = dialog->button(QMessageBox::Ok);

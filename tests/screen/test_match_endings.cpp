@@ -10,6 +10,7 @@
 #include "screen/screen_base.h"
 #include "support/app_fixture.h"
 #include "support/find_child.h"
+#include "support/match_scene.h"
 #include "widgets/match_menu.h"
 #include "widgets/match_popup.h"
 #include "widgets/screen_kit.h"
@@ -26,15 +27,13 @@ Q_DECLARE_METATYPE(std::optional<MatchPopup::Kind>)
 
 namespace {
 
-constexpr qint64 OWN_ID = 7;
-constexpr qint64 OPPONENT_ID = 9;
-constexpr qint64 GAME_ID = 42;
-constexpr int WAIT_MS = 10'000;
+using match_scene::game_path;
+using match_scene::GAME_ID;
+using match_scene::OPPONENT_ID;
+using match_scene::OWN_ID;
+using match_scene::reports_acknowledged;
 
-QByteArray game_path(const char *action = nullptr) {
-    QByteArray path = "/api/v1/games/" + QByteArray::number(GAME_ID);
-    return action ? path + '/' + action : path;
-}
+constexpr int WAIT_MS = 10'000;
 
 struct AtSwitch {
     QStringList screens;
@@ -131,12 +130,7 @@ struct Stage {
                               {QStringLiteral("played_balance"), 20.0},
                               {QStringLiteral("real_balance"), 1.0}});
         // Every report is acknowledged unless a test routes it otherwise.
-        f.service.set_handler([](const FakeRequest &request) {
-            if (request.method == "POST" && request.path().startsWith(game_path() + '/')) {
-                return FakeReply::json(QJsonObject{{QStringLiteral("success"), true}});
-            }
-            return FakeReply::json(QJsonObject{{QStringLiteral("success"), false}}, 404);
-        });
+        f.service.set_handler(reports_acknowledged());
         f.window->resize(412, 915);
         f.window->show();
         screen = new StandInScreen(*f.context);

@@ -41,12 +41,7 @@ PlayPage::Options quick() {
 struct Match {
     // With `room` the match has a room, that one.
     explicit Match(Setup setup = Setup(), LoopbackRoom *room = nullptr) {
-        f.service.set_handler([](const FakeRequest &request) {
-            if (request.method == "POST" && request.path().startsWith(game_path() + '/')) {
-                return FakeReply::json(QJsonObject{{QStringLiteral("success"), true}});
-            }
-            return FakeReply::json(QJsonObject{{QStringLiteral("success"), false}}, 404);
-        });
+        f.service.set_handler(reports_acknowledged());
         f.window->resize(412, 915);
         f.window->show();
         setup.options = quick();

@@ -17,6 +17,15 @@ QByteArray game_path(const char *action) {
     return action ? path + '/' + action : path;
 }
 
+FakeService::Handler reports_acknowledged() {
+    return [](const FakeRequest &request) {
+        if (request.method == "POST" && request.path().startsWith(game_path() + '/')) {
+            return FakeReply::json(QJsonObject{{QStringLiteral("success"), true}});
+        }
+        return FakeReply::json(QJsonObject{{QStringLiteral("success"), false}}, 404);
+    };
+}
+
 QJsonArray board(const QList<QPair<int, int>> &cells) {
     QList<int> codes(2500, 0);
     for (const auto &[index, code] : cells) {

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "screen/play_page.h"
+#include "support/fake_service.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,6 +26,10 @@ constexpr qint64 GAME_ID = 42;
 
 // "/api/v1/games/42" and its actions ("/api/v1/games/42/win", ...).
 QByteArray game_path(const char *action = nullptr);
+
+// The service's side for the endings: every report on the match (a POST
+// under game_path()) acknowledged, anything not routed otherwise a 404.
+FakeService::Handler reports_acknowledged();
 
 // A board of numeric cells: every cell empty but `cells` (index, code).
 QJsonArray board(const QList<QPair<int, int>> &cells);
