@@ -37,7 +37,7 @@ void lay_out(QTextLayout &layout, const QFont &font, const QString &text, Qt::Al
 
 }  // namespace
 
-OutlinedLabel::OutlinedLabel(QWidget *parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+OutlinedLabel::OutlinedLabel(QWidget *parent) : MeasuredLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void OutlinedLabel::set_outline(const QColor &colour, double design_width) {
     outline_ = colour;
@@ -71,13 +71,11 @@ void OutlinedLabel::paintEvent(QPaintEvent *event) {
     // per text, size and colour.
     const qreal dpr = devicePixelRatioF();
     const int pad = int(std::ceil(outline_px_));
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6")
-                            .arg(text())
-                            .arg(room.width())
-                            .arg(room.height())
-                            .arg(font().key(), outline_.name(QColor::HexArgb))
-                            .arg(outline_px_)
-                            .arg(dpr);
+    // The text goes last and is not an argument: a "%1" in it stays text.
+    const QString key = QStringLiteral("%1x%2|%3|%4|%5|%6|")
+                            .arg(QString::number(room.width()), QString::number(room.height()), font().key(),
+                                 outline_.name(QColor::HexArgb), QString::number(outline_px_), QString::number(dpr)) +
+                        text();
     if (key != edge_key_) {
         const QSize logical(room.width() + 2 * pad, int(std::ceil(height)) + 2 * pad);
         QImage shape(logical * dpr, QImage::Format_ARGB32_Premultiplied);

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "widgets/measured_label.h"
+
 #include <QColor>
-#include <QLabel>
 #include <QPixmap>
 
 // A line of plain text in its fill colour with an outline of another
 // colour round its letters and pictures (the ranking's prize pool line:
-// gold with an orange edge). It lays out, wraps and measures like a QLabel;
-// only the painting adds the edge.
-class OutlinedLabel : public QLabel {
+// gold with an orange edge). It lays out, wraps and measures like a QLabel
+// (its measures kept, as the kit's labels keep theirs); only the painting
+// adds the edge.
+class OutlinedLabel : public MeasuredLabel {
     Q_OBJECT
 public:
     explicit OutlinedLabel(QWidget *parent = nullptr);

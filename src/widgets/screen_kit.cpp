@@ -1,6 +1,7 @@
 #include "widgets/screen_kit.h"
 
 #include "widgets/global_theme.h"
+#include "widgets/measured_label.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -296,88 +297,9 @@ void set_text_colour(QWidget *widget, const QColor &colour) {
     widget->setPalette(palette);
 }
 
-namespace {
-
-// The kit's label. Its measures (its size hints and its height at a width)
-// are those of a QLabel, kept per text, font and box: a QLabel lays its
-// text out afresh for each of them, and a list asks for them many times
-// over for cards that read alike (the same date, the same status), while a
-// picture of an emoji is read again each time its text is laid out.
-class KitLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override {
-        return measured(Measure::Hint, 0, [this] { return QLabel::sizeHint(); });
-    }
-    QSize minimumSizeHint() const override {
-        return measured(Measure::Minimum, 0, [this] { return QLabel::minimumSizeHint(); });
-    }
-    int heightForWidth(int width) const override {
-        return measured(Measure::Height, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); })
-            .height();
-    }
-
-    enum class Measure { Hint, Minimum, Height };
-
-private:
-
-    template <typename Compute>
-    QSize measured(Measure what, int width, Compute compute) const {
-        // Only plain text follows from what the key holds.
-        if (textFormat() != Qt::PlainText || text().isEmpty() || !pixmap().isNull()) {
-            return compute();
-        }
-        ensurePolished();
-        const Key key{what, width, wordWrap(), margin(), indent(), contentsMargins(), frameWidth(), font(), text()};
-        QHash<Key, QSize> &known = measures();
-        const auto found = known.constFind(key);
-        if (found != known.constEnd()) {
-            return *found;
-        }
-        const QSize size = compute();
-        // Bounded: a long session sees many texts.
-        if (known.size() > 20000) {
-            known.clear();
-        }
-        known.insert(key, size);
-        return size;
-    }
-
-public:
-    // What a plain-text label's measure follows from.
-    struct Key {
-        Measure what;
-        int width;
-        bool wrap;
-        int margin;
-        int indent;
-        QMargins box;
-        int frame;
-        QFont font;
-        QString text;
-        bool operator==(const Key &other) const {
-            return what == other.what && width == other.width && wrap == other.wrap && margin == other.margin &&
-                   indent == other.indent && box == other.box && frame == other.frame && text == other.text &&
-                   font == other.font;
-        }
-        friend size_t qHash(const Key &key, size_t seed = 0) {
-            return qHashMulti(seed, int(key.what), key.width, key.wrap, key.margin, key.indent, key.box.left(),
-                              key.box.top(), key.box.right(), key.box.bottom(), key.frame, key.font, key.text);
-        }
-    };
-
-private:
-    static QHash<Key, QSize> &measures() {
-        static QHash<Key, QSize> known;
-        return known;
-    }
-};
-
-}  // namespace
-
 QLabel *text_label(const QString &name, const TextLook &look, QWidget *parent, const QString &text) {
-    auto *label = new KitLabel(parent);
+    // Its measures are kept: lists ask for them over and over.
+    auto *label = new MeasuredLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     if (look.alignment) {

@@ -68,6 +68,7 @@ void TestScreenKit::label_measures_as_a_plain_label() {
         plain->setTextFormat(Qt::PlainText);
         plain->setWordWrap(kit->wordWrap());
         plain->setFont(kit->font());
+        plain->setMargin(kit->margin());
         plain->setText(kit->text());
         return plain;
     };
@@ -88,6 +89,15 @@ void TestScreenKit::label_measures_as_a_plain_label() {
     QVERIFY(second->sizeHint() != first->sizeHint());
     first->setFont(screen_kit::pixel_font(30, true));
     QVERIFY(same(first, plain_of(first)));
+    // The outlined line keeps its measures too, its edge's margin counted.
+    auto *outlined = new OutlinedLabel(&host);
+    outlined->setWordWrap(wrap);
+    outlined->setFont(screen_kit::pixel_font(18, true));
+    outlined->setText(text);
+    QVERIFY(same(outlined, plain_of(outlined)));
+    outlined->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 3);
+    QCOMPARE(outlined->margin(), 3);
+    QVERIFY(same(outlined, plain_of(outlined)));
 }
 
 void TestScreenKit::dialog_from_a_spec_data() {
@@ -339,7 +349,8 @@ void TestScreenKit::list_card_lines_are_plain() {
 
 void TestScreenKit::outlined_label_edges_its_text() {
     // Gold letters on a dark ground: with an outline, orange pixels ring
-    // them; without, there are none.
+    // them; without, there are none. Painting says nothing on the console.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".+")));
     const auto orange_pixels = [](bool outlined) {
         QWidget ground;
         ground.resize(360, 80);
