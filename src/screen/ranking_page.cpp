@@ -116,14 +116,27 @@ struct RankingPage::Columns {
         names.clear();
     }
 
+    // What a measure follows from: the text, its size and weight, and
+    // whether it counts whole or by its widest word.
+    struct Measured {
+        int font_px = 0;
+        bool bold = false;
+        bool whole = false;
+        QString text;
+        bool operator==(const Measured &other) const {
+            return font_px == other.font_px && bold == other.bold && whole == other.whole && text == other.text;
+        }
+        friend size_t qHash(const Measured &key, size_t seed = 0) {
+            return qHashMulti(seed, key.font_px, key.bold, key.whole, key.text);
+        }
+    };
+
     static int width_of(const Text &text, const ScreenScale &scale, bool whole) {
         // Rows repeat their texts ("0 🪙", "33.33%"), and laying out one
         // with an emoji reads the emoji's picture each time: one measure
         // per text, size and way.
-        static QHash<QString, int> known;
-        const QString key = QStringLiteral("%1|%2|%3|").arg(scale.font_px(text.pixels)).arg(text.bold).arg(
-                                whole || !text.wraps) +
-                            text.text;
+        static QHash<Measured, int> known;
+        const Measured key{scale.font_px(text.pixels), text.bold, whole || !text.wraps, text.text};
         const auto found = known.constFind(key);
         if (found != known.constEnd()) {
             return *found;
