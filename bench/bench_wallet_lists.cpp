@@ -8,7 +8,11 @@
 // Beside them, the same 500 records as bare labels in a plain column, all
 // made at once.
 // Prints history_build_ms=..., history_full_ms=..., ranking_build_ms=...,
-// ranking_full_ms=... and plain_labels_500_ms=... for bench/wallet.sh.
+// ranking_full_ms=... and plain_labels_500_ms=... for bench/wallet.sh, and
+// *_first_ms, the first run's shown time (the screen's first opening).
+// `bench_wallet_lists history` or `... ranking` times that screen alone
+// (under callgrind, say, with --toggle-collect='*show_and_paint*' to count
+// only the timed part of every run but the first).
 #include "core/service_request.h"
 #include "screen/history_page.h"
 #include "screen/ranking_page.h"
@@ -91,9 +95,27 @@ QByteArray ranking_body() {
         .toJson(QJsonDocument::Compact);
 }
 
+// The timed part: the reply shown and the frame that shows it. Its own
+// function, so that a profiler can count this part alone; the first run
+// (fonts, pictures and measures not yet known) goes through a function of
+// its own (never merged with it), so that the count of the other runs
+// leaves it out.
+template <typename Screen>
+[[gnu::noipa]] void show_and_paint(Screen *screen, const ServiceReply &reply, QWidget *window) {
+    screen->show_reply(reply);
+    next_frame(window);
+}
+
+template <typename Screen>
+[[gnu::noipa]] void show_first(Screen *screen, const ServiceReply &reply, QWidget *window) {
+    screen->show_reply(reply);
+    next_frame(window);
+}
+
 struct Build {
     double shown_ms = -1.0;  // the reply on display
     double full_ms = -1.0;   // every card made
+    double first_ms = -1.0;  // shown_ms of the first run alone
 };
 
 // Opens the screen with its own request held, then times show(reply).
@@ -110,12 +132,20 @@ Build time_screen(AppFixture &app, const QString &id, const QByteArray &path, co
         if (!list) {
             return {};
         }
+        // The screen left is deleted on the loop's next turn, long before
+        // a reply lands; this loop has no turns of its own, so it is
+        // deleted here (left in place, every run's window would hold all
+        // the screens of the runs before it).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lay_out(app.window.get());
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        screen->show_reply(reply);
-        next_frame(app.window.get());
+        if (i == 0) {
+            show_first(screen, reply, app.window.get());
+        } else {
+            show_and_paint(screen, reply, app.window.get());
+        }
         shown.push_back(double(clock.nsecsElapsed()) / 1e6);
         // Bounded: a list of 500 is made long before this.
         for (int turn = 0; list->pending() > 0 && turn < 100000; ++turn) {
@@ -124,7 +154,7 @@ Build time_screen(AppFixture &app, const QString &id, const QByteArray &path, co
         next_frame(app.window.get());
         full.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return {median(shown), median(full)};
+    return {median(shown), median(full), shown.front()};
 }
 
 double time_plain_labels(QWidget *window) {
@@ -159,13 +189,25 @@ int main(int argc, char **argv) {
     app.window->resize(412, 915);
     app.window->show();
     app.sign_in(QJsonObject{{"id", 7}, {"real_balance", 20}, {"played_balance", 10}});
-    const Build history = time_screen<HistoryPage>(app, QStringLiteral("screen/historyPage"),
-                                                   "/api/v1/transactions/history", history_body());
-    const Build ranking = time_screen<RankingPage>(app, QStringLiteral("screen/rankingPage"),
-                                                   "/api/v1/pools/active-pool", ranking_body());
-    const double plain = time_plain_labels(app.window.get());
-    std::printf("history_build_ms=%.2f\nhistory_full_ms=%.2f\nranking_build_ms=%.2f\nranking_full_ms=%.2f\n"
-                "plain_labels_500_ms=%.2f\n",
-                history.shown_ms, history.full_ms, ranking.shown_ms, ranking.full_ms, plain);
-    return history.shown_ms < 0 || ranking.shown_ms < 0 ? 1 : 0;
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool all = only.isEmpty();
+    bool failed = false;
+    if (all || only == QLatin1String("history")) {
+        const Build history = time_screen<HistoryPage>(app, QStringLiteral("screen/historyPage"),
+                                                       "/api/v1/transactions/history", history_body());
+        std::printf("history_build_ms=%.2f\nhistory_full_ms=%.2f\nhistory_first_ms=%.2f\n", history.shown_ms,
+                    history.full_ms, history.first_ms);
+        failed = failed || history.shown_ms < 0;
+    }
+    if (all || only == QLatin1String("ranking")) {
+        const Build ranking = time_screen<RankingPage>(app, QStringLiteral("screen/rankingPage"),
+                                                       "/api/v1/pools/active-pool", ranking_body());
+        std::printf("ranking_build_ms=%.2f\nranking_full_ms=%.2f\nranking_first_ms=%.2f\n", ranking.shown_ms,
+                    ranking.full_ms, ranking.first_ms);
+        failed = failed || ranking.shown_ms < 0;
+    }
+    if (all) {
+        std::printf("plain_labels_500_ms=%.2f\n", time_plain_labels(app.window.get()));
+    }
+    return failed ? 1 : 0;
 }
