@@ -74,14 +74,8 @@ QPushButton *game_button(const QString &caption, const QString &name, QWidget *p
 // time; Cancel (or Keep playing) is what Enter and Escape choose.
 QMessageBox *confirmation(QWidget *parent, const QString &name, const QString &title, const QString &text,
                           const QString &yes, const QString &no, QList<QPushButton *> *buttons) {
-    screen_kit::DialogSpec spec;
-    spec.name = name;
+    screen_kit::DialogSpec spec = screen_kit::game_question(name, text, yes, no);
     spec.title = title;
-    spec.text = text;
-    spec.buttons = {{yes, QMessageBox::AcceptRole}, {no, QMessageBox::RejectRole}};
-    spec.default_button = 1;
-    spec.escape_button = 1;
-    spec.look = screen_kit::DialogLook::Game;
     spec.reusable = true;
     return screen_kit::make_dialog(parent, spec, buttons);
 }

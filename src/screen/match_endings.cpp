@@ -106,18 +106,13 @@ void MatchEndings::ask_quit() {
     if (quit_dialog_ || popup_ || host_.match_state().markers.game_over_shown) {
         return;
     }
-    screen_kit::DialogSpec spec;
-    spec.name = QStringLiteral("match_quit_dialog");
-    spec.text = text("quit_text");
-    spec.buttons = {{text("quit_confirm"), QMessageBox::AcceptRole}, {text("quit_cancel"), QMessageBox::RejectRole}};
     // Staying in the match is what Enter and Escape choose.
-    spec.default_button = 1;
-    spec.escape_button = 1;
-    spec.look = screen_kit::DialogLook::Game;
     QList<QPushButton *> buttons;
-    quit_dialog_ = screen_kit::make_dialog(host_.ending_parent(), spec, &buttons);
+    quit_dialog_ = screen_kit::open_dialog(host_.ending_parent(),
+                                           screen_kit::game_question(QStringLiteral("match_quit_dialog"), text("quit_text"),
+                                                                     text("quit_confirm"), text("quit_cancel")),
+                                           &buttons);
     connect(buttons.at(0), &QPushButton::clicked, this, &MatchEndings::confirm_quit);
-    quit_dialog_->open();
 }
 
 void MatchEndings::confirm_quit() {
@@ -177,20 +172,14 @@ void MatchEndings::open_draw_dialog() {
         menu_->hide();
         menu_->deleteLater();
     }
-    screen_kit::DialogSpec spec;
-    spec.name = QStringLiteral("match_draw_dialog");
-    spec.text = text("draw_text");
-    spec.buttons = {{text("draw_accept"), QMessageBox::AcceptRole}, {text("draw_decline"), QMessageBox::RejectRole}};
-    // Closing the dialog declines, as its cancel button does.
-    spec.default_button = 1;
-    spec.escape_button = 1;
-    spec.look = screen_kit::DialogLook::Game;
+    // Closing the dialog declines, as its decline button does.
+    screen_kit::DialogSpec spec = screen_kit::game_question(QStringLiteral("match_draw_dialog"), text("draw_text"),
+                                                            text("draw_accept"), text("draw_decline"));
     spec.width = DRAW_DIALOG_WIDTH;
     QList<QPushButton *> buttons;
-    draw_dialog_ = screen_kit::make_dialog(host_.ending_parent(), spec, &buttons);
+    draw_dialog_ = screen_kit::open_dialog(host_.ending_parent(), spec, &buttons);
     connect(buttons.at(0), &QPushButton::clicked, this, &MatchEndings::accept_draw);
     connect(buttons.at(1), &QPushButton::clicked, this, &MatchEndings::decline_draw);
-    draw_dialog_->open();
 }
 
 void MatchEndings::accept_draw() {

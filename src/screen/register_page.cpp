@@ -184,26 +184,15 @@ void RegisterPage::_build() {
     phone_row->addWidget(phone_field_, 1);
     fields->addLayout(phone_row);
 
-    email_label_ = field_label(QStringLiteral("email_label"), panel);
-    fields->addWidget(email_label_);
-    email_field_ = _hinted_field(QStringLiteral("email_field"), Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase,
-                                 panel, fields);
-    fields->addWidget(email_field_);
-
-    password_label_ = field_label(QStringLiteral("password_label"), panel);
-    fields->addWidget(password_label_);
-    password_field_ = _hinted_field(QStringLiteral("password_field"),
-                                    Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                                        Qt::ImhNoAutoUppercase,
-                                    panel, fields);
+    email_field_ = _labelled_field(QStringLiteral("email"), Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase, panel,
+                                   fields, &email_label_);
+    password_field_ = _labelled_field(QStringLiteral("password"),
+                                      Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                          Qt::ImhNoAutoUppercase,
+                                      panel, fields, &password_label_);
     password_field_->setEchoMode(QLineEdit::Password);
-    fields->addWidget(password_field_);
-
-    referral_label_ = field_label(QStringLiteral("referral_label"), panel);
-    fields->addWidget(referral_label_);
-    referral_field_ = _hinted_field(QStringLiteral("referral_field"), Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase,
-                                    panel, fields);
-    fields->addWidget(referral_field_);
+    referral_field_ = _labelled_field(QStringLiteral("referral"), Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase,
+                                      panel, fields, &referral_label_);
 
     error_label_ = screen_kit::text_label(QStringLiteral("error_label"),
                                           {16, true, GlobalTheme::COLOR_STATUS_RED, Qt::AlignCenter, true}, panel);
@@ -252,6 +241,15 @@ void RegisterPage::_apply_texts() {
     name_by(referral_field_, referral_label_);
     register_button_->setText(tr.t(QStringLiteral("register")));
     back_button_->setText(tr.t(QStringLiteral("back_to_login")));
+}
+
+QLineEdit *RegisterPage::_labelled_field(const QString &key, Qt::InputMethodHints hints, QWidget *parent,
+                                         QLayout *column, QLabel **label) {
+    *label = field_label(key + QStringLiteral("_label"), parent);
+    column->addWidget(*label);
+    QLineEdit *field = _hinted_field(key + QStringLiteral("_field"), hints, parent, column);
+    column->addWidget(field);
+    return field;
 }
 
 QLineEdit *RegisterPage::_hinted_field(const QString &name, Qt::InputMethodHints hints, QWidget *parent,

@@ -46,6 +46,9 @@ private:
     // A field whose placeholder text would be cut (a narrow phone, a long
     // translation) shows it as a wrapped hint above the field instead.
     QLineEdit *_hinted_field(const QString &name, Qt::InputMethodHints hints, QWidget *parent, QLayout *column);
+    // `<key>_label`, then the hinted field `<key>_field` under it, in `column`.
+    QLineEdit *_labelled_field(const QString &key, Qt::InputMethodHints hints, QWidget *parent, QLayout *column,
+                               QLabel **label);
     void _set_hint(QLineEdit *field, const QString &text);
     void _fit_hint(QLineEdit *field);
 

@@ -517,4 +517,15 @@ QMessageBox *open_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushBut
     return box;
 }
 
+DialogSpec game_question(const QString &name, const QString &text, const QString &act, const QString &stay) {
+    DialogSpec spec;
+    spec.name = name;
+    spec.text = text;
+    spec.buttons = {{act, QMessageBox::AcceptRole}, {stay, QMessageBox::RejectRole}};
+    spec.default_button = 1;
+    spec.escape_button = 1;
+    spec.look = DialogLook::Game;
+    return spec;
+}
+
 }  // namespace screen_kit

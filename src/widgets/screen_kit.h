@@ -155,5 +155,8 @@ struct DialogSpec {
 QMessageBox *make_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);
 // The dialog, shown without blocking (open()).
 QMessageBox *open_dialog(QWidget *parent, const DialogSpec &spec, QList<QPushButton *> *buttons = nullptr);
+// A question in the game's look: the first button does what it asks, the
+// second leaves things as they are, and Enter and Escape choose the second.
+DialogSpec game_question(const QString &name, const QString &text, const QString &act, const QString &stay);
 
 }  // namespace screen_kit
