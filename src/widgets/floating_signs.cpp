@@ -108,7 +108,7 @@ void FloatingSigns::set_backdrop(Backdrop kind, const QColor &from, const QColor
     backdrop_ = kind;
     backdrop_from_ = from;
     backdrop_to_ = to;
-    render_backdrop();
+    backdrop_stale_ = true;
     update();
 }
 
@@ -272,6 +272,7 @@ void FloatingSigns::render_pictures() {
 }
 
 void FloatingSigns::render_backdrop() {
+    backdrop_stale_ = false;
     if (backdrop_ == Backdrop::None || size().isEmpty()) {
         backdrop_pixmap_ = QPixmap();
         return;
@@ -296,7 +297,7 @@ bool FloatingSigns::eventFilter(QObject *watched, QEvent *event) {
 
 void FloatingSigns::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    render_backdrop();
+    backdrop_stale_ = true;
     place_all();
 }
 
@@ -313,6 +314,9 @@ void FloatingSigns::hideEvent(QHideEvent *event) {
 }
 
 void FloatingSigns::paintEvent(QPaintEvent *event) {
+    if (backdrop_stale_) {
+        render_backdrop();
+    }
     QPainter painter(this);
     if (!backdrop_pixmap_.isNull()) {
         // One call: the painter is already clipped to the exposed region.

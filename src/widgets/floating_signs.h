@@ -104,6 +104,11 @@ private:
     QColor backdrop_from_;
     QColor backdrop_to_;
     QPixmap backdrop_pixmap_;
+    // The backdrop picture is drawn at the first paint after its size or
+    // colours changed, not at each resize: a screen is resized while it is
+    // built and again when the window first shows, and its first frame
+    // (the entrance starts transparent) shows none of it.
+    bool backdrop_stale_ = true;
     // Until the first paint the signs have no pictures: shaping their
     // glyphs, one font size each, would cost the first frame more than
     // all the rest of the screen. They are made right after it.
