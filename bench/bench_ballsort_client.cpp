@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
         const qint64 start = clock.nsecsElapsed();
         int predicted = 0;
         for (int i = 0; i < 1000; ++i) {
-            predicted += board.predict_move(10, 11).kind == MovePrediction::Kind::Predicted ? 1 : 0;
+            predicted += board.predict_move(10, 11, *fixture.translations).kind == MovePrediction::Kind::Predicted ? 1 : 0;
         }
         rule_ns.push_back(double(clock.nsecsElapsed() - start) / 1000.0);
         if (predicted != 1000) {

@@ -1,6 +1,8 @@
 #include "ballsort/ball_sort_board.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 
 #include <QJsonArray>
 
@@ -9,6 +11,14 @@
 
 namespace {
 constexpr int HIDDEN_BALL = -1;
+
+// A refused move says why in the same words in every language.
+constexpr LocalText TEXTS[] = {
+    {u"invalid_move", u"Invalid move", u"", u"", u""},
+    {u"empty_tube", u"Empty tube", u"", u"", u""},
+    {u"tube_full", u"Tube is full", u"", u"", u""},
+    {u"colours_differ", u"Colors must match", u"", u"", u""},
+};
 
 MovePrediction refuse(const QString &text) {
     return MovePrediction{MovePrediction::Kind::Refused, text, {}};
@@ -25,20 +35,21 @@ int ball_from_json(const QJsonValue &value) {
 }
 }  // namespace
 
-MovePrediction BallSortBoard::predict_move(int from, int to) const {
+MovePrediction BallSortBoard::predict_move(int from, int to, const GlobalTranslations &texts) const {
+    const auto refuse_with = [&texts](const char *key) { return refuse(texts.t(TEXTS, QLatin1String(key))); };
     if (!has_tube(from) || !has_tube(to) || from == to) {
-        return refuse(QStringLiteral("Invalid move"));
+        return refuse_with("invalid_move");
     }
     const BallTube &source = tubes_.at(from);
     const BallTube &destination = tubes_.at(to);
 
     if (source.isEmpty()) {
-        return refuse(QStringLiteral("Empty tube"));
+        return refuse_with("empty_tube");
     }
     // A full destination is named before any colour rule: it is the reason
     // the player can see.
     if (destination.size() >= capacity_) {
-        return refuse(QStringLiteral("Tube is full"));
+        return refuse_with("tube_full");
     }
     const int colour = source.last();
     if (is_hidden(colour)) {
@@ -50,7 +61,7 @@ MovePrediction BallSortBoard::predict_move(int from, int to) const {
             return abstain();
         }
         if (top != colour) {
-            return refuse(QStringLiteral("Colors must match"));
+            return refuse_with("colours_differ");
         }
     }
 

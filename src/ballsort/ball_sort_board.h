@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+class GlobalTranslations;
+
 // One tube: bottom ball first, top ball last. A value of 0 or more is a
 // colour index; a negative value is a hidden ball whose colour only the
 // service knows.
@@ -56,7 +58,7 @@ public:
     // The local rules, in the order that decides which refusal a player
     // sees: an empty source, then a full destination, then colours. An
     // abstention means only the service can tell the result.
-    MovePrediction predict_move(int from, int to) const;
+    MovePrediction predict_move(int from, int to, const GlobalTranslations &texts) const;
 
     // The tubes whose contents differ between this board and `next`; the
     // whole board when the number of tubes differs.

@@ -137,7 +137,7 @@ private:
               Reply done);
 
     void _apply_view(const QJsonObject &game);
-    MovePrediction _predict_move(int from, int to) const { return view_.predict_move(from, to); }
+    MovePrediction _predict_move(int from, int to) const { return view_.predict_move(from, to, texts_); }
     void _send_moves();
     void send_next_move();
     void on_move_answered(const PendingMove &move, const QJsonObject &reply);

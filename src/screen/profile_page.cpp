@@ -301,7 +301,8 @@ void ProfilePage::_copy(const QString &text, const QString &toast) {
 
 void ProfilePage::_change_password() {
     const QString problem =
-        password_change::first_problem(current_field_->text(), new_field_->text(), confirm_field_->text());
+        password_change::first_problem(current_field_->text(), new_field_->text(), confirm_field_->text(),
+                                       context_.translations);
     if (!problem.isEmpty()) {
         _toast(problem);
         return;
@@ -318,7 +319,7 @@ void ProfilePage::_on_password_changed(const ServiceReply &reply) {
     change_button_->setEnabled(true);
     const password_change::Outcome outcome =
         password_change::read_reply(reply.sent ? reply.result : HttpRequest::RESULT_CANT_CONNECT, reply.status,
-                                    reply.body);
+                                    reply.body, context_.translations);
     if (outcome.changed) {
         current_field_->clear();
         new_field_->clear();

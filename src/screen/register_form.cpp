@@ -1,12 +1,37 @@
 #include "screen/register_form.h"
 
+#include "core/global_translations.h"
 #include "core/http_request.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>
 
 namespace register_form {
+
+namespace {
+// The form's checks and the registration's failures read the same in
+// every language.
+constexpr LocalText TEXTS[] = {
+    {u"choose_country", u"Please select a country", u"", u"", u""},
+    {u"phone_missing", u"Please enter your phone number", u"", u"", u""},
+    {u"phone_not_digits", u"Phone number must contain only digits", u"", u"", u""},
+    {u"phone_short", u"Phone number must be at least 7 digits", u"", u"", u""},
+    {u"phone_long", u"Phone number is too long (max 15 digits)", u"", u"", u""},
+    {u"email_missing", u"Please enter your email", u"", u"", u""},
+    {u"email_invalid", u"Please enter a valid email address", u"", u"", u""},
+    {u"password_missing", u"Please enter a password", u"", u"", u""},
+    {u"password_short", u"Password must be at least 6 characters", u"", u"", u""},
+    {u"network_error", u"Network error. Please check:\n", u"", u"", u""},
+    {u"unreachable", u"• Cannot reach server\n• Check your internet connection\n• Server: {host}", u"", u"", u""},
+    {u"timeout", u"• Connection timeout\n• Server might be down", u"", u"", u""},
+    {u"connection_failed", u"• Connection failed\n• Check server is running", u"", u"", u""},
+    {u"error_code", u"• Code: {code}", u"", u"", u""},
+    {u"invalid_response", u"Invalid response from server\nResponse: {body}", u"", u"", u""},
+    {u"failed", u"Registration failed", u"", u"", u""},
+};
+}  // namespace
 
 const QList<Country> &countries() {
     static const QList<Country> list{
@@ -61,37 +86,38 @@ bool is_valid_email(const QString &email) {
     return pattern.match(email.trimmed()).hasMatch();
 }
 
-QString first_problem(const Input &input) {
+QString first_problem(const Input &input, const GlobalTranslations &texts) {
+    const auto text = [&texts](const char *key) { return texts.t(TEXTS, QLatin1String(key)); };
     static const QRegularExpression whole_number(QStringLiteral("^\\+?[0-9]+$"));
     if (input.picker_text.isEmpty()) {
-        return QStringLiteral("Please select a country");
+        return text("choose_country");
     }
     if (input.phone.trimmed().isEmpty()) {
-        return QStringLiteral("Please enter your phone number");
+        return text("phone_missing");
     }
     const QString phone = clean_phone(input.phone);
     if (!whole_number.match(phone).hasMatch()) {
-        return QStringLiteral("Phone number must contain only digits");
+        return text("phone_not_digits");
     }
     if (phone.size() < 7) {
-        return QStringLiteral("Phone number must be at least 7 digits");
+        return text("phone_short");
     }
     if (phone.size() > 15) {
-        return QStringLiteral("Phone number is too long (max 15 digits)");
+        return text("phone_long");
     }
     if (input.email.trimmed().isEmpty()) {
-        return QStringLiteral("Please enter your email");
+        return text("email_missing");
     }
     if (!is_valid_email(input.email)) {
-        return QStringLiteral("Please enter a valid email address");
+        return text("email_invalid");
     }
     const QString password = input.password.trimmed();
     if (password.isEmpty()) {
-        return QStringLiteral("Please enter a password");
+        return text("password_missing");
     }
     // Characters, not UTF-16 units: an emoji counts once.
     if (password.toUcs4().size() < 6) {
-        return QStringLiteral("Password must be at least 6 characters");
+        return text("password_short");
     }
     return QString();
 }
@@ -108,27 +134,28 @@ QJsonObject request_body(const Input &input) {
     };
 }
 
-QString network_error(int result, const QString &host) {
-    QString text = QStringLiteral("Network error. Please check:\n");
+QString network_error(int result, const QString &host, const GlobalTranslations &texts) {
+    const QString text = texts.t(TEXTS, QStringLiteral("network_error"));
     switch (result) {
     // A name that does not resolve is, for the player, a server that
     // cannot be reached: most often there is no connection at all.
     case HttpRequest::RESULT_CANT_CONNECT:
     case HttpRequest::RESULT_CANT_RESOLVE:
-        return text + QStringLiteral("• Cannot reach server\n• Check your internet connection\n• Server: ") + host;
+        return text + texts.t(TEXTS, QStringLiteral("unreachable"), {{QStringLiteral("host"), host}});
     case HttpRequest::RESULT_TIMEOUT:
-        return text + QStringLiteral("• Connection timeout\n• Server might be down");
+        return text + texts.t(TEXTS, QStringLiteral("timeout"));
     case HttpRequest::RESULT_CONNECTION_ERROR:
-        return text + QStringLiteral("• Connection failed\n• Check server is running");
+        return text + texts.t(TEXTS, QStringLiteral("connection_failed"));
     default:
-        return text + QStringLiteral("• Code: ") + QString::number(result);
+        return text + texts.t(TEXTS, QStringLiteral("error_code"), {{QStringLiteral("code"), QString::number(result)}});
     }
 }
 
-Outcome read_reply(int result, int status, const QByteArray &body, const QString &host) {
+Outcome read_reply(int result, int status, const QByteArray &body, const QString &host,
+                   const GlobalTranslations &texts) {
     Outcome outcome;
     if (result != HttpRequest::RESULT_SUCCESS) {
-        outcome.message = network_error(result, host);
+        outcome.message = network_error(result, host, texts);
         return outcome;
     }
     const std::optional<QJsonObject> reply = json_util::parse_object(body);
@@ -137,7 +164,7 @@ Outcome read_reply(int result, int status, const QByteArray &body, const QString
         if (quoted.size() > QUOTED_BODY_LIMIT) {
             quoted = quoted.left(QUOTED_BODY_LIMIT) + QStringLiteral("…");
         }
-        outcome.message = QStringLiteral("Invalid response from server\nResponse: ") + quoted;
+        outcome.message = texts.t(TEXTS, QStringLiteral("invalid_response"), {{QStringLiteral("body"), quoted}});
         return outcome;
     }
     const bool accepted = status == 200 || status == 201;
@@ -153,7 +180,7 @@ Outcome read_reply(int result, int status, const QByteArray &body, const QString
         return outcome;
     }
     const QString message = json_util::text(reply->value(QStringLiteral("message")));
-    outcome.message = message.isEmpty() ? QStringLiteral("Registration failed") : message;
+    outcome.message = message.isEmpty() ? texts.t(TEXTS, QStringLiteral("failed")) : message;
     return outcome;
 }
 

@@ -8,6 +8,8 @@
 // The rules of the registration form, widget-free: the country list, the
 // checks run before anything is sent, the request body, and what a reply
 // means. The screen only moves texts between these and its controls.
+class GlobalTranslations;
+
 namespace register_form {
 
 struct Country {
@@ -43,7 +45,7 @@ struct Input {
 
 // The message of the first check that fails, in the order the form runs
 // them, or an empty text when the input may be sent.
-QString first_problem(const Input &input);
+QString first_problem(const Input &input, const GlobalTranslations &texts);
 // The body of the registration request; "referral_code" is JSON null when
 // the trimmed referral code is empty.
 QJsonObject request_body(const Input &input);
@@ -63,9 +65,10 @@ struct Outcome {
 
 // `result` is the transport result of the request (HttpRequest::Result);
 // `host` is the service host named when it cannot be reached.
-Outcome read_reply(int result, int status, const QByteArray &body, const QString &host);
+Outcome read_reply(int result, int status, const QByteArray &body, const QString &host,
+                   const GlobalTranslations &texts);
 // The message for a request that failed in transport.
-QString network_error(int result, const QString &host);
+QString network_error(int result, const QString &host, const GlobalTranslations &texts);
 
 // A body quoted back on the error line is cut to this many characters: an
 // error page of a proxy must not push the form off the screen.

@@ -316,7 +316,7 @@ void RegisterPage::_on_register_pressed() {
     const register_form::Input input{country_picker_->currentIndex() >= 0 ? country_picker_->currentText() : QString(),
                                      phone_field_->text(), email_field_->text(), password_field_->text(),
                                      referral_field_->text()};
-    const QString problem = register_form::first_problem(input);
+    const QString problem = register_form::first_problem(input, context_.translations);
     if (!problem.isEmpty()) {
         _show_error(problem);
         return;
@@ -343,7 +343,8 @@ void RegisterPage::_on_reply(const ServiceReply &reply) {
     // The host the app really talks to: with the network address turned
     // off that is the loopback one, not the configured name.
     const QString host = QUrl(context_.config.get_base_url()).host();
-    const register_form::Outcome outcome = register_form::read_reply(reply.result, reply.status, reply.body, host);
+    const register_form::Outcome outcome = register_form::read_reply(reply.result, reply.status, reply.body, host,
+                                                                     context_.translations);
     switch (outcome.kind) {
     case register_form::Outcome::Kind::Error:
         _show_error(outcome.message);

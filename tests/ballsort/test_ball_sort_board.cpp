@@ -82,7 +82,8 @@ void TestBallSortBoard::prediction() {
 
     const BallTube bystander{9, 9};
     const BallSortBoard board({bystander, source, destination}, capacity);
-    const MovePrediction prediction = board.predict_move(1, 2);
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const MovePrediction prediction = board.predict_move(1, 2, texts);
     QCOMPARE(prediction.kind, kind);
     QCOMPARE(prediction.refusal, refusal);
     if (kind == MovePrediction::Kind::Predicted) {
@@ -97,14 +98,15 @@ void TestBallSortBoard::prediction_never_touches_the_view() {
     // as before, or a refused move would leave its prediction on screen.
     const BallTubes tubes{{1, 1, 2, 2}, {}};
     const BallSortBoard board(tubes, 4);
-    const MovePrediction prediction = board.predict_move(0, 1);
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const MovePrediction prediction = board.predict_move(0, 1, texts);
     QCOMPARE(prediction.kind, MovePrediction::Kind::Predicted);
     QCOMPARE(board.tubes(), tubes);
     QCOMPARE(board.tubes(), (BallTubes{{1, 1, 2, 2}, {}}));
 
-    QCOMPARE(board.predict_move(0, 0).kind, MovePrediction::Kind::Refused);
-    QCOMPARE(board.predict_move(0, 5).kind, MovePrediction::Kind::Refused);
-    QCOMPARE(board.predict_move(-1, 1).kind, MovePrediction::Kind::Refused);
+    QCOMPARE(board.predict_move(0, 0, texts).kind, MovePrediction::Kind::Refused);
+    QCOMPARE(board.predict_move(0, 5, texts).kind, MovePrediction::Kind::Refused);
+    QCOMPARE(board.predict_move(-1, 1, texts).kind, MovePrediction::Kind::Refused);
 }
 
 void TestBallSortBoard::changes_data() {

@@ -5,6 +5,7 @@
 #include "service_fixture.h"
 
 #include "core/config.h"
+#include "core/global_translations.h"
 #include "core/http_request.h"
 #include "screen/password_change.h"
 #include "screen/profile_format.h"
@@ -49,12 +50,13 @@ Answer call(Config &config, HttpRequest::Method method, const QString &url, cons
 }
 
 register_form::Outcome register_player(Config &config, const register_form::Input &input) {
-    if (!register_form::first_problem(input).isEmpty()) {
-        return {register_form::Outcome::Kind::Error, register_form::first_problem(input), {}, {}};
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    if (!register_form::first_problem(input, texts).isEmpty()) {
+        return {register_form::Outcome::Kind::Error, register_form::first_problem(input, texts), {}, {}};
     }
     const Answer answer = call(config, HttpRequest::Method::POST, config.get_api_url(QStringLiteral("/register")),
                                {}, register_form::request_body(input));
-    return register_form::read_reply(answer.result, answer.status, answer.body, QStringLiteral("127.0.0.1"));
+    return register_form::read_reply(answer.result, answer.status, answer.body, QStringLiteral("127.0.0.1"), texts);
 }
 
 }  // namespace
@@ -123,16 +125,17 @@ void TestAccountFlow::register_read_the_profile_and_follow_its_links() {
     QVERIFY(QString::fromUtf8(download.body).contains(QStringLiteral("1.4.0 (build 14)")));
 
     // Password change: refused with the service's message, then done.
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
     const auto change = [&](const QString &current, const QString &fresh) {
-        if (!password_change::first_problem(current, fresh, fresh).isEmpty()) {
-            return password_change::Outcome{false, password_change::first_problem(current, fresh, fresh)};
+        if (!password_change::first_problem(current, fresh, fresh, texts).isEmpty()) {
+            return password_change::Outcome{false, password_change::first_problem(current, fresh, fresh, texts)};
         }
         const Answer answer = call(config, HttpRequest::Method::POST,
                                    config.get_api_url(QStringLiteral("/users/change-password")), registered.token,
                                    {{"current_password", current.trimmed()},
                                     {"new_password", fresh.trimmed()},
                                     {"confirm_password", fresh.trimmed()}});
-        return password_change::read_reply(answer.result, answer.status, answer.body);
+        return password_change::read_reply(answer.result, answer.status, answer.body, texts);
     };
     QCOMPARE(change(QStringLiteral("wrong-pass"), QStringLiteral("brand-new")).toast,
              QStringLiteral("❌ Current password is incorrect"));

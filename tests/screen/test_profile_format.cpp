@@ -1,3 +1,4 @@
+#include "core/global_translations.h"
 #include "core/http_request.h"
 #include "screen/password_change.h"
 #include "screen/profile_format.h"
@@ -137,7 +138,8 @@ private slots:
         QFETCH(QString, fresh);
         QFETCH(QString, confirm);
         QFETCH(QString, toast);
-        QCOMPARE(password_change::first_problem(current, fresh, confirm), toast);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(password_change::first_problem(current, fresh, confirm, texts), toast);
     }
 
     void password_replies_data() {
@@ -165,7 +167,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, changed);
         QFETCH(QString, toast);
-        const password_change::Outcome outcome = password_change::read_reply(result, status, body);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        const password_change::Outcome outcome = password_change::read_reply(result, status, body, texts);
         QCOMPARE(outcome.changed, changed);
         QCOMPARE(outcome.toast, toast);
     }

@@ -1,3 +1,4 @@
+#include "core/global_translations.h"
 #include "core/http_request.h"
 #include "screen/register_form.h"
 
@@ -99,7 +100,8 @@ private slots:
         } else if (field == "password") {
             input.password = value;
         }
-        QCOMPARE(register_form::first_problem(input), message);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(register_form::first_problem(input, texts), message);
     }
 
     // The first failing check wins, in the order the form runs them.
@@ -108,14 +110,61 @@ private slots:
         const QStringList expected{"Please select a country", "Phone number must contain only digits",
                                    "Please enter a valid email address", "Password must be at least 6 characters", ""};
         QStringList seen;
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
         for (int step = 0; step < expected.size(); ++step) {
-            seen << register_form::first_problem(input);
+            seen << register_form::first_problem(input, texts);
             if (step == 0) input.picker_text = QStringLiteral("Chile (+56)");
             if (step == 1) input.phone = QStringLiteral("5612345678");
             if (step == 2) input.email = QStringLiteral("a@b.cl");
             if (step == 3) input.password = QStringLiteral("123456");
         }
         QCOMPARE(seen, expected);
+    }
+
+    void messages_read_alike_in_every_language_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("Creole") << "ht_HT";
+        QTest::newRow("French") << "fr_FR";
+        QTest::newRow("Spanish") << "es_ES";
+    }
+
+    // The form's checks and the registration's failures are worded in
+    // English only: every language reads the same message.
+    void messages_read_alike_in_every_language() {
+        QFETCH(QString, locale);
+        const GlobalTranslations english(QString(), QStringLiteral("en_US"));
+        const GlobalTranslations other(QString(), locale);
+        QVERIFY(other.current_language() != english.current_language());
+        const QList<Input> inputs{
+            {},
+            {QStringLiteral("Chile (+56)"), QString(), QString(), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("12a"), QString(), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("123"), QString(), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("1234567890123456"), QString(), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("5612345678"), QString(), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("5612345678"), QStringLiteral("bad"), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("5612345678"), QStringLiteral("a@b.cl"), QString(), QString()},
+            {QStringLiteral("Chile (+56)"), QStringLiteral("5612345678"), QStringLiteral("a@b.cl"), QStringLiteral("1"),
+             QString()},
+        };
+        QStringList in_english;
+        QStringList in_other;
+        for (const Input &input : inputs) {
+            in_english << register_form::first_problem(input, english);
+            in_other << register_form::first_problem(input, other);
+        }
+        for (const int result : {int(HttpRequest::RESULT_CANT_CONNECT), int(HttpRequest::RESULT_TIMEOUT),
+                                 int(HttpRequest::RESULT_CONNECTION_ERROR), int(HttpRequest::RESULT_NO_RESPONSE)}) {
+            in_english << register_form::read_reply(result, 0, {}, QStringLiteral("play.tovi.test"), english).message;
+            in_other << register_form::read_reply(result, 0, {}, QStringLiteral("play.tovi.test"), other).message;
+        }
+        for (const QByteArray &body : {QByteArray("<html>Bad gateway</html>"), QByteArray(R"({"success":false})")}) {
+            in_english << register_form::read_reply(0, 500, body, QString(), english).message;
+            in_other << register_form::read_reply(0, 500, body, QString(), other).message;
+        }
+        QVERIFY(!in_english.contains(QString()));
+        QCOMPARE(in_other, in_english);
+        QCOMPARE(other.unknown_keys(), QStringList());
     }
 
     void request_body_data() {
@@ -208,7 +257,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, kind);
         QFETCH(QString, message);
-        const Outcome outcome = register_form::read_reply(result, status, body, QStringLiteral("play.tovi.test"));
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        const Outcome outcome = register_form::read_reply(result, status, body, QStringLiteral("play.tovi.test"), texts);
         QCOMPARE(int(outcome.kind), kind);
         QCOMPARE(outcome.message, message);
         if (outcome.kind == Outcome::Kind::SignedIn) {
