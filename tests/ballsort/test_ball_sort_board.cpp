@@ -2,6 +2,7 @@
 #include "ballsort/ball_sort_board.h"
 #include "ballsort/ball_sort_result.h"
 #include "core/global_translations.h"
+#include "support/other_languages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -237,10 +238,7 @@ void TestBallSortBoard::result_lines() {
 }
 
 void TestBallSortBoard::end_of_game_reads_alike_in_every_language_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("Creole") << "ht_HT";
-    QTest::newRow("French") << "fr_FR";
-    QTest::newRow("Spanish") << "es_ES";
+    add_other_language_rows();
 }
 
 // The end of a game is worded in one language only: a player of any

@@ -421,10 +421,7 @@ void TestBallSortBeforePlay::service_texts_are_shown_literally() {
 }
 
 void TestBallSortBeforePlay::texts_read_alike_in_every_language_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("Creole") << "ht_HT";
-    QTest::newRow("French") << "fr_FR";
-    QTest::newRow("Spanish") << "es_ES";
+    add_other_language_rows();
 }
 
 // The stake screen is worded in English only, but for the balance label
@@ -434,45 +431,21 @@ void TestBallSortBeforePlay::texts_read_alike_in_every_language_data() {
 void TestBallSortBeforePlay::texts_read_alike_in_every_language() {
     QFETCH(QString, locale);
     const QStringList translated{QStringLiteral("balance_label"), QStringLiteral("back_button")};
-    struct Seen {
-        QStringList screen;
-        QString balance_after_label;
-        QStringList question;
-        QStringList unknown_keys;
-    };
     const auto look = [&translated](AppFixture &f) {
-        Seen seen;
         BallSortBeforePlay *screen = open_with_stakes(f, 10, THREE_STAKES);
         if (!screen) {
-            seen.screen = QStringList{QStringLiteral("no stakes")};
-            return seen;
+            return QStringList{QStringLiteral("no stakes")};
         }
-        seen.screen = shown_texts(screen, translated);
+        QStringList seen = shown_texts(screen, translated);
+        // The balance: the translated label, then what follows it.
         const QString balance = label(screen, "balance_label")->text();
         const QString label_text = f.translations->t(QStringLiteral("available_balance"));
-        seen.balance_after_label = balance.startsWith(label_text) ? balance.mid(label_text.size()) : balance;
+        seen << (balance.startsWith(label_text) ? balance.mid(label_text.size()) : balance);
         stake_buttons(screen).at(1)->click();
-        seen.question = shown_texts(open_dialog(screen, QStringLiteral("stake_confirm_dialog")));
-        seen.unknown_keys = f.translations->unknown_keys();
-        return seen;
+        const QStringList question = shown_texts(open_dialog(screen, QStringLiteral("stake_confirm_dialog")));
+        return question.isEmpty() ? QStringList{QStringLiteral("no question")} : seen + question;
     };
-    Seen in_english;
-    {
-        AppFixture english;
-        QVERIFY(english.ok());
-        in_english = look(english);
-    }
-    QVERIFY2(in_english.screen.size() > 1, qPrintable(in_english.screen.join(QLatin1Char('\n'))));
-    QVERIFY(!in_english.question.isEmpty());
-    QCOMPARE(in_english.unknown_keys, QStringList());
-    AppFixture other(locale);
-    QVERIFY(other.ok());
-    QVERIFY(other.translations->current_language() != QLatin1String("en"));
-    const Seen in_other = look(other);
-    QCOMPARE(in_other.screen, in_english.screen);
-    QCOMPARE(in_other.balance_after_label, in_english.balance_after_label);
-    QCOMPARE(in_other.question, in_english.question);
-    QCOMPARE(in_other.unknown_keys, QStringList());
+    check_reads_alike(locale, look);
 }
 
 void TestBallSortBeforePlay::back_goes_home() {

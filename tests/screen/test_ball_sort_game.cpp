@@ -502,10 +502,7 @@ void TestBallSortGame::result_dialog() {
 }
 
 void TestBallSortGame::texts_read_alike_in_every_language_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("Creole") << "ht_HT";
-    QTest::newRow("French") << "fr_FR";
-    QTest::newRow("Spanish") << "es_ES";
+    add_other_language_rows();
 }
 
 // The game screen is worded in one language only: its bars, its status
@@ -551,19 +548,7 @@ void TestBallSortGame::texts_read_alike_in_every_language() {
         seen << shown_texts(dialog);
         return seen;
     };
-    QStringList in_english;
-    {
-        AppFixture english;
-        QVERIFY(english.ok());
-        in_english = play(english);
-        QCOMPARE(english.translations->unknown_keys(), QStringList());
-    }
-    QVERIFY2(in_english.size() > 3, qPrintable(in_english.join(QLatin1Char('\n'))));
-    AppFixture other(locale);
-    QVERIFY(other.ok());
-    QVERIFY(other.translations->current_language() != QLatin1String("en"));
-    QCOMPARE(play(other), in_english);
-    QCOMPARE(other.translations->unknown_keys(), QStringList());
+    check_reads_alike(locale, play, 3);
 }
 
 void TestBallSortGame::continue_leaves_with_cleared_labels() {

@@ -383,10 +383,7 @@ void TestRecentGames::service_texts_are_shown_literally() {
 }
 
 void TestRecentGames::texts_read_alike_in_every_language_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("Creole") << "ht_HT";
-    QTest::newRow("French") << "fr_FR";
-    QTest::newRow("Spanish") << "es_ES";
+    add_other_language_rows();
 }
 
 // The recent games are worded in English only, but for the back button,
@@ -413,19 +410,7 @@ void TestRecentGames::texts_read_alike_in_every_language() {
         }
         return shown_texts(screen, {QStringLiteral("back_button")});
     };
-    QStringList in_english;
-    {
-        AppFixture english;
-        QVERIFY(english.ok());
-        in_english = look(english);
-        QCOMPARE(english.translations->unknown_keys(), QStringList());
-    }
-    QVERIFY2(in_english.size() > 1, qPrintable(in_english.join(QLatin1Char('\n'))));
-    AppFixture other(locale);
-    QVERIFY(other.ok());
-    QVERIFY(other.translations->current_language() != QLatin1String("en"));
-    QCOMPARE(look(other), in_english);
-    QCOMPARE(other.translations->unknown_keys(), QStringList());
+    check_reads_alike(locale, look);
 }
 
 void TestRecentGames::resume_opens_the_game() {

@@ -1,6 +1,7 @@
 #include "core/global_translations.h"
 #include "core/http_request.h"
 #include "screen/register_form.h"
+#include "support/other_languages.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -122,10 +123,7 @@ private slots:
     }
 
     void messages_read_alike_in_every_language_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::newRow("Creole") << "ht_HT";
-        QTest::newRow("French") << "fr_FR";
-        QTest::newRow("Spanish") << "es_ES";
+        add_other_language_rows();
     }
 
     // The form's checks and the registration's failures are worded in

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "support/app_fixture.h"
+#include "support/other_languages.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 #include <QWidget>
+#include <QtTest>
 
 // What a player reads on `root`: the text of every label and button under
 // it that is not hidden, as "name: text" lines in the order the widgets
@@ -30,4 +34,24 @@ inline QStringList shown_texts(QWidget *root, const QStringList &except = {}) {
         }
     }
     return texts;
+}
+
+// What `look` reads (QStringList look(AppFixture &)) in an app on an
+// English device and in one on a device in `locale`: the same, something
+// (more than `at_least` lines), and no key that no table holds.
+template <typename Look>
+void check_reads_alike(const QString &locale, Look look, qsizetype at_least = 1) {
+    QStringList in_english;
+    {
+        AppFixture english;
+        QVERIFY(english.ok());
+        in_english = look(english);
+        QCOMPARE(english.translations->unknown_keys(), QStringList());
+    }
+    QVERIFY2(in_english.size() > at_least, qPrintable(in_english.join(QLatin1Char('\n'))));
+    AppFixture other(locale);
+    QVERIFY(other.ok());
+    QVERIFY(other.translations->current_language() != QLatin1String("en"));
+    QCOMPARE(look(other), in_english);
+    QCOMPARE(other.translations->unknown_keys(), QStringList());
 }
