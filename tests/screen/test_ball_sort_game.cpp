@@ -443,11 +443,13 @@ void TestBallSortGame::result_dialog_data() {
     QTest::addColumn<QStringList>("lines");
 
     const QString cheer = QStringLiteral("🌟 Amazing work! 🌟");
+    // The level the service's game record names, not the one the screen was opened with.
+    const QString level_line = QStringLiteral("Level 12 completed!");
     QTest::newRow("loss") << QJsonObject{{QStringLiteral("result"), QStringLiteral("loss")},
                                          {QStringLiteral("your_time"), 80.5},
                                          {QStringLiteral("opponent_time"), 40.25}}
                           << QStringList{QStringLiteral("⏱️"), QString(), QStringLiteral("YOU LOST"), QString(),
-                                         QStringLiteral("Level 12 completed!"), QString(),
+                                         level_line, QString(),
                                          QStringLiteral("⏱️ Your time: 80.50 s"),
                                          QStringLiteral("Opponent: 40.25 s"), QString(), cheer};
     QTest::newRow("draw without winnings")
@@ -455,13 +457,13 @@ void TestBallSortGame::result_dialog_data() {
                        {QStringLiteral("your_time"), 50},
                        {QStringLiteral("winnings"), 0}}
         << QStringList{QStringLiteral("🤝"), QString(), QStringLiteral("DRAW - STAKE REFUNDED"), QString(),
-                       QStringLiteral("Level 12 completed!"), QString(), QStringLiteral("⏱️ Your time: 50.00 s"),
+                       level_line, QString(), QStringLiteral("⏱️ Your time: 50.00 s"),
                        QString(), cheer};
     QTest::newRow("win") << QJsonObject{{QStringLiteral("result"), QStringLiteral("win")},
                                         {QStringLiteral("opponent_time"), QJsonValue::Null},
                                         {QStringLiteral("winnings"), 18}}
                          << QStringList{QStringLiteral("🏆"), QString(), QStringLiteral("YOU WON!"), QString(),
-                                        QStringLiteral("Level 12 completed!"), QString(),
+                                        level_line, QString(),
                                         QStringLiteral("⏱️ Your time: 33.00 s"), QString(),
                                         QStringLiteral("+18.00 coins"), QString(), cheer};
 }
