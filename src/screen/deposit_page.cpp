@@ -373,7 +373,7 @@ void DepositPage::_on_deposit_pressed() {
     case deposit_rules::Step::EmptyAmount:
     case deposit_rules::Step::AmountNotPositive:
     case deposit_rules::Step::NoMethod:
-        show_error(deposit_rules::refusal_text(decision.step));
+        show_error(deposit_rules::refusal_text(decision.step, context_.translations));
         return;
     case deposit_rules::Step::Transfer:
         transfer_withdraw_to_played(decision.amount);
@@ -391,7 +391,7 @@ void DepositPage::_on_deposit_pressed() {
 }
 
 void DepositPage::transfer_withdraw_to_played(double amount) {
-    if (const std::optional<QString> refusal = deposit_rules::transfer_refusal(amount, _real_balance())) {
+    if (const std::optional<QString> refusal = deposit_rules::transfer_refusal(amount, _real_balance(), context_.translations)) {
         show_error(*refusal);
         return;
     }
@@ -416,7 +416,7 @@ void DepositPage::transfer_withdraw_to_played(double amount) {
                             json_util::real(reply.object.value(QStringLiteral("new_played_balance")), 0.0),
                             json_util::real(reply.object.value(QStringLiteral("new_real_balance")), 0.0),
                             GlobalSession::Keep::AlsoInFile);
-                        _show_success(deposit_rules::transfer_success_text(reply.object.value(QStringLiteral("amount"))));
+                        _show_success(deposit_rules::transfer_success_text(reply.object.value(QStringLiteral("amount")), context_.translations));
                         amount_field_->clear();
                         display_methods();
                         load_deposit_history();

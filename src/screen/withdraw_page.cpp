@@ -196,7 +196,7 @@ void WithdrawPage::_on_withdraw() {
     form.amount_text = amount_field_->text();
     form.phone_text = phone_field_->text();
     form.balance = _balance();
-    const WithdrawCheck check = WithdrawCheck::of(form);
+    const WithdrawCheck check = WithdrawCheck::of(form, context_.translations);
     if (!check.ok()) {
         _show_message(check.message);
         return;

@@ -1,6 +1,8 @@
 #include "wallet/deposit_rules.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "wallet/wallet_ink.h"
 
 #include <QStringList>
@@ -9,6 +11,18 @@
 #include <cmath>
 
 namespace deposit_rules {
+
+namespace {
+// The deposit checks and the transfer's answers read the same in every
+// language.
+constexpr LocalText TEXTS[] = {
+    {u"empty_amount", u"Please enter an amount", u"", u"", u""},
+    {u"amount_not_positive", u"Amount must be greater than 0", u"", u"", u""},
+    {u"no_method", u"Please select a deposit method", u"", u"", u""},
+    {u"transfer_refused", u"Insufficient withdraw balance. Available: {balance} coins", u"", u"", u""},
+    {u"transfer_done", u"Transfer successful! {amount} coins moved to played balance.", u"", u"", u""},
+};
+}  // namespace
 
 const QList<CountryChoice> &country_choices() {
     static const QList<CountryChoice> choices{
@@ -66,26 +80,24 @@ Decision decide(const QString &amount_text, const QString &selected_method, cons
     return {Step::External, amount};
 }
 
-QString refusal_text(Step step) {
+QString refusal_text(Step step, const GlobalTranslations &texts) {
     switch (step) {
-    case Step::EmptyAmount: return QStringLiteral("Please enter an amount");
-    case Step::AmountNotPositive: return QStringLiteral("Amount must be greater than 0");
-    case Step::NoMethod: return QStringLiteral("Please select a deposit method");
+    case Step::EmptyAmount: return texts.t(TEXTS, QStringLiteral("empty_amount"));
+    case Step::AmountNotPositive: return texts.t(TEXTS, QStringLiteral("amount_not_positive"));
+    case Step::NoMethod: return texts.t(TEXTS, QStringLiteral("no_method"));
     default: return QString();
     }
 }
 
-std::optional<QString> transfer_refusal(double amount, double real_balance) {
+std::optional<QString> transfer_refusal(double amount, double real_balance, const GlobalTranslations &texts) {
     if (amount <= real_balance)
         return std::nullopt;
-    return QStringLiteral("Insufficient withdraw balance. Available: ") + plain_number(real_balance) +
-           QStringLiteral(" coins");
+    return texts.t(TEXTS, QStringLiteral("transfer_refused"), {{QStringLiteral("balance"), plain_number(real_balance)}});
 }
 
-QString transfer_success_text(const QJsonValue &moved) {
+QString transfer_success_text(const QJsonValue &moved, const GlobalTranslations &texts) {
     const QJsonValue amount = moved.isUndefined() || moved.isNull() ? QJsonValue(0) : moved;
-    return QStringLiteral("Transfer successful! ") + plain_number(amount) +
-           QStringLiteral(" coins moved to played balance.");
+    return texts.t(TEXTS, QStringLiteral("transfer_done"), {{QStringLiteral("amount"), plain_number(amount)}});
 }
 
 QString plain_number(const QJsonValue &value) {

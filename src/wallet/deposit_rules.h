@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
+
 // The deposit screen's rules and texts, apart from any widget: what the
 // deposit button does with what is on screen, the location choices, the
 // lines of a choice and of a history item.
@@ -51,13 +53,13 @@ struct Decision {
 Decision decide(const QString &amount_text, const QString &selected_method,
                 const DepositMethod *chosen);
 // The error text of a refusing step; "" for the others.
-QString refusal_text(Step step);
+QString refusal_text(Step step, const GlobalTranslations &texts);
 
 // The transfer's own check against the withdrawable balance: the error
 // text when the amount is above it, nullopt when it may be sent (an amount
 // equal to the balance is sent).
-std::optional<QString> transfer_refusal(double amount, double real_balance);
-QString transfer_success_text(const QJsonValue &moved);
+std::optional<QString> transfer_refusal(double amount, double real_balance, const GlobalTranslations &texts);
+QString transfer_success_text(const QJsonValue &moved, const GlobalTranslations &texts);
 
 // Coins as a plain decimal number: 25 gives "25", 12.5 gives "12.5".
 QString plain_number(const QJsonValue &value);

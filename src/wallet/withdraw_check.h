@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
+
 // The withdraw button's checks, in the order the player meets them: the
 // method first (so an empty form asks for a method), then the amount, the
 // phone, and the withdrawable balance. Widget-free so the order and the
@@ -15,7 +17,7 @@ struct WithdrawCheck {
         double balance = 0.0;
     };
 
-    static WithdrawCheck of(const Form &form);
+    static WithdrawCheck of(const Form &form, const GlobalTranslations &texts);
 
     bool ok() const { return message.isEmpty(); }
 

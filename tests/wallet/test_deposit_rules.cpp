@@ -1,4 +1,5 @@
 #include "wallet/deposit_rules.h"
+#include "core/global_translations.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -90,7 +91,8 @@ void TestDepositRules::transfer_is_checked_against_the_withdrawable_balance() {
     QFETCH(double, amount);
     QFETCH(double, balance);
     QFETCH(QString, refusal);
-    QCOMPARE(deposit_rules::transfer_refusal(amount, balance).value_or(QString()), refusal);
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    QCOMPARE(deposit_rules::transfer_refusal(amount, balance, texts).value_or(QString()), refusal);
 }
 
 void TestDepositRules::methods_query_and_location() {
@@ -98,9 +100,10 @@ void TestDepositRules::methods_query_and_location() {
     QCOMPARE(deposit_rules::methods_path(QStringLiteral("ZZ")), QStringLiteral("/deposits/methods?country=ZZ"));
     QCOMPARE(deposit_rules::location_text(QStringLiteral("HT")), QStringLiteral("📍 HT  "));
     QCOMPARE(deposit_rules::location_text(QString()), QStringLiteral("📍 ?  "));
-    QCOMPARE(deposit_rules::transfer_success_text(QJsonValue()),
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    QCOMPARE(deposit_rules::transfer_success_text(QJsonValue(), texts),
              QStringLiteral("Transfer successful! 0 coins moved to played balance."));
-    QCOMPARE(deposit_rules::transfer_success_text(7.5),
+    QCOMPARE(deposit_rules::transfer_success_text(7.5, texts),
              QStringLiteral("Transfer successful! 7.5 coins moved to played balance."));
 }
 

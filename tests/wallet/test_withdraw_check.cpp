@@ -1,4 +1,5 @@
 #include "wallet/withdraw_check.h"
+#include "core/global_translations.h"
 
 #include <QtTest>
 
@@ -47,7 +48,8 @@ void TestWithdrawCheck::checks_in_order() {
     form.amount_text = amount;
     form.phone_text = phone;
     form.balance = balance;
-    const WithdrawCheck check = WithdrawCheck::of(form);
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    const WithdrawCheck check = WithdrawCheck::of(form, texts);
     QCOMPARE(check.message, message);
     QCOMPARE(check.ok(), message.isEmpty());
     if (check.ok()) {
