@@ -28,6 +28,13 @@ constexpr LocalText TEXTS[] = {
     {u"entry", u"Entry:", u"Mise :", u"Antre:", u"Entrada:"},
     {u"insufficient", u"INSUFFICIENT", u"INSUFFISANT", u"PA ASE", u"INSUFICIENTE"},
     {u"loading", u"Loading stakes...", u"Chargement des mises...", u"N ap chaje miz yo...", u"Cargando apuestas..."},
+    // The amounts, the failures and the unnamed stake read the same in every
+    // language.
+    {u"amount", u"{amount} coins", u"", u"", u""},
+    {u"server_error", u"Server error", u"", u"", u""},
+    {u"prices_failed", u"Failed to load play prices", u"", u"", u""},
+    {u"unnamed_stake", u"Game Mode", u"", u"", u""},
+    {u"insufficient_balance", u"Insufficient balance!", u"", u"", u""},
 };
 
 }  // namespace
@@ -46,9 +53,14 @@ BeforePlayPage::BeforePlayPage(AppContext &context, QWidget *parent) : ScreenBas
     const QJsonObject *user = context_.session.get_user();
     playable_balance_ = user ? json_util::real(user->value(QStringLiteral("played_balance"))) : 0.0;
     balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
-                            game_format::decimal_number(playable_balance_) + QStringLiteral(" coins"));
+                            _coins(playable_balance_));
     balance_label_->show();
     _load_prices();
+}
+
+QString BeforePlayPage::_coins(double amount) const {
+    return context_.translations.t(TEXTS, QStringLiteral("amount"),
+                                   {{QStringLiteral("amount"), game_format::decimal_number(amount)}});
 }
 
 void BeforePlayPage::_build() {
@@ -101,11 +113,11 @@ void BeforePlayPage::_load_prices() {
 void BeforePlayPage::_on_prices_reply(const PlayPriceList &list) {
     loading_label_->hide();
     if (!list.ok) {
-        _show_error(QStringLiteral("Server error"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("server_error")));
         return;
     }
     if (!list.success) {
-        _show_error(QStringLiteral("Failed to load play prices"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("prices_failed")));
         return;
     }
     _show_stakes(list.prices);
@@ -122,7 +134,7 @@ void BeforePlayPage::_show_stakes(const QList<PlayPrice> &stakes) {
         const qint64 id = stake.id;
         QString name = stake.name;
         if (name.isEmpty()) {
-            name = QStringLiteral("Game Mode");
+            name = context_.translations.t(TEXTS, QStringLiteral("unnamed_stake"));
         }
         auto *panel = new QFrame;
         panel->setObjectName(QStringLiteral("stake_panel"));
@@ -136,7 +148,7 @@ void BeforePlayPage::_show_stakes(const QList<PlayPrice> &stakes) {
         column->addWidget(text_label(QStringLiteral("stake_entry"), {18, false, GlobalTheme::COLOR_GOLD, Qt::AlignLeft, true},
                                      panel,
                                      context_.translations.t(TEXTS, QStringLiteral("entry")) + QLatin1Char(' ') +
-                                         game_format::decimal_number(price) + QStringLiteral(" coins")));
+                                         _coins(price)));
         const bool covered = playable_balance_ >= price;
         QPushButton *play = screen_kit::action_button(
             QStringLiteral("play_button"),
@@ -153,7 +165,7 @@ void BeforePlayPage::_show_stakes(const QList<PlayPrice> &stakes) {
 
 void BeforePlayPage::_pick(qint64 id, double price) {
     if (playable_balance_ < price) {
-        _show_error(QStringLiteral("Insufficient balance!"));
+        _show_error(context_.translations.t(TEXTS, QStringLiteral("insufficient_balance")));
         return;
     }
     context_.session.set_session_meta(QStringLiteral("selected_play_price_id"), id);

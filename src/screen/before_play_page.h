@@ -31,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // An amount as the screen shows it: "12.5 coins".
+    QString _coins(double amount) const;
     void _build();
     void _load_prices();
     void _on_prices_reply(const PlayPriceList &list);
