@@ -1,6 +1,14 @@
 #include "widgets/measured_label.h"
 
+#include <QFontMetricsF>
 #include <QHash>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -69,4 +77,127 @@ QSize MeasuredLabel::minimumSizeHint() const {
 int MeasuredLabel::heightForWidth(int width) const {
     return measured(*this, Measure::Height, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); })
         .height();
+}
+
+namespace {
+
+// A plain text laid out once for its font, width and alignment. The
+// layout follows the line breaking and placing of QPainter::drawText(),
+// which a QLabel paints its text with, so the letters land on the same
+// pixels; it is only not made again for every paint (with an emoji in the
+// text, Qt reads the emoji's picture again each time a text is laid out).
+struct Laid {
+    std::unique_ptr<QTextLayout> layout;
+    qreal width = 0;   // of the widest line
+    qreal height = 0;  // of all lines, leading between them
+};
+
+struct LaidKey {
+    QString text;
+    QFont font;
+    int flags;
+    QSize box;
+    bool operator==(const LaidKey &other) const {
+        return flags == other.flags && box == other.box && text == other.text && font == other.font;
+    }
+    friend size_t qHash(const LaidKey &key, size_t seed = 0) {
+        return qHashMulti(seed, key.text, key.font, key.flags, key.box.width(), key.box.height());
+    }
+};
+
+const Laid &laid_out(const QString &text, const QFont &font, int flags, const QRect &room, const QPaintDevice *device) {
+    static QHash<LaidKey, std::shared_ptr<Laid>> known;
+    const bool wrap = flags & Qt::TextWordWrap;
+    // A wrapped text's lines follow from the box's width, and lines past
+    // its height are not laid out.
+    const LaidKey key{text, font, flags, room.size()};
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) {
+        return **found;
+    }
+    auto laid = std::make_shared<Laid>();
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    laid->layout = std::make_unique<QTextLayout>(shown, font, device);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    laid->layout->setTextOption(option);
+    laid->layout->setCacheEnabled(true);
+    const qreal line_width = wrap ? std::max<qreal>(0, room.width()) : qreal(0x01000000);
+    const qreal leading = QFontMetricsF(font, device).leading();
+    qreal height = -leading;
+    qreal width = 0;
+    laid->layout->beginLayout();
+    for (QTextLine line = laid->layout->createLine(); line.isValid(); line = laid->layout->createLine()) {
+        line.setLineWidth(line_width);
+        height += leading;
+        // Lines sit on whole pixels.
+        height = std::ceil(height);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (height >= room.height()) {
+            break;
+        }
+    }
+    laid->layout->endLayout();
+    laid->width = width;
+    laid->height = height;
+    // Bounded: a long session sees many texts.
+    if (known.size() > 2000) {
+        known.clear();
+    }
+    return **known.insert(key, laid);
+}
+
+}  // namespace
+
+void MeasuredLabel::paintEvent(QPaintEvent *event) {
+    const QString shown = text();
+    const Qt::Alignment align = alignment();
+    // The plain, enabled, left-to-right text only; anything else is painted
+    // as a QLabel paints it.
+    const bool plain = textFormat() == Qt::PlainText && !shown.isEmpty() && pixmap().isNull() && !movie() &&
+                       isEnabled() && !shown.isRightToLeft() && !(align & (Qt::AlignRight | Qt::AlignJustify)) &&
+                       indent() < 0 && !buddy() &&
+                       !shown.contains(QLatin1Char('\t')) && !shown.contains(QLatin1Char('\r')) &&
+                       !shown.contains(QChar(ushort(0x9c))) && !(textInteractionFlags() & ~Qt::LinksAccessibleByMouse);
+    if (!plain) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int m = margin();
+    const QRect room = contentsRect().adjusted(m, m, -m, -m);
+    int flags = int(align) | Qt::TextForceLeftToRight;
+    if (wordWrap()) {
+        flags |= Qt::TextWordWrap;
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    const Laid &laid = laid_out(shown, painter.font(), flags, room, this);
+    qreal y = 0;
+    if (align & Qt::AlignBottom) {
+        y = room.height() - laid.height;
+    } else if (align & Qt::AlignVCenter) {
+        y = (room.height() - laid.height) / 2;
+    }
+    const QRectF bounds(room.x() + ((align & Qt::AlignHCenter) ? (room.width() - laid.width) / 2 : 0), room.y() + y,
+                        laid.width, laid.height);
+    const bool clip = !QRectF(room).contains(bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(room, Qt::IntersectClip);
+    }
+    for (int i = 0; i < laid.layout->lineCount(); ++i) {
+        const QTextLine line = laid.layout->lineAt(i);
+        const qreal x = (align & Qt::AlignHCenter) ? (room.width() - line.horizontalAdvance()) / 2 : 0;
+        line.draw(&painter, QPointF(room.x() + x, room.y() + y));
+    }
+    if (clip) {
+        painter.restore();
+    }
 }

@@ -20,6 +20,8 @@ private slots:
     void label_shows_text_as_written();
     void label_measures_as_a_plain_label_data();
     void label_measures_as_a_plain_label();
+    void label_paints_as_a_plain_label_data();
+    void label_paints_as_a_plain_label();
     void dialog_from_a_spec_data();
     void dialog_from_a_spec();
     void dialog_buttons_in_order_with_defaults();
@@ -98,6 +100,67 @@ void TestScreenKit::label_measures_as_a_plain_label() {
     outlined->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 3);
     QCOMPARE(outlined->margin(), 3);
     QVERIFY(same(outlined, plain_of(outlined)));
+}
+
+void TestScreenKit::label_paints_as_a_plain_label_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<int>("margin");
+    const int centre = Qt::AlignCenter;
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    QTest::newRow("medal") << QStringLiteral("🥇") << centre << false << QSize(60, 40) << 0;
+    QTest::newRow("rank") << QStringLiteral("#14") << centre << false << QSize(60, 40) << 0;
+    QTest::newRow("coins") << QStringLiteral("1.23M 🪙") << centre << false << QSize(90, 30) << 0;
+    QTest::newRow("address over lines") << QStringLiteral("averyveryv\u200Berylongnam\u200Be@\u200Bexample.\u200Bcom")
+                                        << left << true << QSize(90, 80) << 0;
+    QTest::newRow("words over lines") << QStringLiteral("0 games  0W  • Not in Top 15 yet") << left << true
+                                      << QSize(110, 70) << 0;
+    QTest::newRow("note over lines") << QStringLiteral("Win more! 💪") << centre << true << QSize(70, 60) << 0;
+    QTest::newRow("two lines") << QStringLiteral("No games played yet.\nBe the first to play!") << centre << true
+                               << QSize(300, 80) << 0;
+    QTest::newRow("top left") << QStringLiteral("📅 2026-12-30 07:21") << int(Qt::AlignLeft | Qt::AlignTop) << false
+                              << QSize(200, 50) << 0;
+    QTest::newRow("bottom") << QStringLiteral("⭐ SCORE") << int(Qt::AlignHCenter | Qt::AlignBottom) << true
+                            << QSize(50, 70) << 0;
+    QTest::newRow("margin") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << centre << true << QSize(200, 60) << 3;
+    QTest::newRow("taller than its box") << QStringLiteral("one two three four five six seven eight nine ten")
+                                         << left << true << QSize(60, 30) << 0;
+    QTest::newRow("wider than its box") << QStringLiteral("🏆 The Grand Winter Championship 🏆") << centre << false
+                                        << QSize(120, 30) << 0;
+}
+
+// Kit labels paint their text from a layout they keep: pixel for pixel a
+// plain label's, under a style sheet as the lists have one, and again
+// after a change of text.
+void TestScreenKit::label_paints_as_a_plain_label() {
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(bool, wrap);
+    QFETCH(QSize, box);
+    QFETCH(int, margin);
+    const auto picture = [&](bool kit, const QString &shown) {
+        QWidget ground;
+        ground.resize(box + QSize(20, 20));
+        ground.setObjectName(QStringLiteral("ground"));
+        ground.setStyleSheet(QStringLiteral("#ground { background: #141a3a; }"));
+        QLabel *label = kit ? screen_kit::text_label(QStringLiteral("kit"), {}, &ground) : new QLabel(&ground);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setWordWrap(wrap);
+        label->setMargin(margin);
+        label->setFont(screen_kit::pixel_font(16, true));
+        screen_kit::set_text_colour(label, GlobalTheme::COLOR_GOLD);
+        label->setText(shown);
+        label->setGeometry(QRect(QPoint(10, 10), box));
+        return ground.grab().toImage();
+    };
+    const QImage plain = picture(false, text);
+    QCOMPARE(picture(true, text), plain);
+    // Painted again (the kept layout), and with another text.
+    QCOMPARE(picture(true, text), plain);
+    QCOMPARE(picture(true, text + QStringLiteral(" 🥈")), picture(false, text + QStringLiteral(" 🥈")));
 }
 
 void TestScreenKit::dialog_from_a_spec_data() {
