@@ -1,26 +1,40 @@
 #include "match/offline_queue.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "match/match_state.h"
 
 namespace offline_queue {
 
-QString banner_text() { return QStringLiteral("📡 Connexion instable — coup en attente de sync"); }
+namespace {
+constexpr LocalText TEXTS[] = {
+    {u"banner", u"📡 Connexion instable — coup en attente de sync", u"", u"", u""},
+    {u"queued", u"📡 Coup envoyé ({queued}/2 en attente)...", u"", u"", u""},
+    {u"full", u"📡 Maximum 2 coups en attente — reconnexion requise", u"", u"", u""},
+    {u"all_synced", u"✅ Tous les coups synchronisés!", u"", u"", u""},
+    {u"one_synced", u"✅ Coup synchronisé ({remaining} restant)", u"", u"", u""},
+    {u"flushed_one", u"🔄 Coup hors-ligne synchronisé!", u"", u"", u""},
+    {u"flushed_all", u"✅ Coups hors-ligne synchronisés!", u"", u"", u""},
+};
+}  // namespace
 
-QString queued_text(int queued) {
-    return QStringLiteral("📡 Coup envoyé (") + QString::number(queued) + QStringLiteral("/2 en attente)...");
+QString banner_text(const Texts &texts) { return texts.t(TEXTS, QStringLiteral("banner")); }
+
+QString queued_text(int queued, const Texts &texts) {
+    return texts.t(TEXTS, QStringLiteral("queued"), {{QStringLiteral("queued"), QString::number(queued)}});
 }
 
-QString full_text() { return QStringLiteral("📡 Maximum 2 coups en attente — reconnexion requise"); }
+QString full_text(const Texts &texts) { return texts.t(TEXTS, QStringLiteral("full")); }
 
-QString all_synced_text() { return QStringLiteral("✅ Tous les coups synchronisés!"); }
+QString all_synced_text(const Texts &texts) { return texts.t(TEXTS, QStringLiteral("all_synced")); }
 
-QString one_synced_text(int remaining) {
-    return QStringLiteral("✅ Coup synchronisé (") + QString::number(remaining) + QStringLiteral(" restant)");
+QString one_synced_text(int remaining, const Texts &texts) {
+    return texts.t(TEXTS, QStringLiteral("one_synced"), {{QStringLiteral("remaining"), QString::number(remaining)}});
 }
 
-QString flushed_one_text() { return QStringLiteral("🔄 Coup hors-ligne synchronisé!"); }
+QString flushed_one_text(const Texts &texts) { return texts.t(TEXTS, QStringLiteral("flushed_one")); }
 
-QString flushed_all_text() { return QStringLiteral("✅ Coups hors-ligne synchronisés!"); }
+QString flushed_all_text(const Texts &texts) { return texts.t(TEXTS, QStringLiteral("flushed_all")); }
 
 bool enqueue(MatchState &state, TransportState &transport, int cell) {
     if (transport.queued_offline_moves.size() >= TransportState::MAX_QUEUED_MOVES) {
@@ -34,13 +48,13 @@ bool enqueue(MatchState &state, TransportState &transport, int cell) {
     return true;
 }
 
-QString accepted(MatchState &state, TransportState &transport, int cell) {
+QString accepted(MatchState &state, TransportState &transport, int cell, const Texts &texts) {
     transport.queued_offline_moves.removeOne(cell);
     if (transport.queued_offline_moves.isEmpty()) {
         state.move_pending = false;
-        return all_synced_text();
+        return all_synced_text(texts);
     }
-    return one_synced_text(int(transport.queued_offline_moves.size()));
+    return one_synced_text(int(transport.queued_offline_moves.size()), texts);
 }
 
 int take_retry(TransportState &transport) {

@@ -6,28 +6,31 @@
 #include <QTimer>
 #include <functional>
 
+class GlobalTranslations;
 struct MatchState;
 struct TransportState;
 
 // Moves made while the room is down wait here (at most two) until the
 // service has accepted them over HTTP, or until the room opens and takes
-// them. The texts are the queue's own, in French as players know them.
+// them. The texts are the queue's own, in French as players know them,
+// whatever the language.
 namespace offline_queue {
 
-QString banner_text();                    // the connection banner while moves wait
-QString queued_text(int queued);          // a move went into the queue
-QString full_text();                      // a third move is refused
-QString all_synced_text();                // the last queued move was accepted
-QString one_synced_text(int remaining);   // one accepted, others still wait
-QString flushed_one_text();               // one queued move went over the room
-QString flushed_all_text();               // the room took the whole queue
+using Texts = GlobalTranslations;
+QString banner_text(const Texts &texts);                     // the connection banner while moves wait
+QString queued_text(int queued, const Texts &texts);         // a move went into the queue
+QString full_text(const Texts &texts);                       // a third move is refused
+QString all_synced_text(const Texts &texts);                 // the last queued move was accepted
+QString one_synced_text(int remaining, const Texts &texts);  // one accepted, others still wait
+QString flushed_one_text(const Texts &texts);                // one queued move went over the room
+QString flushed_all_text(const Texts &texts);                // the room took the whole queue
 
 // Places the own symbol in `cell` and queues it, unless two already wait.
 // True when the move was made.
 bool enqueue(MatchState &state, TransportState &transport, int cell);
 // An accepted queued-move call for `cell`: the cell leaves the queue, and
 // an empty queue ends the pending move. Answers the status text.
-QString accepted(MatchState &state, TransportState &transport, int cell);
+QString accepted(MatchState &state, TransportState &transport, int cell, const Texts &texts);
 // The cell whose retry goes out at a polling tick, or -1 when none should:
 // nothing queued, or one retry already in flight (which it then marks).
 int take_retry(TransportState &transport);

@@ -627,14 +627,14 @@ void PlayPage::_on_poll_reply(const ServiceReply &reply, bool offer_answered_sin
 
 void PlayPage::_enqueue_offline(int index) {
     if (!offline_queue::enqueue(state_, transport_, index)) {
-        set_status(offline_queue::full_text());
+        set_status(offline_queue::full_text(context_.translations));
         return;
     }
     _redraw();
     // Its first send is not a retry: move_retry_pending stays as it is.
     _send_queued_move(index);
-    _show_banner(offline_queue::banner_text());
-    set_status(offline_queue::queued_text(int(transport_.queued_offline_moves.size())));
+    _show_banner(offline_queue::banner_text(context_.translations));
+    set_status(offline_queue::queued_text(int(transport_.queued_offline_moves.size()), context_.translations));
 }
 
 void PlayPage::_send_queued_move(int cell) {
@@ -645,7 +645,7 @@ void PlayPage::_send_queued_move(int cell) {
         if (!accepted || !transport_.queued_offline_moves.contains(cell)) {
             return;
         }
-        const QString text = offline_queue::accepted(state_, transport_, cell);
+        const QString text = offline_queue::accepted(state_, transport_, cell, context_.translations);
         if (transport_.queued_offline_moves.isEmpty()) {
             _hide_banner();
         }
@@ -663,14 +663,14 @@ void PlayPage::_flush_offline_moves() {
         [this](int cell) {
             send_room_message(room_messages::move(state_, cell));
             _send_move_call(cell);
-            set_status(offline_queue::flushed_one_text());
+            set_status(offline_queue::flushed_one_text(context_.translations));
         },
         [this] {
             state_.move_pending = false;
             state_.is_my_turn = true;
             _redraw();
             refresh_turn_display();
-            set_status(offline_queue::flushed_all_text());
+            set_status(offline_queue::flushed_all_text(context_.translations));
         });
 }
 

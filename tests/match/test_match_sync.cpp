@@ -1,3 +1,4 @@
+#include "core/global_translations.h"
 #include "match/match_state.h"
 #include "match/match_sync.h"
 #include "match/offline_queue.h"
@@ -578,7 +579,8 @@ void TestMatchSync::queue_holds_two() {
     QCOMPARE(state.board[12], QString());
     QCOMPARE(state.last_move_index, 11);
     QCOMPARE(transport.queued_offline_moves, (QList<int>{10, 11}));
-    QCOMPARE(offline_queue::queued_text(2), QStringLiteral("📡 Coup envoyé (2/2 en attente)..."));
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    QCOMPARE(offline_queue::queued_text(2, texts), QStringLiteral("📡 Coup envoyé (2/2 en attente)..."));
 }
 
 void TestMatchSync::queue_accepts_in_any_order() {
@@ -586,9 +588,10 @@ void TestMatchSync::queue_accepts_in_any_order() {
     TransportState transport;
     offline_queue::enqueue(state, transport, 10);
     offline_queue::enqueue(state, transport, 11);
-    QCOMPARE(offline_queue::accepted(state, transport, 11), QStringLiteral("✅ Coup synchronisé (1 restant)"));
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    QCOMPARE(offline_queue::accepted(state, transport, 11, texts), QStringLiteral("✅ Coup synchronisé (1 restant)"));
     QVERIFY(state.move_pending);
-    QCOMPARE(offline_queue::accepted(state, transport, 10), QStringLiteral("✅ Tous les coups synchronisés!"));
+    QCOMPARE(offline_queue::accepted(state, transport, 10, texts), QStringLiteral("✅ Tous les coups synchronisés!"));
     QVERIFY(!state.move_pending);
     QVERIFY(transport.queued_offline_moves.isEmpty());
 }
