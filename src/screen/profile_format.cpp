@@ -1,12 +1,20 @@
 #include "screen/profile_format.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 
 #include <QStringList>
 
 namespace profile_format {
 
 namespace {
+
+// The profile's words read the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"player", u"Player #{id}", u"", u"", u""},
+    {u"coins", u"{amount} coins", u"", u"", u""},
+};
 
 QJsonValue field(const QJsonObject &profile, const char *key) { return profile.value(QLatin1String(key)); }
 
@@ -29,7 +37,7 @@ QString text_or_dash(const QJsonValue &value) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-QString display_name(const QJsonObject &profile) {
+QString display_name(const QJsonObject &profile, const GlobalTranslations &texts) {
     const QString phone = present_text(field(profile, "phone"));
     if (!phone.isEmpty()) {
         return phone;
@@ -40,7 +48,7 @@ QString display_name(const QJsonObject &profile) {
         return local_part;
     }
     const QString id = present_text(field(profile, "id"));
-    return QStringLiteral("Player #") + (id.isEmpty() ? QStringLiteral("?") : id);
+    return texts.t(TEXTS, QStringLiteral("player"), {{QStringLiteral("id"), id.isEmpty() ? QStringLiteral("?") : id}});
 }
 
 QString user_id(const QJsonObject &profile) { return QLatin1Char('#') + present_text(field(profile, "id")); }
@@ -87,8 +95,9 @@ QString date(const QJsonValue &value) {
            QString::number(twelve) + QLatin1Char('h') + (hour < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
-QString coins(const QJsonValue &value) {
-    return QString::number(json_util::real(value, 0.0), 'f', 2) + QStringLiteral(" coins");
+QString coins(const QJsonValue &value, const GlobalTranslations &texts) {
+    return texts.t(TEXTS, QStringLiteral("coins"),
+                   {{QStringLiteral("amount"), QString::number(json_util::real(value, 0.0), 'f', 2)}});
 }
 
 QString whole(const QJsonValue &value) { return QString::number(json_util::integer(value, 0)); }

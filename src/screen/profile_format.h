@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QString>
 
+class GlobalTranslations;
+
 // What the profile screen shows for each field of the service's profile
 // reply, widget-free. Throughout, a text value that is missing, empty,
 // JSON null or the text "null" counts as absent.
@@ -15,7 +17,7 @@ QString text_or_dash(const QJsonValue &value);
 
 // The phone; else the part of the e-mail address before the first "@";
 // else "Player #" and the id ("?" without one).
-QString display_name(const QJsonObject &profile);
+QString display_name(const QJsonObject &profile, const GlobalTranslations &texts);
 // "#" and the id; "#" alone without one.
 QString user_id(const QJsonObject &profile);
 // "+509 - Haiti" with both; the name alone; the code alone; else "-".
@@ -26,7 +28,7 @@ QString country(const QJsonObject &profile);
 QString date(const QJsonValue &value);
 
 // Amounts with two decimals and " coins": "12.50 coins".
-QString coins(const QJsonValue &value);
+QString coins(const QJsonValue &value, const GlobalTranslations &texts);
 // Whole numbers; 0 when absent or not a number.
 QString whole(const QJsonValue &value);
 // "total_games" when the reply has it, else wins + losses + draws.

@@ -79,6 +79,8 @@ constexpr LocalText TEXTS[] = {
     {u"new_password", u"🆕 New password  (min 6 chars)", u"", u"", u""},
     {u"confirm_password", u"✅ Confirm new password", u"", u"", u""},
     {u"change_password", u"🔒 Change Password", u"", u"", u""},
+    {u"points", u"{points} pts", u"", u"", u""},
+    {u"people", u"{count} people", u"", u"", u""},
 };
 
 // Long values without blanks (an e-mail address, a link) may break after
@@ -219,7 +221,7 @@ void ProfilePage::_build_sections() {
     column_->clear();
     const QJsonObject &p = profile_;
     column_->add(screen_kit::text_label(QStringLiteral("display_name"), {26, true, PLAIN, Qt::AlignCenter, true},
-                                        column_->list(), breakable(profile_format::display_name(p))));
+                                        column_->list(), breakable(profile_format::display_name(p, context_.translations))));
 
     QVBoxLayout *account = _add_section(QStringLiteral("account_section"), _text(QStringLiteral("account")));
     const QString id = profile_format::user_id(p);
@@ -244,11 +246,11 @@ void ProfilePage::_build_sections() {
     boxed->setSpacing(4);
     balances->addWidget(box);
     _add_row(boxed, QStringLiteral("play_balance"), _text(QStringLiteral("play_balance")),
-             profile_format::coins(p.value(QStringLiteral("played_balance"))), GOLD, false);
+             profile_format::coins(p.value(QStringLiteral("played_balance")), context_.translations), GOLD, false);
     _add_row(boxed, QStringLiteral("withdraw_balance"), _text(QStringLiteral("withdraw_balance")),
-             profile_format::coins(p.value(QStringLiteral("real_balance"))), GREEN, false);
+             profile_format::coins(p.value(QStringLiteral("real_balance")), context_.translations), GREEN, false);
     _add_row(boxed, QStringLiteral("tournament_points"), _text(QStringLiteral("tournament_points")),
-             profile_format::whole(p.value(QStringLiteral("pt_competition"))) + QStringLiteral(" pts"), BLUE, false);
+             _text(QStringLiteral("points"), {{QStringLiteral("points"), profile_format::whole(p.value(QStringLiteral("pt_competition")))}}), BLUE, false);
 
     QVBoxLayout *stats = _add_section(QStringLiteral("stats_section"), _text(QStringLiteral("stats")));
     _add_row(stats, QStringLiteral("wins"), _text(QStringLiteral("wins")), profile_format::whole(p.value(QStringLiteral("wins"))), GREEN, false);
@@ -266,9 +268,9 @@ void ProfilePage::_build_sections() {
     _add_row(referral, QStringLiteral("referral_code"), _text(QStringLiteral("referral_code")),
              code.isEmpty() ? QStringLiteral("-") : code, GOLD, !code.isEmpty());
     _add_row(referral, QStringLiteral("referral_count"), _text(QStringLiteral("referral_count")),
-             profile_format::whole(p.value(QStringLiteral("referral_count"))) + QStringLiteral(" people"), PLAIN, false);
+             _text(QStringLiteral("people"), {{QStringLiteral("count"), profile_format::whole(p.value(QStringLiteral("referral_count")))}}), PLAIN, false);
     _add_row(referral, QStringLiteral("referral_earnings"), _text(QStringLiteral("referral_earnings")),
-             profile_format::coins(p.value(QStringLiteral("referral_earnings"))), GREEN, false);
+             profile_format::coins(p.value(QStringLiteral("referral_earnings")), context_.translations), GREEN, false);
     if (!code.isEmpty()) {
         QPushButton *link = screen_kit::action_button(QStringLiteral("copy_link_button"),
                                                       _text(QStringLiteral("copy_link")), referral->parentWidget(),

@@ -90,11 +90,12 @@ void TestAccountFlow::register_read_the_profile_and_follow_its_links() {
     QCOMPARE(again.message, QStringLiteral("An account with this email already exists"));
 
     // The profile, as the profile screen shows it.
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
     const Answer profile_answer =
         call(config, HttpRequest::Method::GET, config.get_api_url(QStringLiteral("/users/profile")), registered.token);
     QCOMPARE(profile_answer.status, 200);
     const QJsonObject profile = QJsonDocument::fromJson(profile_answer.body).object();
-    QCOMPARE(profile_format::display_name(profile), QStringLiteral("+50937123456"));
+    QCOMPARE(profile_format::display_name(profile, texts), QStringLiteral("+50937123456"));
     QCOMPARE(profile_format::country(profile), QStringLiteral("+509 - Haiti"));
     const QRegularExpression shown_date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}  \\d{1,2}h[ap]m$"));
     QVERIFY2(shown_date.match(profile_format::date(profile.value("created_at"))).hasMatch(),
@@ -102,7 +103,7 @@ void TestAccountFlow::register_read_the_profile_and_follow_its_links() {
     QVERIFY2(shown_date.match(profile_format::date(profile.value("last_login"))).hasMatch(),
              qPrintable(profile.value("last_login").toString()));
     QCOMPARE(profile_format::total_games(profile), QStringLiteral("0"));
-    QCOMPARE(profile_format::coins(profile.value("played_balance")), QStringLiteral("0.00 coins"));
+    QCOMPARE(profile_format::coins(profile.value("played_balance"), texts), QStringLiteral("0.00 coins"));
     const QString code = profile_format::referral_code(profile);
     QVERIFY(!code.isEmpty());
 
@@ -125,7 +126,6 @@ void TestAccountFlow::register_read_the_profile_and_follow_its_links() {
     QVERIFY(QString::fromUtf8(download.body).contains(QStringLiteral("1.4.0 (build 14)")));
 
     // Password change: refused with the service's message, then done.
-    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
     const auto change = [&](const QString &current, const QString &fresh) {
         if (!password_change::first_problem(current, fresh, fresh, texts).isEmpty()) {
             return password_change::Outcome{false, password_change::first_problem(current, fresh, fresh, texts)};

@@ -35,7 +35,8 @@ private slots:
     void display_name() {
         QFETCH(QByteArray, profile);
         QFETCH(QString, name);
-        QCOMPARE(profile_format::display_name(object(profile)), name);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(profile_format::display_name(object(profile), texts), name);
     }
 
     void country_data() {
@@ -101,7 +102,8 @@ private slots:
         const QJsonObject p = object(profile);
         QCOMPARE(profile_format::total_games(p), total);
         QCOMPARE(profile_format::win_rate(p.value("win_rate")), rate);
-        QCOMPARE(profile_format::coins(p.value("played_balance")), played);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(profile_format::coins(p.value("played_balance"), texts), played);
     }
 
     void ids_and_referrals() {
