@@ -1,11 +1,32 @@
 #include "match/match_sync.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "match/match_state.h"
 
 namespace match_sync {
 
 namespace {
+
+// The match's status and turn lines read the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"your_turn_to_play", u"▶ Your turn to play!", u"", u"", u""},
+    {u"waiting_first_move", u"⏳ Waiting for opponent's first move...", u"", u"", u""},
+    {u"waiting_move", u"⏳ Waiting for opponent's move...", u"", u"", u""},
+    {u"session_ended", u"❌ Game session has ended. Please return to menu.", u"", u"", u""},
+    {u"synced_opponent_moved", u"✅ Board synced — opponent moved!", u"", u"", u""},
+    {u"synced", u"🔄 Board synced from server", u"", u"", u""},
+    {u"your_turn", u"🎯 YOUR TURN", u"", u"", u""},
+    {u"wait_your_turn", u"⏳ WAIT FOR YOUR TURN", u"", u"", u""},
+    {u"draw_offered", u"🤝 Draw offered by opponent", u"", u"", u""},
+    {u"opponent", u"Opponent", u"", u"", u""},
+    {u"you_win", u"🎉 YOU WIN!", u"", u"", u""},
+    {u"draw", u"🤝 DRAW!", u"", u"", u""},
+    {u"you_lose", u"😞 YOU LOSE", u"", u"", u""},
+};
+
+QString text(const GlobalTranslations &texts, const char *key) { return texts.t(TEXTS, QLatin1String(key)); }
 
 QString symbol_for_code(const QJsonValue &code) {
     return json_util::integer(code) == 2 ? QStringLiteral("X") : QStringLiteral("O");
@@ -26,29 +47,29 @@ int newest_opponent_cell(const match_cells::Board &current, const match_cells::B
 
 }  // namespace
 
-LoadResult apply_load(MatchState &state, const MatchRecord &record) {
+LoadResult apply_load(MatchState &state, const MatchRecord &record, const GlobalTranslations &texts) {
     LoadResult result;
     if (state.current_player_id == record.player1_id) {
         state.set_my_symbol(QStringLiteral("X"));
         state.opponent_id = record.player2_id;
         state.is_my_turn = true;
         state.my_time_remaining = MatchState::TURN_TIME;
-        result.status = QStringLiteral("▶ Your turn to play!");
+        result.status = text(texts, "your_turn_to_play");
     } else {
         state.set_my_symbol(QStringLiteral("O"));
         state.opponent_id = record.player1_id;
         state.is_my_turn = false;
         state.opponent_time_remaining = MatchState::TURN_TIME;
-        result.status = QStringLiteral("⏳ Waiting for opponent's first move...");
+        result.status = text(texts, "waiting_first_move");
     }
     if (record.current_turn_user_id != 0) {
         state.is_my_turn = record.current_turn_user_id == state.current_player_id;
         if (state.is_my_turn) {
             state.my_time_remaining = MatchState::TURN_TIME;
-            result.status = QStringLiteral("▶ Your turn to play!");
+            result.status = text(texts, "your_turn_to_play");
         } else {
             state.opponent_time_remaining = MatchState::TURN_TIME;
-            result.status = QStringLiteral("⏳ Waiting for opponent's move...");
+            result.status = text(texts, "waiting_move");
         }
     }
     state.markers.game_fully_loaded = true;
@@ -59,7 +80,7 @@ LoadResult apply_load(MatchState &state, const MatchRecord &record) {
     return result;
 }
 
-PollResult apply_poll(MatchState &state, TransportState &transport, const PollReply &reply) {
+PollResult apply_poll(MatchState &state, TransportState &transport, const PollReply &reply, const GlobalTranslations &texts) {
     using Action = PollResult::Action;
     PollResult result;
     if (!reply.transport_ok) {
@@ -70,7 +91,7 @@ PollResult apply_poll(MatchState &state, TransportState &transport, const PollRe
         if (state.markers.game_fully_loaded) {
             transport.use_polling = false;
             result.action = Action::SessionEnded;
-            result.status = QStringLiteral("❌ Game session has ended. Please return to menu.");
+            result.status = text(texts, "session_ended");
         }
         return result;
     }
@@ -134,14 +155,14 @@ PollResult apply_poll(MatchState &state, TransportState &transport, const PollRe
                 state.my_time_remaining = MatchState::TURN_TIME;
                 state.opponent_time_remaining = MatchState::TURN_TIME;
             }
-            result.status = result.opponent_moved ? QStringLiteral("✅ Board synced — opponent moved!")
-                                                  : QStringLiteral("🔄 Board synced from server");
+            result.status = result.opponent_moved ? text(texts, "synced_opponent_moved")
+                                                  : text(texts, "synced");
         }
     }
     return result;
 }
 
-SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot) {
+SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot, const GlobalTranslations &texts) {
     SnapshotResult result;
     if (snapshot.contains(QLatin1String("players"))) {
         result.players = true;
@@ -181,19 +202,19 @@ SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot) {
         }
         state.board = std::move(board);
     }
-    result.turn_line = state.is_my_turn ? QStringLiteral("🎯 YOUR TURN") : QStringLiteral("⏳ WAIT FOR YOUR TURN");
+    result.turn_line = state.is_my_turn ? text(texts, "your_turn") : text(texts, "wait_your_turn");
     const QString status = json_util::text(snapshot.value(QLatin1String("gameStatus")));
     if (status == QLatin1String("finished")) {
         result.finished = true;
         result.winner_id = json_util::integer(snapshot.value(QLatin1String("winnerId")));
-        result.status = result_text(state, result.winner_id);
+        result.status = result_text(state, result.winner_id, texts);
     } else if (status == QLatin1String("crash")) {
         result.crashed = true;
     }
     return result;
 }
 
-ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &message) {
+ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &message, const GlobalTranslations &texts) {
     ServerMessageResult result;
     const QString type = json_util::text(message.value(QLatin1String("type")));
     if (type == QLatin1String("draw_offer")) {
@@ -203,20 +224,20 @@ ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &m
         }
         state.draw_received = true;
         result.draw_offer = true;
-        result.status = QStringLiteral("🤝 Draw offered by opponent");
+        result.status = text(texts, "draw_offered");
     } else if (type == QLatin1String("game_ended")) {
         result.game_ended = true;
         result.winner_id = json_util::integer(message.value(QLatin1String("winnerId")));
-        result.status = result_text(state, result.winner_id);
+        result.status = result_text(state, result.winner_id, texts);
     }
     // "turn_timeout" and anything else change nothing: the next snapshot
     // carries the turn.
     return result;
 }
 
-QString opponent_name(const QJsonObject &user) {
+QString opponent_name(const QJsonObject &user, const GlobalTranslations &texts) {
     QString name = user.contains(QLatin1String("email")) ? json_util::text(user.value(QLatin1String("email")))
-                                                          : QStringLiteral("Opponent");
+                                                          : text(texts, "opponent");
     const QString phone = json_util::text(user.value(QLatin1String("phone")));
     if (!phone.isEmpty()) {
         name = phone;
@@ -227,14 +248,14 @@ QString opponent_name(const QJsonObject &user) {
     return name;
 }
 
-QString result_text(const MatchState &state, qint64 winner_id) {
+QString result_text(const MatchState &state, qint64 winner_id, const GlobalTranslations &texts) {
     if (winner_id == state.current_player_id) {
-        return QStringLiteral("🎉 YOU WIN!");
+        return text(texts, "you_win");
     }
     if (winner_id == 0) {
-        return QStringLiteral("🤝 DRAW!");
+        return text(texts, "draw");
     }
-    return QStringLiteral("😞 YOU LOSE");
+    return text(texts, "you_lose");
 }
 
 }  // namespace match_sync

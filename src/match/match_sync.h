@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
 struct MatchState;
 struct TransportState;
 
@@ -20,7 +21,7 @@ struct LoadResult {
     QString status;       // the status line after the load
     bool board_replaced = false;
 };
-LoadResult apply_load(MatchState &state, const MatchRecord &record);
+LoadResult apply_load(MatchState &state, const MatchRecord &record, const GlobalTranslations &texts);
 
 // One poll reply as it arrived.
 struct PollReply {
@@ -49,7 +50,7 @@ struct PollResult {
     bool opponent_moved = false;  // the board showed at least one new opponent cell
     QString status;               // "" when the status line stays
 };
-PollResult apply_poll(MatchState &state, TransportState &transport, const PollReply &reply);
+PollResult apply_poll(MatchState &state, TransportState &transport, const PollReply &reply, const GlobalTranslations &texts);
 
 // A room snapshot (the "state" member, or the message itself).
 struct SnapshotResult {
@@ -64,7 +65,7 @@ struct SnapshotResult {
     qint64 winner_id = 0;
     QString status;  // the result's text when the match finished, else ""
 };
-SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot);
+SnapshotResult apply_snapshot(MatchState &state, const QJsonObject &snapshot, const GlobalTranslations &texts);
 
 // A room message with "type".
 struct ServerMessageResult {
@@ -76,14 +77,14 @@ struct ServerMessageResult {
     qint64 winner_id = 0;
     QString status;  // "" when nothing is shown
 };
-ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &message);
+ServerMessageResult apply_server_message(MatchState &state, const QJsonObject &message, const GlobalTranslations &texts);
 
 // The opponent as the panel names them, from their user record: the
 // "phone" when there is one, else the "email", else "Opponent"; a name over
 // 15 characters is cut to 12 and "...".
-QString opponent_name(const QJsonObject &user);
+QString opponent_name(const QJsonObject &user, const GlobalTranslations &texts);
 
 // "🎉 YOU WIN!", "🤝 DRAW!" or "😞 YOU LOSE" for a finished match.
-QString result_text(const MatchState &state, qint64 winner_id);
+QString result_text(const MatchState &state, qint64 winner_id, const GlobalTranslations &texts);
 
 }  // namespace match_sync

@@ -364,7 +364,7 @@ void PlayPage::_on_load_reply(int attempt, const MatchRecordReply &answer) {
         }
         return;
     }
-    const match_sync::LoadResult loaded = match_sync::apply_load(state_, *record);
+    const match_sync::LoadResult loaded = match_sync::apply_load(state_, *record, context_.translations);
     set_status(loaded.status);
     refresh_turn_display();
     _request_opponent_name();
@@ -386,7 +386,7 @@ void PlayPage::_request_opponent_name() {
         if (!user.isObject()) {
             return;
         }
-        opponent_name_ = match_sync::opponent_name(user.toObject());
+        opponent_name_ = match_sync::opponent_name(user.toObject(), context_.translations);
         _update_panels();
     });
 }
@@ -448,7 +448,7 @@ void PlayPage::_on_room_text(const QString &text) {
     case room_messages::Kind::Ignored:
         return;
     case room_messages::Kind::Snapshot: {
-        const match_sync::SnapshotResult result = match_sync::apply_snapshot(state_, incoming.object);
+        const match_sync::SnapshotResult result = match_sync::apply_snapshot(state_, incoming.object, context_.translations);
         if (result.opponent_moved) {
             _play_move_tone();
         }
@@ -469,7 +469,7 @@ void PlayPage::_on_room_text(const QString &text) {
         return;
     }
     case room_messages::Kind::ServerMessage: {
-        const match_sync::ServerMessageResult result = match_sync::apply_server_message(state_, incoming.object);
+        const match_sync::ServerMessageResult result = match_sync::apply_server_message(state_, incoming.object, context_.translations);
         if (!result.status.isEmpty()) {
             set_status(result.status);
         }
@@ -579,7 +579,7 @@ void PlayPage::_on_poll_reply(const ServiceReply &reply, bool offer_answered_sin
     if (reply.is_object()) {
         input.body = reply.object;
     }
-    const match_sync::PollResult result = match_sync::apply_poll(state_, transport_, input);
+    const match_sync::PollResult result = match_sync::apply_poll(state_, transport_, input, context_.translations);
     if (!transport_.use_polling) {
         poll_timer_->stop();
     }

@@ -84,6 +84,11 @@ private slots:
     void queue_accepts_in_any_order();
     void one_retry_at_a_time();
     void flush_drops_a_taken_cell();
+
+private:
+    // The texts as an English-speaking player reads them; no data
+    // directory, so nothing is stored.
+    const GlobalTranslations texts_{QString(), QStringLiteral("en_US")};
 };
 
 void TestMatchSync::seats_data() {
@@ -131,7 +136,7 @@ void TestMatchSync::load() {
     record.player1_id = player1;
     record.player2_id = player1 == ME ? THEM : ME;
     record.current_turn_user_id = turn;
-    const match_sync::LoadResult result = match_sync::apply_load(state, record);
+    const match_sync::LoadResult result = match_sync::apply_load(state, record, texts_);
     QTEST(state.my_symbol, "symbol");
     QTEST(state.opponent_id, "opponent");
     QTEST(state.is_my_turn, "my_turn");
@@ -148,7 +153,7 @@ void TestMatchSync::load_ignores_a_board_that_is_not_exactly_2500() {
         MatchRecord record;
         record.player1_id = ME;
         record.board_state = numeric_board({{0, 1}}, size);
-        const match_sync::LoadResult result = match_sync::apply_load(state, record);
+        const match_sync::LoadResult result = match_sync::apply_load(state, record, texts_);
         QCOMPARE(result.board_replaced, size == 2500);
         QCOMPARE(state.board[0], size == 2500 ? QStringLiteral("O") : QString());
         QCOMPARE(int(state.board.size()), 2500);
@@ -157,7 +162,7 @@ void TestMatchSync::load_ignores_a_board_that_is_not_exactly_2500() {
     MatchState state;
     MatchRecord record;
     record.board_state = text_of(numeric_board({{2499, 2}}));
-    QVERIFY(match_sync::apply_load(state, record).board_replaced);
+    QVERIFY(match_sync::apply_load(state, record, texts_).board_replaced);
     QCOMPARE(state.board[2499], QStringLiteral("X"));
 }
 
@@ -189,7 +194,7 @@ void TestMatchSync::poll_failures_change_nothing() {
     if (document.isObject()) {
         reply.body = document.object();
     }
-    const match_sync::PollResult result = match_sync::apply_poll(state, transport, reply);
+    const match_sync::PollResult result = match_sync::apply_poll(state, transport, reply, texts_);
     QCOMPARE(result.action, match_sync::PollResult::Action::Ignored);
     QTEST(result.hide_banner, "hides_banner");
     QVERIFY(!state.is_my_turn);
@@ -205,11 +210,11 @@ void TestMatchSync::poll_404_before_and_after_loading() {
     match_sync::PollReply gone;
     gone.transport_ok = true;
     gone.status = 404;
-    QCOMPARE(match_sync::apply_poll(state, transport, gone).action, match_sync::PollResult::Action::Ignored);
+    QCOMPARE(match_sync::apply_poll(state, transport, gone, texts_).action, match_sync::PollResult::Action::Ignored);
     QVERIFY(transport.use_polling);
 
     state.markers.game_fully_loaded = true;
-    const match_sync::PollResult result = match_sync::apply_poll(state, transport, gone);
+    const match_sync::PollResult result = match_sync::apply_poll(state, transport, gone, texts_);
     QCOMPARE(result.action, match_sync::PollResult::Action::SessionEnded);
     QCOMPARE(result.status, QStringLiteral("❌ Game session has ended. Please return to menu."));
     QVERIFY(!transport.use_polling);
@@ -242,7 +247,7 @@ void TestMatchSync::poll_endings() {
         state, transport,
         poll({{QStringLiteral("status"), status},
               {QStringLiteral("winner_id"), winner},
-              {QStringLiteral("board_state"), numeric_board({{5, 1}})}}));
+              {QStringLiteral("board_state"), numeric_board({{5, 1}})}}), texts_);
     QCOMPARE(int(result.action), action);
     QTEST(result.winner_id, "winner_id");
     const bool ending = result.action != match_sync::PollResult::Action::Applied;
@@ -256,10 +261,10 @@ void TestMatchSync::poll_ending_only_once() {
     MatchState state = playing_as_x();
     TransportState transport;
     const QJsonObject done{{QStringLiteral("status"), QStringLiteral("completed")}, {QStringLiteral("winner_id"), THEM}};
-    QCOMPARE(match_sync::apply_poll(state, transport, poll(done)).action, match_sync::PollResult::Action::Completed);
-    QCOMPARE(match_sync::apply_poll(state, transport, poll(done)).action, match_sync::PollResult::Action::Applied);
+    QCOMPARE(match_sync::apply_poll(state, transport, poll(done), texts_).action, match_sync::PollResult::Action::Completed);
+    QCOMPARE(match_sync::apply_poll(state, transport, poll(done), texts_).action, match_sync::PollResult::Action::Applied);
     const QJsonObject crash{{QStringLiteral("status"), QStringLiteral("crash")}};
-    QCOMPARE(match_sync::apply_poll(state, transport, poll(crash)).action, match_sync::PollResult::Action::Applied);
+    QCOMPARE(match_sync::apply_poll(state, transport, poll(crash), texts_).action, match_sync::PollResult::Action::Applied);
 }
 
 void TestMatchSync::poll_draw_offer_data() {
@@ -292,7 +297,7 @@ void TestMatchSync::poll_draw_offer() {
     match_sync::PollReply reply =
         poll({{QStringLiteral("draw_offer_pending"), pending}, {QStringLiteral("draw_offer_from"), from}});
     reply.offer_answered_since_sent = declined_since_sent;
-    const match_sync::PollResult result = match_sync::apply_poll(state, transport, reply);
+    const match_sync::PollResult result = match_sync::apply_poll(state, transport, reply, texts_);
     QCOMPARE(result.open_draw_dialog, opens);
     if (opens) {
         QVERIFY(state.draw_received);
@@ -311,7 +316,7 @@ void TestMatchSync::same_board_text_still_takes_the_turn() {
     transport.last_known_board_state = text_of(board);
     state.board[200] = QStringLiteral("O");  // a local cell the poll would overwrite
     const match_sync::PollResult result = match_sync::apply_poll(
-        state, transport, poll({{QStringLiteral("board_state"), text_of(board)}, {QStringLiteral("current_turn_user_id"), ME}}));
+        state, transport, poll({{QStringLiteral("board_state"), text_of(board)}, {QStringLiteral("current_turn_user_id"), ME}}), texts_);
     QVERIFY(result.turn_taken);
     QVERIFY(!result.board_replaced);
     QVERIFY(result.status.isEmpty());
@@ -323,7 +328,7 @@ void TestMatchSync::same_board_text_still_takes_the_turn() {
 
     // The same turn holder again is no news.
     state.is_my_turn = false;
-    QVERIFY(!match_sync::apply_poll(state, transport, poll({{QStringLiteral("current_turn_user_id"), ME}})).turn_taken);
+    QVERIFY(!match_sync::apply_poll(state, transport, poll({{QStringLiteral("current_turn_user_id"), ME}}), texts_).turn_taken);
     QVERIFY(!state.is_my_turn);
 }
 
@@ -332,7 +337,7 @@ void TestMatchSync::two_opponent_cells_highlight_the_higher() {
     state.game_inactivity_timer = 100.0;
     TransportState transport;
     const match_sync::PollResult result = match_sync::apply_poll(
-        state, transport, poll({{QStringLiteral("board_state"), numeric_board({{1300, 1}, {40, 1}, {1250, 2}})}}));
+        state, transport, poll({{QStringLiteral("board_state"), numeric_board({{1300, 1}, {40, 1}, {1250, 2}})}}), texts_);
     QVERIFY(result.opponent_moved);
     QVERIFY(result.board_replaced);
     QCOMPARE(state.last_move_index, 1300);
@@ -349,7 +354,7 @@ void TestMatchSync::own_cells_are_no_opponent_move() {
     TransportState transport;
     const match_sync::PollResult result = match_sync::apply_poll(
         state, transport,
-        poll({{QStringLiteral("board_state"), numeric_board({{2000, 2}})}, {QStringLiteral("current_turn_user_id"), THEM}}));
+        poll({{QStringLiteral("board_state"), numeric_board({{2000, 2}})}, {QStringLiteral("current_turn_user_id"), THEM}}), texts_);
     QVERIFY(!result.opponent_moved);
     QCOMPARE(state.last_move_index, 3);
     QVERIFY(!state.is_my_turn);
@@ -367,7 +372,7 @@ void TestMatchSync::short_and_long_poll_boards() {
             board[2550] = 1;  // beyond the grid: dropped
         }
         const match_sync::PollResult result =
-            match_sync::apply_poll(state, transport, poll({{QStringLiteral("board_state"), board}}));
+            match_sync::apply_poll(state, transport, poll({{QStringLiteral("board_state"), board}}), texts_);
         QVERIFY(result.board_replaced);
         QCOMPARE(int(state.board.size()), 2500);
         QCOMPARE(state.board[1], QStringLiteral("O"));
@@ -379,7 +384,7 @@ void TestMatchSync::short_and_long_poll_boards() {
     state.board[0] = QStringLiteral("X");
     TransportState transport;
     const match_sync::PollResult result =
-        match_sync::apply_poll(state, transport, poll({{QStringLiteral("board_state"), QStringLiteral("{\"0\":1}")}}));
+        match_sync::apply_poll(state, transport, poll({{QStringLiteral("board_state"), QStringLiteral("{\"0\":1}")}}), texts_);
     QVERIFY(!result.board_replaced);
     QCOMPARE(state.board[0], QStringLiteral("X"));
 }
@@ -392,7 +397,7 @@ void TestMatchSync::new_opponent_cell_without_a_turn_holder_gives_the_turn() {
     // The turn holder says the opponent, though they moved: the holder wins.
     match_sync::apply_poll(state, transport,
                            poll({{QStringLiteral("board_state"), numeric_board({{9, 1}})},
-                                 {QStringLiteral("current_turn_user_id"), THEM}}));
+                                 {QStringLiteral("current_turn_user_id"), THEM}}), texts_);
     QVERIFY(!state.is_my_turn);
     QCOMPARE(state.my_time_remaining, MatchState::TURN_TIME);
     QCOMPARE(state.opponent_time_remaining, MatchState::TURN_TIME);
@@ -439,7 +444,7 @@ void TestMatchSync::snapshot_players_and_board() {
                                                         {QStringLiteral("timeRemaining"), 45}}}}},
         {QStringLiteral("currentTurnSymbol"), 1},
         {QStringLiteral("board"), QJsonObject{{QStringLiteral("7"), 2}, {QStringLiteral("2499"), 1}}}};
-    const match_sync::SnapshotResult result = match_sync::apply_snapshot(state, snapshot);
+    const match_sync::SnapshotResult result = match_sync::apply_snapshot(state, snapshot, texts_);
     QCOMPARE(state.my_symbol, QStringLiteral("O"));
     QCOMPARE(state.opponent_symbol, QStringLiteral("X"));
     QCOMPARE(state.opponent_id, THEM);
@@ -459,7 +464,7 @@ void TestMatchSync::snapshot_players_and_board() {
     // board again is no new move.
     QJsonObject theirs = snapshot;
     theirs.insert(QStringLiteral("currentTurnSymbol"), 2);
-    const match_sync::SnapshotResult again = match_sync::apply_snapshot(state, theirs);
+    const match_sync::SnapshotResult again = match_sync::apply_snapshot(state, theirs, texts_);
     QCOMPARE(again.turn_line, QStringLiteral("⏳ WAIT FOR YOUR TURN"));
     QVERIFY(!state.is_my_turn);
     QVERIFY(!again.opponent_moved);
@@ -471,7 +476,7 @@ void TestMatchSync::snapshot_without_turn_symbol_keeps_the_entries() {
     match_sync::apply_snapshot(
         state, {{QStringLiteral("players"),
                  QJsonObject{{QStringLiteral("a"), QJsonObject{{QStringLiteral("userId"), ME}, {QStringLiteral("isMyTurn"), true},
-                                                               {QStringLiteral("symbol"), 2}}}}}});
+                                                               {QStringLiteral("symbol"), 2}}}}}}, texts_);
     QVERIFY(state.is_my_turn);
     QCOMPARE(state.my_symbol, QStringLiteral("X"));
     QCOMPARE(state.my_time_remaining, MatchState::TURN_TIME);
@@ -489,13 +494,13 @@ void TestMatchSync::snapshot_results() {
     QFETCH(QJsonValue, winner);
     MatchState state = playing_as_x();
     const match_sync::SnapshotResult result = match_sync::apply_snapshot(
-        state, {{QStringLiteral("gameStatus"), QStringLiteral("finished")}, {QStringLiteral("winnerId"), winner}});
+        state, {{QStringLiteral("gameStatus"), QStringLiteral("finished")}, {QStringLiteral("winnerId"), winner}}, texts_);
     QVERIFY(result.finished);
     QTEST(result.status, "status");
     QVERIFY(!result.players);
     QVERIFY(!result.board);
     const match_sync::ServerMessageResult ended = match_sync::apply_server_message(
-        state, {{QStringLiteral("type"), QStringLiteral("game_ended")}, {QStringLiteral("winnerId"), winner}});
+        state, {{QStringLiteral("type"), QStringLiteral("game_ended")}, {QStringLiteral("winnerId"), winner}}, texts_);
     QVERIFY(ended.game_ended);
     QTEST(ended.status, "status");
 }
@@ -505,7 +510,7 @@ void TestMatchSync::server_messages() {
     state.is_my_turn = true;
     const MatchState before = state;
     const match_sync::ServerMessageResult timeout =
-        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("turn_timeout")}, {QStringLiteral("userId"), ME}});
+        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("turn_timeout")}, {QStringLiteral("userId"), ME}}, texts_);
     QVERIFY(timeout.status.isEmpty());
     QVERIFY(!timeout.game_ended);
     QCOMPARE(state.is_my_turn, before.is_my_turn);
@@ -513,7 +518,7 @@ void TestMatchSync::server_messages() {
     QCOMPARE(state.my_time_remaining, before.my_time_remaining);
 
     const match_sync::ServerMessageResult offer =
-        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}});
+        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}}, texts_);
     QVERIFY(state.draw_received);
     QCOMPARE(offer.status, QStringLiteral("🤝 Draw offered by opponent"));
     // The first offer opens the dialog (nothing polls while the room is
@@ -521,7 +526,7 @@ void TestMatchSync::server_messages() {
     QVERIFY(offer.open_draw_dialog);
     QVERIFY(state.markers.draw_dialog_shown);
     const match_sync::ServerMessageResult again =
-        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}});
+        match_sync::apply_server_message(state, {{QStringLiteral("type"), QStringLiteral("draw_offer")}}, texts_);
     QVERIFY(!again.open_draw_dialog);
     QCOMPARE(again.status, offer.status);
 }
@@ -562,7 +567,7 @@ void TestMatchSync::opponent_names_data() {
 
 void TestMatchSync::opponent_names() {
     QFETCH(QJsonObject, user);
-    QTEST(match_sync::opponent_name(user), "name");
+    QTEST(match_sync::opponent_name(user, texts_), "name");
 }
 
 void TestMatchSync::queue_holds_two() {
