@@ -1,6 +1,8 @@
 #include "widgets/measured_label.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QPainter>
 #include <QStyleOption>
@@ -105,6 +107,73 @@ struct LaidKey {
     }
 };
 
+// Whether the glyphs of `font` are colour pictures (an emoji font's).
+bool in_colour(const QRawFont &font, quint32 glyph) {
+    static QHash<QString, bool> known;
+    const QString key = font.familyName() + QLatin1Char('|') + font.styleName();
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    const bool colour = font.alphaMapForGlyph(glyph).format() == QImage::Format_ARGB32_Premultiplied;
+    return *known.insert(key, colour);
+}
+
+// The characters of a laid-out text that are drawn as colour pictures. A
+// picture is the same whatever the pen, but Qt keeps a colour glyph's
+// images per pen colour, and only for a few colours at a time: texts of
+// many colours on one screen had the pictures read again and again.
+QList<QTextLayout::FormatRange> pictures_of(const QTextLayout &layout) {
+    QList<QTextLayout::FormatRange> pictures;
+    const QString &text = layout.text();
+    for (int i = 0; i < text.size();) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, length);
+        const bool colour = !runs.isEmpty() && !runs.first().glyphIndexes().isEmpty() &&
+                            in_colour(runs.first().rawFont(), runs.first().glyphIndexes().first());
+        if (colour) {
+            if (!pictures.isEmpty() && pictures.last().start + pictures.last().length == i) {
+                pictures.last().length += length;
+            } else {
+                QTextLayout::FormatRange range;
+                range.start = i;
+                range.length = length;
+                range.format.setForeground(QColor(Qt::black));
+                pictures.append(range);
+            }
+        }
+        i += length;
+    }
+    return pictures;
+}
+
+struct Lines {
+    qreal width = 0;
+    qreal height = 0;
+};
+
+// The lines as QPainter::drawText() breaks and places them.
+Lines lay_lines(QTextLayout &layout, bool wrap, const QRect &room, qreal leading) {
+    const qreal line_width = wrap ? std::max<qreal>(0, room.width()) : qreal(0x01000000);
+    Lines lines;
+    lines.height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(line_width);
+        lines.height += leading;
+        // Lines sit on whole pixels.
+        lines.height = std::ceil(lines.height);
+        line.setPosition(QPointF(0, lines.height));
+        lines.height += line.ascent() + line.descent();
+        lines.width = std::max(lines.width, line.naturalTextWidth());
+        if (lines.height >= room.height()) {
+            break;
+        }
+    }
+    layout.endLayout();
+    return lines;
+}
+
 const Laid &laid_out(const QString &text, const QFont &font, int flags, const QRect &room, const QPaintDevice *device) {
     static QHash<LaidKey, std::shared_ptr<Laid>> known;
     const bool wrap = flags & Qt::TextWordWrap;
@@ -124,24 +193,17 @@ const Laid &laid_out(const QString &text, const QFont &font, int flags, const QR
     option.setAlignment(Qt::AlignLeft);
     laid->layout->setTextOption(option);
     laid->layout->setCacheEnabled(true);
-    const qreal line_width = wrap ? std::max<qreal>(0, room.width()) : qreal(0x01000000);
     const qreal leading = QFontMetricsF(font, device).leading();
-    qreal height = -leading;
-    qreal width = 0;
-    laid->layout->beginLayout();
-    for (QTextLine line = laid->layout->createLine(); line.isValid(); line = laid->layout->createLine()) {
-        line.setLineWidth(line_width);
-        height += leading;
-        // Lines sit on whole pixels.
-        height = std::ceil(height);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        width = std::max(width, line.naturalTextWidth());
-        if (height >= room.height()) {
-            break;
-        }
+    Lines lines = lay_lines(*laid->layout, wrap, room, leading);
+    // The pictures are drawn with one pen, whatever the text's colour.
+    const QList<QTextLayout::FormatRange> pictures = pictures_of(*laid->layout);
+    if (!pictures.isEmpty()) {
+        laid->layout->clearLayout();
+        laid->layout->setFormats(pictures);
+        lines = lay_lines(*laid->layout, wrap, room, leading);
     }
-    laid->layout->endLayout();
+    const qreal width = lines.width;
+    const qreal height = lines.height;
     laid->width = width;
     laid->height = height;
     // Bounded: a long session sees many texts.

@@ -118,6 +118,8 @@ void TestScreenKit::label_paints_as_a_plain_label_data() {
     QTest::newRow("words over lines") << QStringLiteral("0 games  0W  • Not in Top 15 yet") << left << true
                                       << QSize(110, 70) << 0;
     QTest::newRow("note over lines") << QStringLiteral("Win more! 💪") << centre << true << QSize(70, 60) << 0;
+    QTest::newRow("pictures beside symbols") << QStringLiteral("⭐ ★ • ─── ✓ 🟢 ↑ ↓ ▶ 💎") << centre << false
+                                             << QSize(260, 30) << 0;
     QTest::newRow("two lines") << QStringLiteral("No games played yet.\nBe the first to play!") << centre << true
                                << QSize(300, 80) << 0;
     QTest::newRow("top left") << QStringLiteral("📅 2026-12-30 07:21") << int(Qt::AlignLeft | Qt::AlignTop) << false
