@@ -1,5 +1,8 @@
 #include "ballsort/ball_palette.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -38,10 +41,20 @@ QColor colour_of(int ball) {
     return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
 }
 
-QString colour_name(int ball) {
-    static const std::array<const char *, SIZE> NAMES{"red",  "blue",    "green", "yellow",     "purple", "orange",
-                                                       "cyan", "pink",    "magenta", "mint", "light pink", "violet"};
-    return ball < 0 ? QStringLiteral("hidden") : QString::fromLatin1(NAMES[std::size_t(ball % SIZE)]);
+QString colour_name(int ball, const GlobalTranslations &texts) {
+    // What a screen reader says reads the same in every language.
+    static constexpr LocalText NAMES[] = {
+        {u"red", u"red", u"", u"", u""},         {u"blue", u"blue", u"", u"", u""},
+        {u"green", u"green", u"", u"", u""},     {u"yellow", u"yellow", u"", u"", u""},
+        {u"purple", u"purple", u"", u"", u""},   {u"orange", u"orange", u"", u"", u""},
+        {u"cyan", u"cyan", u"", u"", u""},       {u"pink", u"pink", u"", u"", u""},
+        {u"magenta", u"magenta", u"", u"", u""}, {u"mint", u"mint", u"", u"", u""},
+        {u"light_pink", u"light pink", u"", u"", u""}, {u"violet", u"violet", u"", u"", u""},
+        {u"hidden", u"hidden", u"", u"", u""},
+    };
+    static_assert(std::size(NAMES) == SIZE + 1, "a name for every colour and for a hidden ball");
+    const LocalText &row = NAMES[ball < 0 ? SIZE : std::size_t(ball % SIZE)];
+    return texts.t(NAMES, row.key.toString());
 }
 
 QColor hidden_colour() { return QColor::fromRgbF(0.3f, 0.3f, 0.3f); }

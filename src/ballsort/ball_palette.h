@@ -5,6 +5,8 @@
 
 // The colours the board is drawn in: twelve ball colours, chosen by colour
 // index modulo 12, and the grey of a hidden ball.
+class GlobalTranslations;
+
 namespace ball_palette {
 
 inline constexpr int SIZE = 12;
@@ -14,7 +16,7 @@ QColor colour_of(int ball);
 QColor hidden_colour();
 // A plain English name of a ball's colour ("red", "light pink"), or
 // "hidden" for a hidden ball: what a screen reader says for it.
-QString colour_name(int ball);
+QString colour_name(int ball, const GlobalTranslations &texts);
 
 // `colour` mixed with white by `amount` (0 keeps it, 1 gives white).
 QColor lightened(const QColor &colour, double amount);

@@ -317,7 +317,7 @@ void BallSortGame::_redraw_all() {
 
     const BallSortBoard &board = client_->board();
     for (int i = 0; i < board.tube_count(); ++i) {
-        auto *view = new TubeView(i, sprites_, tubes_area_);
+        auto *view = new TubeView(i, sprites_, context_.translations, tubes_area_);
         view->set_tube(board.tubes().at(i), board.capacity());
         connect(view, &TubeView::tapped, this, &BallSortGame::_on_tube_tapped);
         tubes_grid_->addWidget(view, i / GRID_COLUMNS, i % GRID_COLUMNS);

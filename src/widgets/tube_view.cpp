@@ -18,13 +18,13 @@ double distance(const QPoint &a, const QPoint &b) { return QLineF(a, b).length()
 QPoint rounded(const QPointF &point) { return {int(std::lround(point.x())), int(std::lround(point.y()))}; }
 }  // namespace
 
-TubeView::TubeView(int index, TubeSprites &sprites, QWidget *parent)
-    : QWidget(parent), index_(index), sprites_(sprites) {
+TubeView::TubeView(int index, TubeSprites &sprites, const GlobalTranslations &texts, QWidget *parent)
+    : QWidget(parent), index_(index), sprites_(sprites), texts_(texts) {
     setObjectName(QStringLiteral("tube_%1").arg(index));
     // A screen reader names the tube and reads its balls; tapping it is the
     // press of a button.
-    setAccessibleName(tube_description::name(index));
-    setAccessibleDescription(tube_description::contents(balls_, capacity_));
+    setAccessibleName(tube_description::name(index, texts_));
+    setAccessibleDescription(tube_description::contents(balls_, capacity_, texts_));
     setFixedSize(scaled_size());
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -37,7 +37,7 @@ void TubeView::set_tube(const BallTube &balls, int capacity) {
         return;
     }
     balls_ = balls;
-    setAccessibleDescription(tube_description::contents(balls_, capacity_));
+    setAccessibleDescription(tube_description::contents(balls_, capacity_, texts_));
     update();
 }
 

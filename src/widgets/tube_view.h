@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class GlobalTranslations;
 class TubeSprites;
 
 // One tube of the ball-sort board, painted in one pass from the screen's
@@ -30,7 +31,7 @@ public:
     static QSize view_size(int capacity) { return {VIEW_WIDTH, content_height(capacity) + EXTRA_HEIGHT}; }
 
     // `sprites` must outlive the view.
-    TubeView(int index, TubeSprites &sprites, QWidget *parent = nullptr);
+    TubeView(int index, TubeSprites &sprites, const GlobalTranslations &texts, QWidget *parent = nullptr);
 
     int index() const { return index_; }
     const BallTube &balls() const { return balls_; }
@@ -68,6 +69,7 @@ private:
 
     int index_ = 0;
     TubeSprites &sprites_;
+    const GlobalTranslations &texts_;
     BallTube balls_;
     int capacity_ = BallSortBoard::DEFAULT_CAPACITY;
     bool highlighted_ = false;

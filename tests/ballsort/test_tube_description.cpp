@@ -1,3 +1,4 @@
+#include "core/global_translations.h"
 #include "ballsort/ball_palette.h"
 #include "ballsort/tube_description.h"
 
@@ -22,16 +23,18 @@ private slots:
         QFETCH(BallTube, balls);
         QFETCH(int, capacity);
         QFETCH(QString, text);
-        QCOMPARE(tube_description::contents(balls, capacity), text);
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(tube_description::contents(balls, capacity, texts), text);
     }
 
     void names() {
-        QCOMPARE(tube_description::name(0), QStringLiteral("Tube 1"));
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        QCOMPARE(tube_description::name(0, texts), QStringLiteral("Tube 1"));
         QSet<QString> colours;
         for (int ball = 0; ball < ball_palette::SIZE; ++ball) {
-            colours.insert(ball_palette::colour_name(ball));
+            colours.insert(ball_palette::colour_name(ball, texts));
         }
-        colours.insert(ball_palette::colour_name(-1));
+        colours.insert(ball_palette::colour_name(-1, texts));
         QCOMPARE(colours.size(), ball_palette::SIZE + 1);
     }
 };

@@ -1,5 +1,6 @@
 // The selected tube as the player sees it: brighter and larger, with every
 // ball still the colour it was, since matching colours is the whole game.
+#include "core/global_translations.h"
 #include "ballsort/ball_palette.h"
 #include "widgets/tube_sprites.h"
 #include "widgets/tube_view.h"
@@ -69,7 +70,8 @@ void TestTubeView::selected_balls_keep_their_hue_data() {
 void TestTubeView::selected_balls_keep_their_hue() {
     QFETCH(BallTube, balls);
     TubeSprites sprites;
-    TubeView view(0, sprites);
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    TubeView view(0, sprites, texts);
     view.set_tube(balls, 4);
     const TubeShot plain = shoot(view, false);
     const TubeShot selected = shoot(view, true);
