@@ -18,6 +18,7 @@
 #include "screen/play_page.h"
 #include "screen/screen_ids.h"
 #include "widgets/match_grid.h"
+#include "core/global_translations.h"
 #include "widgets/match_grid_view.h"
 
 #include <QApplication>
@@ -255,7 +256,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int moves = moves_option(app, 300);
 
-    MatchGridView painted;
+    const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+    MatchGridView painted(texts);
     painted.resize(412, 700);
     painted.show();
     ButtonBoard buttons;

@@ -248,7 +248,7 @@ void PlayPage::_build() {
     make_panel(QStringLiteral("opponent"), opponent_name_label_, opponent_clock_label_, opponent_indicator_);
     layout->addLayout(panels);
 
-    grid_view_ = new MatchGridView(this);
+    grid_view_ = new MatchGridView(context_.translations, this);
     grid_view_->setObjectName(QStringLiteral("grid_view"));
     screen_kit::apply_slim_scroll_bars(grid_view_);
     grid_ = grid_view_->grid();

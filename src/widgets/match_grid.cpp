@@ -1,5 +1,8 @@
 #include "widgets/match_grid.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,17 +11,24 @@ namespace {
 
 constexpr int BORDER_PX = 1;
 
+// What a screen reader says reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"name", u"Game grid", u"", u"", u""},
+    {u"last_move", u"Last move: {symbol} at row {row}, column {column}", u"", u"", u""},
+};
+
 QString text_of(const QString &symbol) {
     return symbol == QLatin1String("X") || symbol == QLatin1String("O") ? symbol : QString();
 }
 
 }  // namespace
 
-MatchGrid::MatchGrid(QWidget *parent) : QWidget(parent), cells_(CELL_COUNT) {
+MatchGrid::MatchGrid(const GlobalTranslations &texts, QWidget *parent)
+    : QWidget(parent), cells_(CELL_COUNT), texts_(texts) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("Game grid"));
+    setAccessibleName(texts_.t(TEXTS, QStringLiteral("name")));
     make_symbols();
     setFixedSize(sizeHint());
     update_description();
@@ -133,10 +143,10 @@ void MatchGrid::update_description() {
         if (!text.isEmpty()) {
             text += QStringLiteral(". ");
         }
-        text += QStringLiteral("Last move: %1 at row %2, column %3")
-                    .arg(cells_[size_t(last_move_)])
-                    .arg(last_move_ / GRID_SIZE + 1)
-                    .arg(last_move_ % GRID_SIZE + 1);
+        text += texts_.t(TEXTS, QStringLiteral("last_move"),
+                         {{QStringLiteral("symbol"), cells_[size_t(last_move_)]},
+                          {QStringLiteral("row"), QString::number(last_move_ / GRID_SIZE + 1)},
+                          {QStringLiteral("column"), QString::number(last_move_ % GRID_SIZE + 1)}});
     }
     setAccessibleDescription(text);
 }

@@ -10,6 +10,7 @@
 // 2500 buttons), meant to sit in a scroll area. A change repaints only the
 // cells it touches; a paint draws only the cells in the exposed rectangle,
 // each symbol from a pixmap made once.
+class GlobalTranslations;
 class MatchGrid : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     static constexpr QColor X_COLOUR = QColor(0xff, 0x45, 0x00);
     static constexpr QColor O_COLOUR = QColor(0x00, 0xe5, 0xff);
 
-    explicit MatchGrid(QWidget *parent = nullptr);
+    explicit MatchGrid(const GlobalTranslations &texts, QWidget *parent = nullptr);
 
     // Side of one cell in pixels (the screen gives its scaled size).
     void set_cell_size(int px);
@@ -82,6 +83,7 @@ private:
     int pressed_ = -1;
     bool cells_enabled_ = true;
     QString turn_text_;
+    const GlobalTranslations &texts_;
     QPixmap x_symbol_;
     QPixmap o_symbol_;
     int cells_painted_ = 0;

@@ -1,17 +1,25 @@
 #include "widgets/match_grid_view.h"
 
+#include "core/global_translations.h"
+#include "core/local_text.h"
 #include "widgets/match_grid.h"
 
 #include <QScrollBar>
 #include <QScroller>
 
-MatchGridView::MatchGridView(QWidget *parent) : QScrollArea(parent) {
-    grid_ = new MatchGrid;
+namespace {
+constexpr LocalText TEXTS[] = {
+    {u"name", u"Game grid area", u"", u"", u""},
+};
+}  // namespace
+
+MatchGridView::MatchGridView(const GlobalTranslations &texts, QWidget *parent) : QScrollArea(parent) {
+    grid_ = new MatchGrid(texts);
     setWidget(grid_);
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
     setAlignment(Qt::AlignCenter);
-    setAccessibleName(QStringLiteral("Game grid area"));
+    setAccessibleName(texts.t(TEXTS, QStringLiteral("name")));
     // Kinetic dragging for fingers only: a mouse keeps its taps and its
     // wheel, and a touch that moves scrolls instead of placing a symbol.
     QScroller::grabGesture(viewport(), QScroller::TouchGesture);

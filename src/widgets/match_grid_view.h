@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+class GlobalTranslations;
 class MatchGrid;
 
 // The scrolling area around the board: a finger drags it on a phone, the
@@ -10,7 +11,7 @@ class MatchGrid;
 class MatchGridView : public QScrollArea {
     Q_OBJECT
 public:
-    explicit MatchGridView(QWidget *parent = nullptr);
+    explicit MatchGridView(const GlobalTranslations &texts, QWidget *parent = nullptr);
 
     MatchGrid *grid() const { return grid_; }
     // Brings the board's centre into the middle of the view.

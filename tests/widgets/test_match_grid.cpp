@@ -2,6 +2,7 @@
 // only there, a change repaints only the cells it touches, the gold
 // highlight marks a taken last move only, and the view opens on the
 // board's centre.
+#include "core/global_translations.h"
 #include "support/screen_pictures.h"
 #include "widgets/match_grid.h"
 #include "widgets/match_grid_view.h"
@@ -23,7 +24,8 @@ struct ShownGrid {
         ok = QTest::qWaitForWindowExposed(&view);
         QCoreApplication::processEvents();
     }
-    MatchGridView view;
+    const GlobalTranslations texts{QString(), QStringLiteral("en_US")};  // no data directory: nothing stored
+    MatchGridView view{texts};
     MatchGrid &grid = *view.grid();
     bool ok = false;
 };
@@ -49,7 +51,8 @@ private slots:
         QFETCH(int, released);
         QFETCH(bool, enabled);
         QFETCH(int, clicked);
-        MatchGrid grid;
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        MatchGrid grid(texts);
         grid.set_cells_enabled(enabled);
         QSignalSpy spy(&grid, &MatchGrid::cell_clicked);
         QTest::mousePress(&grid, Qt::LeftButton, {}, centre_of(grid, pressed));
@@ -60,7 +63,8 @@ private slots:
     }
 
     void geometry() {
-        MatchGrid grid;
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        MatchGrid grid(texts);
         QCOMPARE(grid.size(), QSize(1900, 1900));
         QCOMPARE(grid.cell_rect(51), QRect(38, 38, 38, 38));
         QCOMPARE(grid.cell_at(QPoint(1899, 1899)), 2499);
@@ -94,7 +98,8 @@ private slots:
     }
 
     void highlight_marks_a_taken_cell_only() {
-        MatchGrid grid;
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        MatchGrid grid(texts);
         grid.set_last_move(10);
         QImage picture = grid.grab(grid.cell_rect(10)).toImage();
         QCOMPARE(QColor(picture.pixel(picture.width() / 2, 2)), MatchGrid::CELL_FILL);
@@ -108,7 +113,8 @@ private slots:
     }
 
     void description_tells_the_turn_and_last_move() {
-        MatchGrid grid;
+        const GlobalTranslations texts(QString(), QStringLiteral("en_US"));  // no data directory: nothing stored
+        MatchGrid grid(texts);
         grid.set_turn_text(QStringLiteral("Your turn"));
         QCOMPARE(grid.accessibleDescription(), QStringLiteral("Your turn"));
         grid.set_cell(2 * 50 + 7, QStringLiteral("X"));
