@@ -85,7 +85,7 @@ void MatchEndings::create_menu_button() {
     if (menu_button_) {
         return;
     }
-    menu_button_ = new MatchMenuButton(host_.ending_parent());
+    menu_button_ = new MatchMenuButton(context_.translations, host_.ending_parent());
     connect(menu_button_, &QPushButton::clicked, this, &MatchEndings::open_menu);
     menu_button_->show();
 }

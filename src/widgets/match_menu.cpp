@@ -27,13 +27,15 @@ constexpr LocalText TEXTS[] = {
     {u"quit", u"❌ Quit Game (You Lose)", u"", u"", u""},
     {u"draw", u"🤝 Offer Draw", u"", u"", u""},
     {u"cancel", u"✖ Cancel", u"", u"", u""},
+    {u"button_name", u"Match menu", u"", u"", u""},
 };
 
 }  // namespace
 
-MatchMenuButton::MatchMenuButton(QWidget *screen) : QPushButton(QStringLiteral("⋮"), screen) {
+MatchMenuButton::MatchMenuButton(const GlobalTranslations &texts, QWidget *screen)
+    : QPushButton(QStringLiteral("⋮"), screen) {
     setObjectName(QStringLiteral("match_menu_button"));
-    setAccessibleName(QStringLiteral("Match menu"));
+    setAccessibleName(texts.t(TEXTS, QStringLiteral("button_name")));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     screen_kit::follow_scale(this, [this](const ScreenScale &scale) {

@@ -20,7 +20,7 @@ public:
     static constexpr QColor FILL = QColor(0x1b, 0x1f, 0x4d, 235);
     static constexpr QColor BORDER = QColor(0x00, 0xe5, 0xff);
 
-    explicit MatchMenuButton(QWidget *screen);
+    MatchMenuButton(const GlobalTranslations &texts, QWidget *screen);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
