@@ -4,15 +4,18 @@
 #include <QJsonObject>
 #include <QString>
 
+class GlobalTranslations;
+
 // What one row of the leaderboard says and how it is tinted, worked out
 // from the service's entry and the signed-in player's id. Widget-free: the
 // screen only turns it into labels and a painted card.
 struct LeaderboardRow {
     enum class Tint { Gold, Silver, Bronze, Navy, Blue };
 
-    static LeaderboardRow from_entry(const QJsonObject &entry, qint64 current_user_id);
+    static LeaderboardRow from_entry(const QJsonObject &entry, qint64 current_user_id,
+                                     const GlobalTranslations &texts);
     // The row below the table for a player who is not in it ("my_rank").
-    static LeaderboardRow own_rank(const QJsonObject &my_rank);
+    static LeaderboardRow own_rank(const QJsonObject &my_rank, const GlobalTranslations &texts);
 
     QString rank_text;   // "🥇", "🥈", "🥉", "#N" ("?" on the own-rank row)
     bool medal = false;  // the first three, drawn large

@@ -1,6 +1,8 @@
 #include "ranking/ranking_format.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -15,6 +17,11 @@ constexpr int NAME_LIMIT = 22;
 constexpr int NAME_CUT = 19;
 // Above this a double has no hundredths left to round.
 constexpr double DECIMAL_LIMIT = 1e15;
+
+// The name of a player who has none reads the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"unnamed_player", u"Player #{id}", u"", u"", u""},
+};
 
 // |value| / 10^shift in whole hundredths, rounded half upward on the
 // shortest decimal text of the value (the digits the service sent), so
@@ -92,7 +99,7 @@ QString _fmt_date(const QString &text) {
     return shown.size() >= 16 ? shown.left(16) : shown;
 }
 
-QString leader_name(const QJsonObject &entry) {
+QString leader_name(const QJsonObject &entry, const GlobalTranslations &texts) {
     QString name;
     if (entry.contains(QStringLiteral("email"))) {
         name = json_util::text(entry.value(QStringLiteral("email")));
@@ -101,8 +108,8 @@ QString leader_name(const QJsonObject &entry) {
     }
     if (name.isEmpty()) {
         const QJsonValue id = entry.value(QStringLiteral("user_id"));
-        name = QStringLiteral("Player #") +
-               (id.isUndefined() || id.isNull() ? QStringLiteral("?") : json_util::text(id));
+        name = texts.t(TEXTS, QStringLiteral("unnamed_player"),
+                       {{QStringLiteral("id"), id.isUndefined() || id.isNull() ? QStringLiteral("?") : json_util::text(id)}});
     }
     if (code_point_count(name) > NAME_LIMIT) {
         name = first_code_points(name, NAME_CUT) + QStringLiteral("...");

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class GlobalTranslations;
+
 // Text forms of the ranking screen. Widget-free so the rules can be
 // checked without a window.
 namespace ranking_format {
@@ -23,7 +25,7 @@ QString _fmt_date(const QString &text);
 // (even null), else its "phone"; an empty name becomes "Player #" and the
 // "user_id" ("?" without one); more than 22 characters are cut to 19 and
 // "...".
-QString leader_name(const QJsonObject &entry);
+QString leader_name(const QJsonObject &entry, const GlobalTranslations &texts);
 
 // A percentage rounded to the hundredth, halves upward: "33.33%".
 QString percent(double value);

@@ -4,6 +4,7 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "ranking/leaderboard_row.h"
 #include "ranking/pool_view.h"
@@ -47,6 +48,16 @@ constexpr int NAME_MIN_WIDTH = 150;
 constexpr int TEXT_SLACK_PX = 2;
 
 const QChar BREAK(0x200B);
+
+// The table's headings and the separator read the same in every language.
+constexpr LocalText TEXTS[] = {
+    {u"header_rank", u"🏅 RANK", u"", u"", u""},
+    {u"header_player", u"👤 PLAYER", u"", u"", u""},
+    {u"header_score", u"⭐ SCORE", u"", u"", u""},
+    {u"header_prize", u"💎 PRIZE", u"", u"", u""},
+    {u"separator_dots", u"· · ·", u"", u"", u""},
+    {u"your_position", u"─── Your position ───", u"", u"", u""},
+};
 
 // An address has no blanks to wrap at: a zero-width break after "@" and
 // ".", and inside any longer run every RUN characters, lets a narrow column
@@ -337,11 +348,11 @@ void RankingPage::_display_leaderboard(const PoolView &view) {
             return _make_row(made->rows.at(std::size_t(index - 1)));
         }
         if (index == own_at) {
-            return cell(QStringLiteral("separator_dots"), QStringLiteral("· · ·"), GlobalTheme::COLOR_MUTED, 16, false,
-                        list_->list());
+            return cell(QStringLiteral("separator_dots"), context_.translations.t(TEXTS, QStringLiteral("separator_dots")),
+                        GlobalTheme::COLOR_MUTED, 16, false, list_->list());
         }
         if (index == own_at + 1) {
-            return cell(QStringLiteral("separator_text"), QStringLiteral("─── Your position ───"),
+            return cell(QStringLiteral("separator_text"), context_.translations.t(TEXTS, QStringLiteral("your_position")),
                         GlobalTheme::COLOR_LINK_BLUE, 16, true, list_->list());
         }
         return _make_row(made->own_rank);
@@ -356,7 +367,8 @@ QWidget *RankingPage::_make_column_header() {
     auto *row = new QHBoxLayout;
     screen_kit::set_margins(row, {}, ROW_SPACING);
     // The header's words may go onto two lines on a narrow phone.
-    const auto heading = [&](Columns::Column *column, const char *name, const QString &text, const QColor &colour) {
+    const auto heading = [&](Columns::Column *column, const char *name, const QColor &colour) {
+        const QString text = context_.translations.t(TEXTS, QString::fromLatin1(name));
         QWidget *box = column_of(bar, {cell(QString::fromLatin1(name), text, colour, 14, true, bar, Qt::AlignCenter, true)});
         if (column) {
             column->texts.push_back({text, 14, true, true});
@@ -364,10 +376,10 @@ QWidget *RankingPage::_make_column_header() {
         }
         return box;
     };
-    row->addWidget(heading(&columns_->rank, "header_rank", QStringLiteral("🏅 RANK"), GlobalTheme::COLOR_GOLD));
-    row->addWidget(heading(nullptr, "header_player", QStringLiteral("👤 PLAYER"), GlobalTheme::COLOR_LAVENDER), 1);
-    row->addWidget(heading(&columns_->score, "header_score", QStringLiteral("⭐ SCORE"), GlobalTheme::COLOR_SCORE_CYAN));
-    row->addWidget(heading(&columns_->prize, "header_prize", QStringLiteral("💎 PRIZE"), GlobalTheme::COLOR_GOLD));
+    row->addWidget(heading(&columns_->rank, "header_rank", GlobalTheme::COLOR_GOLD));
+    row->addWidget(heading(nullptr, "header_player", GlobalTheme::COLOR_LAVENDER), 1);
+    row->addWidget(heading(&columns_->score, "header_score", GlobalTheme::COLOR_SCORE_CYAN));
+    row->addWidget(heading(&columns_->prize, "header_prize", GlobalTheme::COLOR_GOLD));
     bar->column()->addLayout(row);
     return bar;
 }

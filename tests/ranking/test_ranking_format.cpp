@@ -1,12 +1,17 @@
+#include "core/global_translations.h"
 #include "ranking/leaderboard_row.h"
 #include "ranking/ranking_format.h"
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TestRankingFormat : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void coins_data();
     void coins();
     void dates_data();
@@ -18,7 +23,15 @@ private slots:
     void rows_data();
     void rows();
     void own_rank_row_without_a_rank();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<GlobalTranslations> texts_;
 };
+
+void TestRankingFormat::initTestCase() {
+    texts_ = std::make_unique<GlobalTranslations>(dir_.path(), QStringLiteral("en_US"));
+}
 
 void TestRankingFormat::coins_data() {
     QTest::addColumn<double>("amount");
@@ -88,7 +101,7 @@ void TestRankingFormat::names_data() {
 void TestRankingFormat::names() {
     QFETCH(QJsonObject, entry);
     QFETCH(QString, name);
-    QCOMPARE(ranking_format::leader_name(entry), name);
+    QCOMPARE(ranking_format::leader_name(entry, *texts_), name);
 }
 
 void TestRankingFormat::percents_data() {
@@ -130,7 +143,7 @@ void TestRankingFormat::rows() {
     const QJsonObject entry{{"rank", rank},          {"user_id", own ? 7 : 8}, {"email", "al**e@example.com"},
                             {"games_played", 12},    {"wins", 5},             {"tournament_score", 1500},
                             {"prize_coins", 2500.5}, {"prize_pct", 12.345}};
-    const LeaderboardRow row = LeaderboardRow::from_entry(entry, 7);
+    const LeaderboardRow row = LeaderboardRow::from_entry(entry, 7, *texts_);
     QCOMPARE(row.rank_text, rank_text);
     QCOMPARE(row.medal, rank <= 3);
     QCOMPARE(int(row.tint), tint);
@@ -146,13 +159,13 @@ void TestRankingFormat::rows() {
 }
 
 void TestRankingFormat::own_rank_row_without_a_rank() {
-    const LeaderboardRow unranked = LeaderboardRow::own_rank({{"rank", QJsonValue::Null}, {"games_played", 0}, {"wins", 0}});
+    const LeaderboardRow unranked = LeaderboardRow::own_rank({{"rank", QJsonValue::Null}, {"games_played", 0}, {"wins", 0}}, *texts_);
     QCOMPARE(unranked.rank_text, QStringLiteral("?"));
     QCOMPARE(unranked.stats, QStringLiteral("0 games  0W  • Not in Top 15 yet"));
     QCOMPARE(unranked.prize_text, QStringLiteral("0 🪙"));
-    QCOMPARE(LeaderboardRow::own_rank({{"rank", 0}}).rank_text, QStringLiteral("?"));
+    QCOMPARE(LeaderboardRow::own_rank({{"rank", 0}}, *texts_).rank_text, QStringLiteral("?"));
     const LeaderboardRow ranked = LeaderboardRow::own_rank({{"rank", 31}, {"games_played", 3}, {"wins", 1},
-                                                            {"tournament_score", 3}});
+                                                            {"tournament_score", 3}}, *texts_);
     QCOMPARE(ranked.rank_text, QStringLiteral("#31"));
     QCOMPARE(ranked.score_text, QStringLiteral("3"));
     QVERIFY(ranked.border().isValid());

@@ -2,7 +2,9 @@
 
 #include "support/app_fixture.h"
 #include "support/find_child.h"
+#include "support/other_languages.h"
 #include "support/screen_pictures.h"
+#include "support/shown_texts.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -60,6 +62,8 @@ private slots:
     void empty_board_has_no_own_rank_row();
     void columns_line_up_data();
     void columns_line_up();
+    void texts_read_alike_in_every_language_data();
+    void texts_read_alike_in_every_language();
     void pictures_data();
     void pictures();
 };
@@ -195,6 +199,55 @@ void TestRankingPage::columns_line_up() {
                                     .arg(head.width())));
         }
     }
+}
+
+void TestRankingPage::texts_read_alike_in_every_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<QString>("last");  // the widget shown once the reply is laid out
+    QJsonArray board = BOARD;
+    // A player without an address is named by number.
+    board.append(QJsonObject{{"rank", 5}, {"user_id", 8}, {"games_played", 1}, {"wins", 0}, {"prize_pct", 1}});
+    const FakeReply below = FakeReply::json(reply(board, QJsonObject{{"rank", 21}, {"games_played", 2}, {"wins", 0}}));
+    const FakeReply scheduled = FakeReply::json(QJsonObject{
+        {"success", true}, {"pool", QJsonObject{{"name", "Cup"}}}, {"leaderboard", QJsonArray{}}});
+    const FakeReply refused = FakeReply::json(QJsonObject{{"success", false}}, 503);
+    for (const auto &[language, locale] : {std::pair{"Creole", "ht_HT"}, {"French", "fr_FR"}, {"Spanish", "es_ES"}}) {
+        QTest::addRow("%s, own position below the table", language)
+            << QString::fromLatin1(locale) << below << QStringLiteral("own_rank_row");
+        QTest::addRow("%s, scheduled with an empty board", language)
+            << QString::fromLatin1(locale) << scheduled << QStringLiteral("empty_board");
+        QTest::addRow("%s, refused", language) << QString::fromLatin1(locale) << refused << QStringLiteral("no_tournament");
+    }
+}
+
+// The ranking is worded in English only, but for the back button and the
+// words of the header lines that come from the shared table: the header
+// lines around those words, the table, its headings, the own position and
+// every no-tournament text read the same in any language.
+void TestRankingPage::texts_read_alike_in_every_language() {
+    QFETCH(QString, locale);
+    QFETCH(FakeReply, answer);
+    QFETCH(QString, last);
+    check_reads_alike(
+        locale,
+        [&](AppFixture &f) {
+            QWidget *screen = open_with(f, answer);
+            if (!screen || !QTest::qWaitFor([&] { return screen->findChild<QWidget *>(last) != nullptr; }, 20000)) {
+                return QStringList{QStringLiteral("not shown")};
+            }
+            QStringList seen = shown_texts(screen, {QStringLiteral("back_button")});
+            // The shared words stand as their keys, so what is left is the
+            // screen's own.
+            for (QString &line : seen) {
+                for (const char *key : {"tournament", "ends", "prize_pool"}) {
+                    const QString shared = f.translations->t(QString::fromLatin1(key));
+                    line.replace(shared, QLatin1Char('<') + QLatin1String(key) + QLatin1Char('>'));
+                }
+            }
+            return seen;
+        },
+        0);
 }
 
 void TestRankingPage::pictures_data() {
