@@ -117,6 +117,11 @@ const char *const SCHEMA[] = {
         description TEXT NOT NULL,
         created_ms INTEGER NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS ledger_by_owner ON ledger(account, owner_id, id))",
+    // A player's movements of one kind (referral rewards and bonuses,
+    // a game's payout) without reading every movement the player ever
+    // made: the profile and each deposit ask, and a long history made
+    // them slower with every game.
+    R"(CREATE INDEX IF NOT EXISTS ledger_by_kind ON ledger(owner_id, kind, account))",
     R"(CREATE TABLE IF NOT EXISTS notifications (
         id INTEGER PRIMARY KEY,
         user_id INTEGER NOT NULL REFERENCES users(id),
