@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "core/service_request.h"
 #include "wallet/crypto_rules.h"
 #include "widgets/global_theme.h"
@@ -21,6 +22,16 @@ namespace {
 constexpr int CHECK_INTERVAL_MS = 30'000;
 constexpr double CHECK_TIMEOUT_SECONDS = 30.0;
 
+// The marks around the dialog's words read the same in every language; the
+// words themselves come from the shared table.
+constexpr LocalText TEXTS[] = {
+    {u"title", u"🪙 {currency} · {network}", u"", u"", u""},
+    {u"copy", u"📋 {copy}", u"", u"", u""},
+    {u"copied", u"✓", u"", u"", u""},
+    {u"waiting", u"⏳ {waiting}", u"", u"", u""},
+    {u"check", u"🔄 {check}", u"", u"", u""},
+};
+
 QString text_or(const QJsonObject &object, const char *key, const QString &fallback) {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isUndefined() || value.isNull() ? fallback : json_util::text(value);
@@ -30,8 +41,9 @@ QString text_or(const QJsonObject &object, const char *key, const QString &fallb
 
 CryptoAddressDialog::CryptoAddressDialog(AppContext &context, const QJsonObject &reply, QWidget *host)
     : CryptoWaitDialog(context, QStringLiteral("crypto_address_dialog"),
-                       QStringLiteral("🪙 ") + text_or(reply, "currency", QStringLiteral("USDT")) +
-                           QStringLiteral(" · ") + text_or(reply, "network", QString()),
+                       context.translations.t(TEXTS, QStringLiteral("title"),
+                                              {{QStringLiteral("currency"), text_or(reply, "currency", QStringLiteral("USDT"))},
+                                               {QStringLiteral("network"), text_or(reply, "network", QString())}}),
                        CHECK_INTERVAL_MS, CHECK_TIMEOUT_SECONDS, host),
       currency_(text_or(reply, "currency", QStringLiteral("USDT"))) {
     QVBoxLayout *column = content();
@@ -43,18 +55,23 @@ CryptoAddressDialog::CryptoAddressDialog(AppContext &context, const QJsonObject 
     column->addWidget(address);
     column->addWidget(crypto_dialog::copy_button(
         QStringLiteral("copy_button"),
-        QStringLiteral("📋 ") + _text(QStringLiteral("crypto_copy"), QStringLiteral("Copy address")),
-        QStringLiteral("✓"), address, this));
+        _marked(QStringLiteral("copy"), _text(QStringLiteral("crypto_copy"), QStringLiteral("Copy address"))),
+        context_.translations.t(TEXTS, QStringLiteral("copied")), address, this));
     const QString rule = _text(QStringLiteral("crypto_rule"),
                                QStringLiteral("Send only {c} on {n}. Any amount is credited automatically: 1 {c} = "
                                               "{r} coins. Minimum {m} {c}."));
     column->addWidget(crypto_dialog::note(QStringLiteral("rule_label"), crypto_rules::fill_rule(rule, reply), this));
     opened_at_ = QDateTime::currentSecsSinceEpoch();
     add_status_and_ask_button(
-        QStringLiteral("⏳ ") + _text(QStringLiteral("crypto_waiting"),
-                                     QStringLiteral("Waiting for your transfer (credited 1–3 min after confirmation)…")),
+        _marked(QStringLiteral("waiting"),
+                _text(QStringLiteral("crypto_waiting"),
+                      QStringLiteral("Waiting for your transfer (credited 1–3 min after confirmation)…"))),
         QStringLiteral("check_button"),
-        QStringLiteral("🔄 ") + _text(QStringLiteral("crypto_check"), QStringLiteral("I've sent it — check")));
+        _marked(QStringLiteral("check"), _text(QStringLiteral("crypto_check"), QStringLiteral("I've sent it — check"))));
+}
+
+QString CryptoAddressDialog::_marked(const QString &key, const QString &words) const {
+    return context_.translations.t(TEXTS, key, {{key, words}});
 }
 
 QString CryptoAddressDialog::_text(const QString &key, const QString &english) const {
@@ -73,7 +90,8 @@ void CryptoAddressDialog::on_answer(const ServiceReply &reply) {
     const bool completed = deposit->value(QStringLiteral("status")).toString() == QLatin1String("completed");
     show_status(crypto_rules::arrival_status(
                     *deposit, currency_,
-                    _text(QStringLiteral("crypto_below_min"), QStringLiteral("below the minimum, support will review it"))),
+                    _text(QStringLiteral("crypto_below_min"), QStringLiteral("below the minimum, support will review it")),
+                    context_.translations),
                 completed ? GlobalTheme::COLOR_STATUS_GREEN : GlobalTheme::COLOR_STATUS_AMBER);
     if (completed)
         emit arrival_completed();

@@ -23,6 +23,8 @@ private:
     QString ask_path() const override;
     void on_answer(const ServiceReply &reply) override;
     QString _text(const QString &key, const QString &english) const;
+    // `words` (a shared text) in the mark its own row `key` puts round it.
+    QString _marked(const QString &key, const QString &words) const;
 
     QString currency_;
     qint64 opened_at_ = 0;

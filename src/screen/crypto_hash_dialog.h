@@ -3,6 +3,7 @@
 #include "wallet/deposit_method.h"
 #include "widgets/overlay_dialog.h"
 
+class GlobalTranslations;
 class QLineEdit;
 struct AppContext;
 
@@ -23,5 +24,6 @@ signals:
     void hash_submitted(const QString &hash);
 
 private:
+    const GlobalTranslations &texts_;
     QLineEdit *hash_field_ = nullptr;
 };

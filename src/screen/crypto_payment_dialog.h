@@ -3,6 +3,7 @@
 #include "screen/crypto_dialog.h"
 #include "wallet/crypto_rules.h"
 
+#include <QHash>
 #include <QJsonValue>
 
 // A payment intent, from its reply: the exact amount to send and where,
@@ -27,6 +28,7 @@ private:
     QString ask_path() const override;
     QJsonObject ask_body() const override;
     void on_answer(const ServiceReply &reply) override;
+    QString _text(const QString &key, const QHash<QString, QString> &values = {}) const;
 
     crypto_rules::Intent intent_;
 };

@@ -1,6 +1,8 @@
 #include "wallet/crypto_rules.h"
 
+#include "core/global_translations.h"
 #include "core/json_util.h"
+#include "core/local_text.h"
 #include "wallet/deposit_rules.h"
 
 #include <QDateTime>
@@ -11,6 +13,21 @@
 namespace crypto_rules {
 
 namespace {
+
+// The lines these rules make read the same in every language (the payment
+// hint is the service's French in all of them).
+constexpr LocalText TEXTS[] = {
+    {u"credited", u"✅ +{amount} coins", u"", u"", u""},
+    {u"below_minimum", u"⚠ {amount} {currency}: {why}", u"", u"", u""},
+    {u"send_line", u"Send {what}{network} to:\n({coins} coins)", u"", u"", u""},
+    {u"send_amount", u"{amount} {currency}", u"", u"", u""},
+    {u"send_network", u" on {network}", u"", u"", u""},
+    {u"payment_hint",
+     u"Réseau TRON (TRC20) uniquement. Toutes les décimales comptent : elles identifient ton paiement. "
+     u"Ton solde ({coins} coins) est crédité automatiquement ~1 min après la transaction. "
+     u"Valable {minutes} min.",
+     u"", u"", u""},
+};
 
 QString text_or(const QJsonObject &object, const char *key, const QString &fallback) {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -49,13 +66,17 @@ std::optional<QJsonObject> deciding_deposit(const QJsonArray &deposits, qint64 o
     return std::nullopt;
 }
 
-QString arrival_status(const QJsonObject &deposit, const QString &currency, const QString &below_minimum) {
+QString arrival_status(const QJsonObject &deposit, const QString &currency, const QString &below_minimum,
+                       const GlobalTranslations &texts) {
     if (deposit.value(QLatin1String("status")).toString() == QLatin1String("completed"))
-        return QStringLiteral("✅ +") + deposit_rules::plain_number(deposit.value(QLatin1String("amount"))) +
-               QStringLiteral(" coins");
+        return texts.t(TEXTS, QStringLiteral("credited"),
+                       {{QStringLiteral("amount"), deposit_rules::plain_number(deposit.value(QLatin1String("amount")))}});
     const QJsonValue received = deposit.value(QLatin1String("crypto_amount"));
     const QString amount = received.isDouble() ? plain_decimal(received.toDouble()) : json_util::text(received);
-    return QStringLiteral("⚠ ") + amount + QLatin1Char(' ') + currency + QStringLiteral(": ") + below_minimum;
+    return texts.t(TEXTS, QStringLiteral("below_minimum"),
+                   {{QStringLiteral("amount"), amount},
+                    {QStringLiteral("currency"), currency},
+                    {QStringLiteral("why"), below_minimum}});
 }
 
 QString fill_rule(const QString &rule, const QJsonObject &address_reply) {
@@ -90,14 +111,20 @@ double crypto_amount(double coins, double exchange_rate) {
     return std::round(coins / exchange_rate * 1e6) / 1e6;
 }
 
-QString send_line(const DepositMethod &method, double coins) {
+QString send_line(const DepositMethod &method, double coins, const GlobalTranslations &texts) {
     const double amount = crypto_amount(coins, method.exchange_rate);
-    QString line = QStringLiteral("Send ");
-    line += amount > 0.0 ? plain_decimal(amount) + QLatin1Char(' ') + method.currency : method.currency;
-    if (!method.network.isEmpty())
-        line += QStringLiteral(" on ") + method.network;
-    line += QStringLiteral(" to:\n(") + plain_decimal(coins, 2) + QStringLiteral(" coins)");
-    return line;
+    const QString what = amount > 0.0 ? texts.t(TEXTS, QStringLiteral("send_amount"),
+                                                {{QStringLiteral("amount"), plain_decimal(amount)},
+                                                 {QStringLiteral("currency"), method.currency}})
+                                      : method.currency;
+    const QString network =
+        method.network.isEmpty()
+            ? QString()
+            : texts.t(TEXTS, QStringLiteral("send_network"), {{QStringLiteral("network"), method.network}});
+    return texts.t(TEXTS, QStringLiteral("send_line"),
+                   {{QStringLiteral("what"), what},
+                    {QStringLiteral("network"), network},
+                    {QStringLiteral("coins"), plain_decimal(coins, 2)}});
 }
 
 std::optional<QString> accepted_hash(const QString &text) {
@@ -117,12 +144,9 @@ Intent read_intent(const QJsonObject &reply) {
                   text_or(reply, "expires_in_minutes", QStringLiteral("60"))};
 }
 
-QString payment_hint(const Intent &intent) {
-    return QStringLiteral("Réseau TRON (TRC20) uniquement. Toutes les décimales comptent : elles "
-                          "identifient ton paiement. ") +
-           QStringLiteral("Ton solde (") + intent.coins +
-           QStringLiteral(" coins) est crédité automatiquement ~1 min après la transaction. ") +
-           QStringLiteral("Valable ") + intent.expires_in_minutes + QStringLiteral(" min.");
+QString payment_hint(const Intent &intent, const GlobalTranslations &texts) {
+    return texts.t(TEXTS, QStringLiteral("payment_hint"),
+                   {{QStringLiteral("coins"), intent.coins}, {QStringLiteral("minutes"), intent.expires_in_minutes}});
 }
 
 }  // namespace crypto_rules

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class GlobalTranslations;
+
 // The crypto deposit flows' rules and texts, apart from any dialog.
 namespace crypto_rules {
 
@@ -28,7 +30,8 @@ std::optional<qint64> utc_seconds(const QString &created_at);
 std::optional<QJsonObject> deciding_deposit(const QJsonArray &deposits, qint64 opened_at);
 // The status line it gives: "✅ +250 coins", or "⚠ 0.4 USDT: " and the
 // below-minimum text.
-QString arrival_status(const QJsonObject &deposit, const QString &currency, const QString &below_minimum);
+QString arrival_status(const QJsonObject &deposit, const QString &currency, const QString &below_minimum,
+                       const GlobalTranslations &texts);
 
 // `crypto_rule` with {c}, {n}, {r} and {m} filled from the address reply.
 QString fill_rule(const QString &rule, const QJsonObject &address_reply);
@@ -38,7 +41,7 @@ QString plain_decimal(double value, int max_decimals = 6);
 // Coins ÷ rate rounded to six decimals; 0 when the rate is not above 0.
 double crypto_amount(double coins, double exchange_rate);
 // The hash dialog's first line: "Send 2.5 USDT on TRC20 to:\n(250 coins)".
-QString send_line(const DepositMethod &method, double coins);
+QString send_line(const DepositMethod &method, double coins, const GlobalTranslations &texts);
 // A pasted hash, trimmed; nullopt when it is too short to be one.
 std::optional<QString> accepted_hash(const QString &text);
 
@@ -54,6 +57,6 @@ struct Intent {
 };
 Intent read_intent(const QJsonObject &reply);
 // The payment dialog's hint, in French in every language.
-QString payment_hint(const Intent &intent);
+QString payment_hint(const Intent &intent, const GlobalTranslations &texts);
 
 }  // namespace crypto_rules

@@ -1,9 +1,12 @@
+#include "core/global_translations.h"
 #include "wallet/crypto_rules.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -37,6 +40,10 @@ private slots:
     void hash_length_data();
     void hash_length();
     void intent_defaults();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<GlobalTranslations> texts_;
 };
 
 void TestCryptoRules::initTestCase() {
@@ -44,6 +51,7 @@ void TestCryptoRules::initTestCase() {
     // there must still read as the UTC time it names.
     qputenv("TZ", "America/New_York");
     tzset();
+    texts_ = std::make_unique<GlobalTranslations>(dir_.path(), QStringLiteral("en_US"));
 }
 
 void TestCryptoRules::address_request_is_percent_encoded_data() {
@@ -114,12 +122,12 @@ void TestCryptoRules::look_back_decides() {
 
 void TestCryptoRules::arrival_status_lines() {
     const QString below = QStringLiteral("below the minimum, support will review it");
-    QCOMPARE(crypto_rules::arrival_status(object(R"({"status": "completed", "amount": 250})"), "USDT", below),
+    QCOMPARE(crypto_rules::arrival_status(object(R"({"status": "completed", "amount": 250})"), "USDT", below, *texts_),
              QStringLiteral("✅ +250 coins"));
-    QCOMPARE(crypto_rules::arrival_status(object(R"({"status": "pending", "crypto_amount": 0.4})"), "USDT", below),
+    QCOMPARE(crypto_rules::arrival_status(object(R"({"status": "pending", "crypto_amount": 0.4})"), "USDT", below, *texts_),
              QStringLiteral("⚠ 0.4 USDT: below the minimum, support will review it"));
     QCOMPARE(crypto_rules::arrival_status(object(R"({"status": "below_minimum", "crypto_amount": 0.000001})"),
-                                          "ABC", below),
+                                          "ABC", below, *texts_),
              QStringLiteral("⚠ 0.000001 ABC: below the minimum, support will review it"));
 }
 
@@ -168,7 +176,7 @@ void TestCryptoRules::send_line_data() {
 void TestCryptoRules::send_line() {
     QFETCH(QString, method);
     QFETCH(QString, line);
-    QCOMPARE(crypto_rules::send_line(DepositMethod::from_json(object(method)), 250.0), line);
+    QCOMPARE(crypto_rules::send_line(DepositMethod::from_json(object(method)), 250.0, *texts_), line);
 }
 
 void TestCryptoRules::hash_length_data() {
@@ -194,8 +202,8 @@ void TestCryptoRules::intent_defaults() {
     QCOMPARE(bare.currency, QStringLiteral("USDT"));
     QCOMPARE(bare.network, QStringLiteral("TRC20"));
     QCOMPARE(bare.expires_in_minutes, QStringLiteral("60"));
-    QVERIFY(crypto_rules::payment_hint(bare).endsWith(QStringLiteral("Valable 60 min.")));
-    QVERIFY(crypto_rules::payment_hint(bare).contains(QStringLiteral("Ton solde (250 coins)")));
+    QVERIFY(crypto_rules::payment_hint(bare, *texts_).endsWith(QStringLiteral("Valable 60 min.")));
+    QVERIFY(crypto_rules::payment_hint(bare, *texts_).contains(QStringLiteral("Ton solde (250 coins)")));
     const crypto_rules::Intent full =
         crypto_rules::read_intent(object(R"({"currency": "ABC", "network": "NET", "expires_in_minutes": 15})"));
     QCOMPARE(full.expires_in_minutes, QStringLiteral("15"));
