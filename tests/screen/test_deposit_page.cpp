@@ -5,6 +5,8 @@
 
 #include "core/encrypted_file.h"
 #include "support/app_fixture.h"
+#include "support/other_languages.h"
+#include "support/shown_texts.h"
 #include "support/console_capture.h"
 #include "support/screen_pictures.h"
 #include "widgets/choice_card.h"
@@ -52,7 +54,9 @@ QJsonObject methods_reply(const QString &country = QStringLiteral("HT"), const Q
 QString utc(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate); }
 
 struct Deposit {
-    explicit Deposit(const QJsonObject &methods = methods_reply(), double real = 25.0) {
+    explicit Deposit(const QJsonObject &methods = methods_reply(), double real = 25.0,
+                     const QString &locale = QStringLiteral("en_US"))
+        : f(locale) {
         answer("GET", "/deposits/methods", FakeReply::json(methods));
         answer("GET", "/deposits/list", FakeReply::json(QJsonObject{{"success", true}, {"deposits", QJsonArray()}}));
         f.sign_in(QJsonObject{{"id", "7"}, {"phone", "+50937000000"}, {"played_balance", 10.0}, {"real_balance", real}});
@@ -144,6 +148,8 @@ private slots:
     void address_check_look_back();
     void payment_dialog_defaults_and_verification();
     void payment_confirmed_by_two_verifications_is_told_once();
+    void payment_dialog_reads_alike_in_every_language_data();
+    void payment_dialog_reads_alike_in_every_language();
     void hash_dialog_amount_and_length();
     void late_replies_change_nothing_data();
     void late_replies_change_nothing();
@@ -512,6 +518,43 @@ void TestDepositPage::payment_dialog_defaults_and_verification() {
     QTRY_VERIFY(!watched);
     d.dialog("success_dialog")->buttons().first()->click();
     QTRY_COMPARE(d.f.current_screen_id(), QStringLiteral("screen/homePage"));
+}
+
+void TestDepositPage::payment_dialog_reads_alike_in_every_language_data() { add_other_language_rows(); }
+
+// The payment is told in French whatever the player's language: the whole
+// dialog, and its line once the payment has expired, read as on an English
+// device.
+void TestDepositPage::payment_dialog_reads_alike_in_every_language() {
+    QFETCH(QString, locale);
+    const auto look = [](const QString &device) {
+        Deposit d(methods_reply(), 25.0, device);
+        d.answer("POST", "/deposits/crypto/intent",
+                 FakeReply::json(QJsonObject{{"success", true}, {"pay_amount", "2.500137"},
+                                             {"wallet_address", "tovitest1shared"}, {"reference_id", "INT-1"},
+                                             {"coins", 250}}));
+        d.answer("POST", "/deposits/verify", FakeReply::json(QJsonObject{{"success", true}, {"status", "failed"}}));
+        DepositPage *page = d.open();
+        if (!page)
+            return QStringList{QStringLiteral("no page")};
+        d.choice(page, "crypto_exact")->click();
+        d.press(page, QStringLiteral("250"));
+        auto *dialog = d.overlay<CryptoPaymentDialog>(page, "crypto_payment_dialog");
+        if (!dialog)
+            return QStringList{QStringLiteral("no dialog")};
+        QStringList seen = shown_texts(dialog);
+        const QString waiting = dialog->status_label()->text();
+        dialog->findChild<QPushButton *>(QStringLiteral("verify_button"))->click();
+        if (!QTest::qWaitFor([&] { return dialog->status_label()->text() != waiting; }, 20000))
+            return QStringList{QStringLiteral("no answer")};
+        seen << dialog->status_label()->text();
+        if (!d.f.translations->unknown_keys().isEmpty())
+            seen << QStringLiteral("unknown keys: ") + d.f.translations->unknown_keys().join(QLatin1Char(' '));
+        return seen;
+    };
+    const QStringList in_english = look(QStringLiteral("en_US"));
+    QVERIFY2(in_english.size() > 4, qPrintable(in_english.join(QLatin1Char('\n'))));
+    QCOMPARE(look(locale), in_english);
 }
 
 // A press while the timer's verification is on its way: both come back
