@@ -115,7 +115,11 @@ bool in_colour(const QRawFont &font, quint32 glyph) {
     if (found != known.constEnd()) {
         return *found;
     }
-    const bool colour = font.alphaMapForGlyph(glyph).format() == QImage::Format_ARGB32_Premultiplied;
+    // A colour font answers with its picture whatever the antialiasing;
+    // asking for sub-pixel masks would make Qt warn wherever the screen's
+    // sub-pixel layout is unknown (offscreen, a virtual display).
+    const bool colour = font.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing).format() ==
+                        QImage::Format_ARGB32_Premultiplied;
     return *known.insert(key, colour);
 }
 
