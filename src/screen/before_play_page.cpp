@@ -4,7 +4,6 @@
 #include "core/console.h"
 #include "core/global_session.h"
 #include "core/global_translations.h"
-#include "core/json_util.h"
 #include "core/local_text.h"
 #include "core/service_request.h"
 #include "core/game_format.h"
@@ -50,8 +49,7 @@ BeforePlayPage::BeforePlayPage(AppContext &context, QWidget *parent) : ScreenBas
     if (!require_sign_in()) {
         return;
     }
-    const QJsonObject *user = context_.session.get_user();
-    playable_balance_ = user ? json_util::real(user->value(QStringLiteral("played_balance"))) : 0.0;
+    playable_balance_ = context_.session.user().played_balance;
     balance_label_->setText(context_.translations.t(QStringLiteral("available_balance")) + QLatin1Char(' ') +
                             _coins(playable_balance_));
     balance_label_->show();

@@ -118,8 +118,7 @@ void WithdrawPage::_build() {
 }
 
 double WithdrawPage::_balance() const {
-    const QJsonObject *user = context_.session.get_user();
-    return user ? json_util::real(user->value(QStringLiteral("real_balance"))) : 0.0;
+    return context_.session.user().real_balance;
 }
 
 void WithdrawPage::_refill_balance() {
