@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
     });
     GlobalSession session(data.path(), QStringLiteral("bench"));
     session.set_auth_token(QStringLiteral("bench-token"));
-    const std::optional<QSslCertificate> ca = config._pinned_ca();
+    const auto ca = config._pinned_ca();
     if (!ca) {
         std::fprintf(stderr, "cannot read the CA certificate\n");
         return 2;

@@ -8,6 +8,8 @@
 // Input: byte 0 picks the method (bits 0-1) and the ending (bits 2-4), byte 1 the body limit;
 // then pieces, each a length byte (1 to 64) and that many bytes.
 #include "core/http_connection.h"
+#include "core/net_module.h"
+#include "qt_net.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +35,12 @@ QCoreApplication *application() {
     static int argc = 1;
     static char name[] = "fuzz_client_connection";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    static QCoreApplication *app = [] {
+        auto *a = new QCoreApplication(argc, argv);
+        static QtNet sockets;
+        net_module::use(&sockets);
+        return a;
+    }();
     return app;
 }
 

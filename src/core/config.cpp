@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "core/http_request.h"
+#include "core/net_module.h"
 
 #include "core/console.h"
 
@@ -82,18 +83,16 @@ void Config::configure_http_request(HttpRequest &request) {
     request.set_accept_gzip(true);
 }
 
-std::optional<QSslCertificate> Config::_pinned_ca() {
+std::optional<QByteArray> Config::_pinned_ca() {
     if (!pinned_ca_tried_) {
         pinned_ca_tried_ = true;
         QFile file(settings_.pinned_ca_path);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray data = file.readAll();
-            for (const auto format : {QSsl::Pem, QSsl::Der}) {
-                QSslCertificate certificate(data, format);
-                if (!certificate.isNull()) {
-                    pinned_ca_ = certificate;
-                    break;
-                }
+            // Without the module no connection goes out, so there is
+            // nothing to trust it for.
+            if (const NetModule *net = net_module::get(); net && net->is_certificate(data)) {
+                pinned_ca_ = data;
             }
         }
     }

@@ -2,8 +2,8 @@
 
 #include "core/config_settings.h"
 
+#include <QByteArray>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -30,9 +30,11 @@ public:
     QString get_colyseus_url(const QString &room_name) const;
     void configure_http_request(HttpRequest &request);
 
-    // The pinned CA, loaded on the first call only; a failed load is final
-    // for the run.
-    std::optional<QSslCertificate> _pinned_ca();
+    // The pinned CA (one certificate, PEM or DER, as the file holds it),
+    // loaded on the first call only; a failed load is final for the run.
+    // Telling a certificate from other bytes takes the network module, so
+    // the first call loads it: make it when a connection is on its way.
+    std::optional<QByteArray> _pinned_ca();
     bool pinned_ca_tried() const { return pinned_ca_tried_; }
 
     // The console lines written when the service starts.
@@ -52,7 +54,7 @@ private:
 
     ConfigSettings settings_;
     EnvReader env_;
-    std::optional<QSslCertificate> pinned_ca_;
+    std::optional<QByteArray> pinned_ca_;
     bool pinned_ca_tried_ = false;
     std::optional<bool> sound_enabled_;
     bool colour_blind_marks_ = false;

@@ -1,8 +1,5 @@
 #include "core/http_connection.h"
 
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <cstdio>
@@ -38,7 +35,7 @@ HttpConnection::HttpConnection(QObject *parent) : QObject(parent) {
 
 HttpConnection::~HttpConnection() { close(); }
 
-void HttpConnection::set_endpoint(const HttpEndpoint &endpoint, const QList<QSslCertificate> &trusted_cas) {
+void HttpConnection::set_endpoint(const HttpEndpoint &endpoint, const QList<QByteArray> &trusted_cas) {
     if (endpoint == endpoint_ && trusted_cas == trusted_cas_) {
         return;
     }
@@ -60,14 +57,7 @@ void HttpConnection::set_stream_handlers(HeadHandler head, BodyHandler body) {
 bool HttpConnection::is_open() const { return !busy_ && can_reuse(); }
 
 bool HttpConnection::can_reuse() const {
-    if (phase_ != Phase::Idle || !socket_ || !reusable_) {
-        return false;
-    }
-    if (socket_->state() != QAbstractSocket::ConnectedState) {
-        return false;
-    }
-    auto *ssl = qobject_cast<QSslSocket *>(socket_);
-    return !ssl || ssl->isEncrypted();
+    return phase_ == Phase::Idle && stream_ && reusable_ && stream_->is_ready();
 }
 
 QByteArray HttpConnection::serialize(const Request &request, const HttpEndpoint &endpoint) {
@@ -164,93 +154,68 @@ void HttpConnection::on_deadline_timer() {
 void HttpConnection::open_socket() {
     drop_socket();
     tcp_connected_ = false;
-    tls_errors_.clear();
     phase_ = Phase::Connecting;
-    if (endpoint_.tls) {
-        if (!QSslSocket::supportsSsl()) {
-            complete(Failure::TlsHandshake, QStringLiteral("TLS is not available"));
-            return;
-        }
-        auto *ssl = new QSslSocket(this);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        if (!trusted_cas_.isEmpty()) {
-            // Exactly these: this also stops Qt from fetching system roots on demand.
-            tls.setCaCertificates(trusted_cas_);
-        }
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        ssl->setSslConfiguration(tls);
-        ssl->setPeerVerifyName(endpoint_.host);
-        connect(ssl, &QSslSocket::encrypted, this, &HttpConnection::on_connected);
-        connect(ssl, &QSslSocket::connected, this, [this] {
-            tcp_connected_ = true;
-            watch_socket();
-        });
-        // Recorded for the log; never ignored, so the handshake fails.
-        connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-            QStringList texts;
-            for (const QSslError &e : errors) {
-                texts.append(e.errorString());
-            }
-            tls_errors_ = texts.join(QStringLiteral("; "));
-        });
-        socket_ = ssl;
-    } else {
-        socket_ = new QTcpSocket(this);
-        connect(socket_, &QTcpSocket::connected, this, &HttpConnection::on_connected);
+    NetModule *net = net_module::get();
+    if (!net) {
+        complete(Failure::CantConnect, QStringLiteral("no network module"));
+        return;
     }
-    connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::on_ready_read);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &HttpConnection::on_error);
-    connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::on_disconnected);
-    if (auto *ssl = qobject_cast<QSslSocket *>(socket_)) {
-        ssl->connectToHostEncrypted(endpoint_.host, endpoint_.port);
-    } else {
-        socket_->connectToHost(endpoint_.host, endpoint_.port);
+    if (endpoint_.tls && !net->tls_available()) {
+        complete(Failure::TlsHandshake, QStringLiteral("TLS is not available"));
+        return;
     }
+    stream_ = net->create_stream(*this);
+    // The stream verifies the server, against exactly these CAs when there
+    // are any; a certificate fault is never waved through, so the handshake
+    // fails.
+    stream_->connect_to(StreamTarget{endpoint_.tls, endpoint_.host, endpoint_.port, TlsClientOptions{trusted_cas_}});
 }
 
 void HttpConnection::drop_socket() {
     phase_ = Phase::Closed;
     reusable_ = false;
     unwatch_socket();
-    if (!socket_) {
-        return;
-    }
-    QTcpSocket *socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    // Not deleted here: this may run inside one of the socket's own signals.
-    socket->deleteLater();
+    // Safe inside one of the stream's own events: it lets its socket go
+    // later.
+    stream_.reset();
 }
 
-void HttpConnection::on_connected() {
-    if (phase_ != Phase::Connecting || !socket_) {
+void HttpConnection::stream_connected() {
+    if (phase_ != Phase::Connecting || !stream_) {
         return;
     }
     tcp_connected_ = true;
     if (watch_fd_ < 0) {
         watch_socket();
     }
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
+void HttpConnection::stream_ready() {
+    if (phase_ != Phase::Connecting || !stream_) {
+        return;
+    }
+    tcp_connected_ = true;
+    if (watch_fd_ < 0) {
+        watch_socket();
+    }
     phase_ = Phase::Receiving;
     send_outgoing();
 }
 
 void HttpConnection::send_outgoing() {
-    const qint64 written = socket_->write(outgoing_);
-    const bool all = written == outgoing_.size();
-    outgoing_.resize(0);  // keeps its room for the next request
-    if (!all) {
-        complete(Failure::Connection, QStringLiteral("send refused: ") + socket_->errorString());
-        return;
-    }
     // Out now rather than on the next turn of the event loop: the socket
     // would only queue the bytes (and the TLS socket their encryption).
-    socket_->flush();
+    // Pushing them out may fail the stream at once, and its error may drop
+    // it, so nothing here looks at the stream after a send that went.
+    const bool all = stream_->send(outgoing_);
+    outgoing_.resize(0);  // keeps its room for the next request
+    if (!all) {
+        complete(Failure::Connection, QStringLiteral("send refused: ") + stream_->error_text());
+    }
 }
 
-void HttpConnection::on_ready_read() {
-    if (!socket_) {
+void HttpConnection::stream_readable() {
+    if (!stream_) {
         return;
     }
     if (phase_ == Phase::Idle) {
@@ -260,7 +225,7 @@ void HttpConnection::on_ready_read() {
         return;
     }
     if (phase_ == Phase::Receiving && !finishing_) {
-        consume(socket_->readAll());
+        consume(stream_->read_all());
     }
 }
 
@@ -275,8 +240,8 @@ void HttpConnection::consume(const QByteArray &data) {
     if (parser_.failed()) {
         complete(Failure::Connection, QString::fromLatin1(parser_.error()));
     } else if (parser_.complete()) {
-        reusable_ = !broken_ && parser_.keep_alive() && taken == data.size() && socket_ &&
-                    socket_->bytesToWrite() == 0 && socket_->bytesAvailable() == 0;
+        reusable_ = !broken_ && parser_.keep_alive() && taken == data.size() && stream_ &&
+                    stream_->bytes_to_write() == 0 && stream_->bytes_available() == 0;
         complete(Failure::None);
     }
 }
@@ -318,36 +283,31 @@ bool HttpConnection::deliver() {
     return true;
 }
 
-void HttpConnection::on_error() {
-    if (!socket_) {
+void HttpConnection::stream_error(ByteStream::Error error) {
+    if (!stream_) {
         return;
     }
-    const QAbstractSocket::SocketError error = socket_->error();
     switch (phase_) {
     case Phase::Connecting: {
         Failure failure = Failure::CantConnect;
-        if (error == QAbstractSocket::HostNotFoundError) {
+        if (error == ByteStream::Error::HostNotFound) {
             failure = Failure::CantResolve;
-        } else if (endpoint_.tls && (tcp_connected_ || error == QAbstractSocket::SslHandshakeFailedError)) {
+        } else if (endpoint_.tls && (tcp_connected_ || error == ByteStream::Error::TlsHandshake)) {
             failure = Failure::TlsHandshake;
         }
-        QString why = socket_->errorString();
-        if (!tls_errors_.isEmpty()) {
-            why += QStringLiteral(" (") + tls_errors_ + QLatin1Char(')');
-        }
-        complete(failure, why);
+        complete(failure, stream_->error_text());
         break;
     }
     case Phase::Receiving:
-        if (error == QAbstractSocket::RemoteHostClosedError) {
+        if (error == ByteStream::Error::RemoteClosed) {
             on_peer_closed();
         } else {
             // A reset: what arrived before it still counts if it makes a
             // whole reply by its framing; a body that runs to the close
             // cannot be told complete after a reset, so it fails.
-            const QString why = socket_->errorString();
+            const QString why = stream_->error_text();
             broken_ = true;
-            consume(socket_->readAll());
+            consume(stream_->read_all());
             complete(parser_.started() ? Failure::Connection : Failure::NoResponse, why);
         }
         break;
@@ -358,8 +318,8 @@ void HttpConnection::on_error() {
     }
 }
 
-void HttpConnection::on_disconnected() {
-    if (!socket_) {
+void HttpConnection::stream_closed() {
+    if (!stream_) {
         return;
     }
     switch (phase_) {
@@ -378,14 +338,14 @@ void HttpConnection::on_disconnected() {
 }
 
 void HttpConnection::on_peer_closed() {
-    if (finishing_ || !socket_) {
+    if (finishing_ || !stream_) {
         return;
     }
     broken_ = true;
     // The socket layer reports a reset as a close; only an orderly close
     // may end a body that runs to the end of the connection.
     const bool reset = peer_reset();
-    consume(socket_->readAll());
+    consume(stream_->read_all());
     if (finishing_) {
         return;
     }
@@ -439,8 +399,8 @@ void HttpConnection::complete(Failure failure, const QString &why) {
 void HttpConnection::watch_socket() {
     unwatch_socket();
 #ifdef __linux__
-    if (socket_ && socket_->socketDescriptor() >= 0) {
-        watch_fd_ = ::fcntl(int(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    if (stream_ && stream_->descriptor() >= 0) {
+        watch_fd_ = ::fcntl(int(stream_->descriptor()), F_DUPFD_CLOEXEC, 0);
     }
 #endif
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "core/http_response_parser.h"
+#include "core/net_module.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 #include <QTimer>
 #include <functional>
-
-class QTcpSocket;
+#include <memory>
 
 // Where a connection goes: scheme (TLS or plain), host and port.
 struct HttpEndpoint {
@@ -25,15 +24,15 @@ struct HttpEndpoint {
     QByteArray host_header() const;
 };
 
-// One HTTP/1.1 client connection on a socket of its own, driven by the
-// socket's signals on the main loop. It carries one exchange at a time and
+// One HTTP/1.1 client connection on a byte stream of its own (from the
+// network module), driven by the stream's events on the main loop. It carries one exchange at a time and
 // may stay open for the next one. It never sends a request twice and never
 // follows a redirect: what to do after a failure is the caller's choice.
 //
 // A deadline bounds the whole exchange (connecting, TLS, sending and
 // reading); it does not restart when a byte arrives. TLS always verifies the
 // server, against exactly the CAs given or else the system's trust store.
-class HttpConnection : public QObject {
+class HttpConnection : public QObject, private ByteStream::Events {
     Q_OBJECT
 public:
     enum class Failure {
@@ -70,7 +69,8 @@ public:
     ~HttpConnection() override;
 
     // Changing where to go (or whom to trust) drops an open connection.
-    void set_endpoint(const HttpEndpoint &endpoint, const QList<QSslCertificate> &trusted_cas = {});
+    // `trusted_cas` as in TlsClientOptions: empty for the system's store.
+    void set_endpoint(const HttpEndpoint &endpoint, const QList<QByteArray> &trusted_cas = {});
     const HttpEndpoint &endpoint() const { return endpoint_; }
     // Fails an exchange whose body grows past this many bytes; -1: no limit.
     void set_body_size_limit(qint64 bytes) { body_size_limit_ = bytes; }
@@ -108,10 +108,11 @@ private:
     void open_socket();
     void send_outgoing();
     void drop_socket();
-    void on_connected();
-    void on_ready_read();
-    void on_error();
-    void on_disconnected();
+    void stream_connected() override;
+    void stream_ready() override;
+    void stream_readable() override;
+    void stream_error(ByteStream::Error error) override;
+    void stream_closed() override;
     void on_peer_closed();
     // Keeps a second descriptor of the connected socket, so that once the
     // socket layer has closed its own on an end of stream, the kind of end
@@ -128,8 +129,8 @@ private:
 
     HttpEndpoint endpoint_;
     QByteArray host_header_;  // endpoint_.host_header(), made once per endpoint
-    QList<QSslCertificate> trusted_cas_;
-    QTcpSocket *socket_ = nullptr;  // a QSslSocket for TLS
+    QList<QByteArray> trusted_cas_;
+    std::unique_ptr<ByteStream> stream_;
     Phase phase_ = Phase::Closed;
     bool tcp_connected_ = false;
     bool busy_ = false;
@@ -153,6 +154,5 @@ private:
     QDeadlineTimer timer_due_{QDeadlineTimer::Forever};
     QTimer deadline_timer_;
     QString error_text_;
-    QString tls_errors_;
     int watch_fd_ = -1;
 };

@@ -3,8 +3,9 @@
 #include "core/gzip_inflater.h"
 #include "core/http_connection.h"
 
+#include "core/net_module.h"
+
 #include <QSaveFile>
-#include <QSslSocket>
 #include <QUrl>
 
 #include <algorithm>
@@ -136,7 +137,10 @@ HttpRequest::Error HttpRequest::request(const QString &url, const QStringList &h
         return ERR_INVALID_PARAMETER;
     }
     endpoint.port = quint16(port);
-    if (endpoint.tls && !QSslSocket::supportsSsl()) {
+    // Without the sockets' module (or TLS for an https address) nothing can
+    // go out; the module said why once.
+    NetModule *net = net_module::get();
+    if (!net || (endpoint.tls && !net->tls_available())) {
         return ERR_CANT_CONNECT;
     }
 
@@ -163,7 +167,7 @@ HttpRequest::Error HttpRequest::request(const QString &url, const QStringList &h
     transfer_ = std::make_unique<Transfer>();
     transfer_->head_request = method == Method::HEAD;
     connection_ = new HttpConnection(this);
-    connection_->set_endpoint(endpoint, tls_ ? tls_->trusted_cas : QList<QSslCertificate>());
+    connection_->set_endpoint(endpoint, tls_ ? tls_->trusted_cas : QList<QByteArray>());
     connection_->set_stream_handlers(
         [this](const HttpConnection::Reply &head) { return on_head(head.status, head.headers); },
         [this](const QByteArray &piece) { return on_body(piece); });

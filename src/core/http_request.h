@@ -1,22 +1,17 @@
 #pragma once
 
+#include "core/net_module.h"  // TlsClientOptions
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 class HttpConnection;
-
-// TLS client options of a request. Verification is always on; an empty
-// list of CAs means the system's default trust store.
-struct TlsClientOptions {
-    QList<QSslCertificate> trusted_cas;
-};
 
 // The one-shot HTTP request of the app: one object per call, owned by its
 // caller (a QObject child), so a reply that comes after the owner is gone is

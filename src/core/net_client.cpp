@@ -161,9 +161,9 @@ void NetClient::run_exchange(bool fresh) {
             fail_soon(QStringLiteral("base address is not http[s]://host[:port]"));
             return;
         }
-        QList<QSslCertificate> trusted;
+        QList<QByteArray> trusted;
         if (endpoint->tls && config_.settings().use_ssl) {
-            if (const std::optional<QSslCertificate> ca = config_._pinned_ca()) {
+            if (const std::optional<QByteArray> ca = config_._pinned_ca()) {
                 trusted.append(*ca);
             }
         }

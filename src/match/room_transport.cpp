@@ -4,8 +4,6 @@
 #include "match/room_limits.h"
 
 #include <QJsonDocument>
-#include <QSslSocket>
-#include <QWebSocket>
 
 RoomTransport::RoomTransport(QObject *parent) : QObject(parent) {
     limit_.setSingleShot(true);
@@ -14,13 +12,12 @@ RoomTransport::RoomTransport(QObject *parent) : QObject(parent) {
 
 RoomTransport::~RoomTransport() { drop_socket(); }
 
-QSslConfiguration RoomTransport::tls_for(Config &config) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+TlsClientOptions RoomTransport::tls_for(Config &config) {
+    TlsClientOptions tls;
     if (const auto ca = config._pinned_ca()) {
         // Exactly this one: no system root can vouch for the room's host.
-        tls.setCaCertificates({*ca});
+        tls.trusted_cas.append(*ca);
     }
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return tls;
 }
 
@@ -51,54 +48,49 @@ void RoomTransport::connect_to(const QUrl &url) {
 }
 
 bool RoomTransport::start_socket(const QUrl &url) {
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket_ = socket;
-    room_limits::apply(*socket);
-    if (tls_) {
-        socket->setSslConfiguration(*tls_);
+    NetModule *net = net_module::get();
+    if (!net) {
+        return false;  // the module said why, once
     }
-    connect(socket, &QWebSocket::connected, this, &RoomTransport::on_connected);
-    connect(socket, &QWebSocket::disconnected, this, &RoomTransport::on_gone);
-    // Qt 6.4 names the signal after the getter; the overload picks it.
-    connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        if (starting_) {
-            start_error_ = true;
-            return;
-        }
-        on_gone();
-    });
+    socket_ = net->create_web_socket(*this, room_limits::MAX_MESSAGE_BYTES);
     // Certificate faults are never waved through: the handshake fails and
     // the room counts as closed.
-    connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-        if (state_ == State::Open) {
-            emit text_received(text);
-        }
-    });
     starting_ = true;
     start_error_ = false;
-    socket->open(url);
+    socket_->open(url, tls_);
     starting_ = false;
-    return !start_error_ && socket->state() != QAbstractSocket::UnconnectedState;
+    return !start_error_ && socket_ && !socket_->is_closed();
 }
 
 void RoomTransport::drop_socket() {
-    if (!socket_) {
-        return;
-    }
-    QWebSocket *socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    // Safe inside one of the socket's own events: it lets its socket go
+    // later.
+    socket_.reset();
 }
 
-void RoomTransport::on_connected() {
+void RoomTransport::socket_opened() {
     if (state_ != State::Connecting) {
         return;
     }
     limit_.stop();
     state_ = State::Open;
     emit opened();
+}
+
+void RoomTransport::socket_closed() { on_gone(); }
+
+void RoomTransport::socket_failed() {
+    if (starting_) {
+        start_error_ = true;
+        return;
+    }
+    on_gone();
+}
+
+void RoomTransport::socket_text(const QString &text) {
+    if (state_ == State::Open) {
+        emit text_received(text);
+    }
 }
 
 void RoomTransport::on_gone() {
@@ -124,23 +116,16 @@ bool RoomTransport::send(const QJsonObject &message) {
     if (state_ != State::Open || !socket_) {
         return false;
     }
-    socket_->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket_->send_text(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     return true;
 }
 
 void RoomTransport::close() {
     limit_.stop();
     if (socket_) {
-        QWebSocket *socket = socket_;
-        socket_ = nullptr;
-        socket->disconnect(this);
         // A polite close when it is open, so the room sees the player go.
-        if (socket->state() == QAbstractSocket::ConnectedState) {
-            socket->close(QWebSocketProtocol::CloseCodeNormal);
-        } else {
-            socket->abort();
-        }
-        socket->deleteLater();
+        std::unique_ptr<WebSocketChannel> socket = std::move(socket_);
+        socket->close_politely();
     }
     if (state_ != State::Idle) {
         state_ = State::Closed;

@@ -1,23 +1,23 @@
 #pragma once
 
+#include "core/net_module.h"
+
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 class Config;
-class QWebSocket;
 
 // The match's room connection: one WebSocket, one JSON object per text
 // message. It either opens within the connecting limit or is given up for
 // the rest of the match; a room that closes is never dialled again (the
 // screen goes on by polling). Socket events arrive on the main loop, so
 // nothing here is polled per frame.
-class RoomTransport : public QObject {
+class RoomTransport : public QObject, private WebSocketChannel::Events {
     Q_OBJECT
 public:
     enum class State { Idle, Connecting, Open, Closed };
@@ -30,12 +30,12 @@ public:
     // The trust every call of the app uses: verification on, and only the
     // pinned CA when the build has one. The room name is the player's key to
     // the room, so the room gets no looser trust than the HTTP calls.
-    static QSslConfiguration tls_for(Config &config);
+    static TlsClientOptions tls_for(Config &config);
     // Enough of a room name to tell two rooms apart in a console line,
     // never enough to join one.
     static QString room_hint(const QString &room_name);
 
-    void set_tls_configuration(const QSslConfiguration &tls) { tls_ = tls; }
+    void set_tls_options(const TlsClientOptions &tls) { tls_ = tls; }
     void set_connect_limit_ms(int ms) { connect_limit_ms_ = ms; }
 
     // Starts connecting. A start that fails at once is tried once more with
@@ -64,12 +64,15 @@ signals:
 private:
     bool start_socket(const QUrl &url);
     void drop_socket();
-    void on_connected();
+    void socket_opened() override;
+    void socket_closed() override;
+    void socket_failed() override;
+    void socket_text(const QString &text) override;
     void on_gone();
     void on_limit();
 
-    QPointer<QWebSocket> socket_;
-    std::optional<QSslConfiguration> tls_;
+    std::unique_ptr<WebSocketChannel> socket_;
+    std::optional<TlsClientOptions> tls_;
     QTimer limit_;
     State state_ = State::Idle;
     int connect_limit_ms_ = CONNECT_LIMIT_MS;

@@ -122,7 +122,7 @@ PlayPage::PlayPage(AppContext &context, Options options, QWidget *parent)
 
     room_ = new RoomTransport(this);
     room_->set_connect_limit_ms(options_.connect_limit_ms);
-    room_->set_tls_configuration(RoomTransport::tls_for(context_.config));
+    room_->set_tls_options(RoomTransport::tls_for(context_.config));
     connect(room_, &RoomTransport::opened, this, &PlayPage::_on_room_opened);
     connect(room_, &RoomTransport::text_received, this, &PlayPage::_on_room_text);
     connect(room_, &RoomTransport::start_failed, this,

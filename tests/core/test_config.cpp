@@ -5,6 +5,7 @@
 #include "support/test_ca.h"
 
 #include <QFile>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -138,7 +139,7 @@ void TestConfig::pinned_ca_loads_once() {
     config.configure_http_request(request);
     QVERIFY(config.pinned_ca_tried());
     QCOMPARE(request.tls_options()->trusted_cas.size(), 1);
-    QCOMPARE(request.tls_options()->trusted_cas.first().toPem(), ca.certificate().toPem());
+    QCOMPARE(QSslCertificate(request.tls_options()->trusted_cas.first()), ca.certificate());
 
     // Once loaded, the file is not read again.
     QVERIFY(QFile::remove(s.pinned_ca_path));

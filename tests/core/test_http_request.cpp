@@ -657,7 +657,7 @@ void TestHttpRequest::tls() {
     QVERIFY(service.listen());
     service.route("GET", "/api/v1/auth/verify", FakeReply::json(QJsonObject{{"success", true}}));
     HttpRequest request;
-    request.set_tls_options(trust_our_ca ? TlsClientOptions{{tls_.ca().certificate()}} : TlsClientOptions{});
+    request.set_tls_options(trust_our_ca ? TlsClientOptions{{tls_.ca().certificate().toPem()}} : TlsClientOptions{});
     Runner run(request);
     QCOMPARE(request.request(QStringLiteral("https://%1:%2/api/v1/auth/verify").arg(host).arg(service.port()),
                              {"Authorization: Bearer secret"}),

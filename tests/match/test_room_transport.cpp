@@ -203,12 +203,12 @@ void TestRoomTransport::tls_trusts_the_pinned_ca_only() {
     QVERIFY(room.listen());
 
     Config config(tls_settings(tls.ca().certificate_path()), [](const char *) { return QString(); });
-    const QSslConfiguration client_tls = RoomTransport::tls_for(config);
-    QCOMPARE(client_tls.caCertificates(), QList<QSslCertificate>{tls.ca().certificate()});
-    QCOMPARE(client_tls.peerVerifyMode(), QSslSocket::VerifyPeer);
+    const TlsClientOptions client_tls = RoomTransport::tls_for(config);
+    QCOMPARE(client_tls.trusted_cas.size(), 1);
+    QCOMPARE(QSslCertificate(client_tls.trusted_cas.first()), tls.ca().certificate());
 
     RoomTransport transport;
-    transport.set_tls_configuration(client_tls);
+    transport.set_tls_options(client_tls);
     QSignalSpy opened(&transport, &RoomTransport::opened);
     QSignalSpy closed(&transport, &RoomTransport::closed);
     transport.connect_to(room.url(QStringLiteral("room1"), QStringLiteral("wss")));
