@@ -87,40 +87,39 @@ int HttpResponseParser::on_status(http_parser *, const char *, size_t) { return 
 
 int HttpResponseParser::on_header_field(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
+    // "Content-Length : 8" frames the body for the reader below but names
+    // no header for anyone looking the header up: two views of one reply.
+    // A name may come in several pieces; a blank in any of them is one in
+    // the name, so the pieces need not be kept to tell.
+    const QByteArrayView piece(at, qsizetype(length));
+    if (piece.contains(' ') || piece.contains('\t')) {
+        self->fail("blank in a header name");
+        return -1;
+    }
+    if (!self->keep_headers_) {
+        return 0;
+    }
     if (self->in_value_ || self->new_field_) {
         self->headers_.emplaceBack();
         self->in_value_ = false;
         self->new_field_ = false;
     }
-    self->headers_.last().first.append(at, qsizetype(length));
+    self->headers_.last().first.append(piece);
     return 0;
 }
 
 int HttpResponseParser::on_header_value(http_parser *p, const char *at, size_t length) {
     HttpResponseParser *self = of(p);
-    if (!self->in_value_ && !self->plain_name()) {
-        return -1;
+    if (!self->keep_headers_) {
+        return 0;
     }
     self->in_value_ = true;
     self->headers_.last().second.append(at, qsizetype(length));
     return 0;
 }
 
-bool HttpResponseParser::plain_name() {
-    // "Content-Length : 8" frames the body for the reader below but names
-    // no header for anyone looking the header up: two views of one reply.
-    if (!headers_.isEmpty() && (headers_.last().first.contains(' ') || headers_.last().first.contains('\t'))) {
-        fail("blank in a header name");
-        return false;
-    }
-    return true;
-}
-
 int HttpResponseParser::on_headers_complete(http_parser *p) {
     HttpResponseParser *self = of(p);
-    if (!self->in_value_ && !self->plain_name()) {
-        return -1;
-    }
     self->status_ = int(p->status_code);
     // A status is three digits; "HTTP/1.1 2" is no reply anyone sent.
     if (self->status_ < 100 || self->status_ > 999) {

@@ -65,8 +65,6 @@ private:
     static int on_body(http_parser *p, const char *at, size_t length);
     static int on_message_complete(http_parser *p);
     void fail(const char *why);
-    // The header name just read has no blank in it (else the reply fails).
-    bool plain_name();
 
     http_parser_settings settings_{};
     http_parser parser_{};

@@ -232,6 +232,19 @@ void TestNetClient::replies_data() {
     FakeReply interim;
     interim.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n{\"success\":true}";
     QTest::newRow("interim reply skipped") << interim << QJsonObject{{"success", true}};
+    FakeReply trickled = FakeReply::json(BOARD);
+    trickled.trickle_ms = 1;
+    QTest::newRow("a byte at a time") << trickled << BOARD;
+    // "Content-Length : 16" would frame the body for one reader and name no
+    // header for another: the reply is not read at all.
+    FakeReply blank;
+    blank.raw = "HTTP/1.1 200 OK\r\nContent-Length : 16\r\n\r\n{\"success\":true}";
+    QTest::newRow("blank in a header name") << blank << NetClient::network_failure();
+    blank.trickle_ms = 1;
+    QTest::newRow("blank in a header name, a byte at a time") << blank << NetClient::network_failure();
+    FakeReply tab;
+    tab.raw = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\nX-Tag\t: 1\r\n\r\n{\"success\":true}";
+    QTest::newRow("tab in a header name") << tab << NetClient::network_failure();
 }
 
 void TestNetClient::replies() {
