@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -67,28 +68,58 @@ QByteArray HttpConnection::serialize(const Request &request, const HttpEndpoint 
 }
 
 void HttpConnection::serialize_into(QByteArray &out, const Request &request, const QByteArray &host_header) {
-    // One buffer, sized once: a move goes out every few hundred microseconds.
-    qsizetype size = request.method.size() + request.target.size() + host_header.size() + 64 + request.body.size();
-    for (const auto &h : request.headers) {
-        size += h.first.size() + h.second.size() + 4;
-    }
-    out.resize(0);  // a buffer used before keeps its room
-    out.reserve(size);
-    out.append(request.method).append(' ').append(request.target).append(" HTTP/1.1\r\nHost: ");
-    out.append(host_header).append("\r\n");
-    for (const auto &h : request.headers) {
-        out.append(h.first).append(": ").append(h.second).append("\r\n");
-    }
     // A body-carrying method says how long its body is, even when it is
     // empty, or the service could not tell where the next request starts.
     const bool carries_body = request.method == "POST" || request.method == "PUT" ||
                               request.method == "PATCH";
+    char digits[24];
+    qsizetype digit_count = 0;
     if (carries_body || !request.body.isEmpty()) {
-        char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(request.body.size()));
-        out.append("Content-Length: ").append(digits, n).append("\r\n");
+        digit_count = std::to_chars(digits, digits + sizeof digits, request.body.size()).ptr - digits;
     }
-    out.append("\r\n").append(request.body);
+    static constexpr QByteArrayView version(" HTTP/1.1\r\nHost: ");
+    static constexpr QByteArrayView line_end("\r\n");
+    static constexpr QByteArrayView separator(": ");
+    static constexpr QByteArrayView length_name("Content-Length: ");
+
+    // Sized exactly and written in place: a move goes out every few hundred
+    // microseconds, and the buffer keeps its room from one to the next.
+    qsizetype size = request.method.size() + 1 + request.target.size() + version.size() + host_header.size() +
+                     line_end.size();
+    for (const auto &h : request.headers) {
+        size += h.first.size() + separator.size() + h.second.size() + line_end.size();
+    }
+    if (digit_count > 0) {
+        size += length_name.size() + digit_count + line_end.size();
+    }
+    size += line_end.size() + request.body.size();
+    out.resize(size);
+    char *w = out.data();
+    const auto put = [&w](QByteArrayView bytes) {
+        if (!bytes.isEmpty()) {  // an empty body has no bytes to copy from
+            std::memcpy(w, bytes.data(), size_t(bytes.size()));
+            w += bytes.size();
+        }
+    };
+    put(request.method);
+    *w++ = ' ';
+    put(request.target);
+    put(version);
+    put(host_header);
+    put(line_end);
+    for (const auto &h : request.headers) {
+        put(h.first);
+        put(separator);
+        put(h.second);
+        put(line_end);
+    }
+    if (digit_count > 0) {
+        put(length_name);
+        put(QByteArrayView(digits, digit_count));
+        put(line_end);
+    }
+    put(line_end);
+    put(request.body);
 }
 
 bool HttpConnection::start(const Request &request, QDeadlineTimer deadline) {

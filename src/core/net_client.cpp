@@ -5,10 +5,15 @@
 #include "core/global_session.h"
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <QVariant>
+
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -29,7 +34,150 @@ bool all_digits(const QString &text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
 }
 
+// JSON out, the way QJsonDocument's compact form writes it. Gives up (false)
+// on what it would not write byte for byte the same, and the caller then
+// leaves the whole object to Qt; every text the client sends is ASCII.
+class JsonWriter {
+public:
+    explicit JsonWriter(QByteArray &out) : out_(out) {}
+
+    bool object(const QJsonObject &o) {
+        put('{');
+        bool first = true;
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (!first) {
+                put(',');
+            }
+            first = false;
+            if (!string(it.key())) {
+                return false;
+            }
+            put(':');
+            if (!value(it.value())) {
+                return false;
+            }
+        }
+        put('}');
+        return true;
+    }
+
+private:
+    bool array(const QJsonArray &a) {
+        put('[');
+        bool first = true;
+        for (const QJsonValue &v : a) {
+            if (!first) {
+                put(',');
+            }
+            first = false;
+            if (!value(v)) {
+                return false;
+            }
+        }
+        put(']');
+        return true;
+    }
+
+    bool value(const QJsonValue &v) {
+        switch (v.type()) {
+        case QJsonValue::Null:
+            append("null");
+            return true;
+        case QJsonValue::Bool:
+            if (v.toBool()) {
+                append("true");
+            } else {
+                append("false");
+            }
+            return true;
+        case QJsonValue::Double:
+            return number(v);
+        case QJsonValue::String:
+            return string(v.toString());
+        case QJsonValue::Array:
+            return array(v.toArray());
+        case QJsonValue::Object:
+            return object(v.toObject());
+        case QJsonValue::Undefined:
+            break;
+        }
+        return false;
+    }
+
+    bool number(const QJsonValue &v) {
+        // Qt keeps a whole number as an integer and writes it so; any other
+        // number in its shortest round-trip form.
+        if (v.toVariant().metaType().id() == QMetaType::LongLong) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v.toInteger()).ptr;
+            out_.append(digits, end - digits);
+            return true;
+        }
+        const double d = v.toDouble();
+        if (!qIsFinite(d)) {
+            append("null");
+        } else {
+            out_.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+        }
+        return true;
+    }
+
+    bool string(const QString &s) {
+        // At most six bytes for a character ("\u001f") and the two quotes.
+        const qsizetype at = out_.size();
+        out_.resize(at + 6 * s.size() + 2);
+        char *w = out_.data() + at;
+        *w++ = '"';
+        for (const QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                out_.resize(at);
+                return false;
+            }
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *w++ = char(u);
+                continue;
+            }
+            *w++ = '\\';
+            switch (u) {
+            case '"': *w++ = '"'; break;
+            case '\\': *w++ = '\\'; break;
+            case '\b': *w++ = 'b'; break;
+            case '\f': *w++ = 'f'; break;
+            case '\n': *w++ = 'n'; break;
+            case '\r': *w++ = 'r'; break;
+            case '\t': *w++ = 't'; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                *w++ = 'u';
+                *w++ = '0';
+                *w++ = '0';
+                *w++ = hex[u >> 4];
+                *w++ = hex[u & 0xf];
+            }
+            }
+        }
+        *w++ = '"';
+        out_.resize(w - out_.constData());
+        return true;
+    }
+
+    void put(char c) { out_.append(c); }
+    template <qsizetype N>
+    void append(const char (&text)[N]) { out_.append(text, N - 1); }
+
+    QByteArray &out_;
+};
+
 }  // namespace
+
+void NetClient::append_json(const QJsonObject &object, QByteArray &out) {
+    const qsizetype at = out.size();
+    if (!JsonWriter(out).object(object)) {
+        out.resize(at);
+        out.append(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+}
 
 NetClient::NetClient(Config &config, GlobalSession &session, QObject *parent)
     : QObject(parent), config_(config), session_(session), connection_(new HttpConnection(this)) {
@@ -170,17 +318,26 @@ void NetClient::run_exchange(bool fresh) {
         connection_->set_endpoint(*endpoint, trusted);
     }
 
-    HttpConnection::Request out;
-    out.method = p.method == QLatin1String("GET") ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
+    // The same buffers every time: a stream of moves allocates nothing here.
+    HttpConnection::Request &out = out_;
+    if (p.method == QLatin1String("GET")) {
+        out.method = QByteArrayLiteral("GET");
+    } else {
+        out.method = QByteArrayLiteral("POST");
+    }
     static constexpr char prefix[] = "/api/v1";
-    out.target.reserve(qsizetype(sizeof prefix) - 1 + p.path.size());
-    out.target.append(prefix, qsizetype(sizeof prefix) - 1);
+    constexpr qsizetype prefix_size = qsizetype(sizeof prefix) - 1;
+    out.target.resize(prefix_size + p.path.size());
+    char *target = out.target.data();
+    std::memcpy(target, prefix, prefix_size);
+    target += prefix_size;
     for (const QChar c : p.path) {
-        out.target.append(char(c.unicode()));  // plain ASCII: checked above
+        *target++ = char(c.unicode());  // plain ASCII: checked above
     }
     out.headers = headers_for(token);
+    out.body.resize(0);
     if (p.payload) {
-        out.body = QJsonDocument(*p.payload).toJson(QJsonDocument::Compact);
+        append_json(*p.payload, out.body);
     }
     const double budget = fresh ? fresh_budget_ : reused_budget_;
     const QDeadlineTimer deadline(qint64(budget * 1000.0), Qt::PreciseTimer);

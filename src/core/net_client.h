@@ -50,6 +50,11 @@ public:
     // trailing "/" is allowed); none when it is not of that form.
     static std::optional<HttpEndpoint> parse_base_url(const QString &base_url);
 
+    // Appends `object` in JSON's compact form, byte for byte what
+    // QJsonDocument writes, without building a document for it: a move's
+    // body is a handful of bytes and goes out several times a second.
+    static void append_json(const QJsonObject &object, QByteArray &out);
+
     // The results the channel gives when there is no usable reply.
     static QJsonObject network_failure();
     static QJsonObject not_json_failure(int status);
@@ -81,6 +86,8 @@ private:
     QString headers_token_;
     HttpConnection::Headers headers_;
     bool headers_made_ = false;
+    // Filled again for every exchange; its buffers keep their room.
+    HttpConnection::Request out_;
     double fresh_budget_ = TIMEOUT;
     double reused_budget_ = REUSED_TIMEOUT;
 };

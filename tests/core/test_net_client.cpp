@@ -6,9 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -87,6 +89,12 @@ private slots:
     void sends_exact_headers_data();
     void sends_exact_headers();
     void empty_token_still_sends_bearer();
+    void request_bytes_data();
+    void request_bytes();
+    void each_request_on_a_connection_is_its_own_data();
+    void each_request_on_a_connection_is_its_own();
+    void body_json_data();
+    void body_json();
     void replies_data();
     void replies();
     void keeps_one_connection_for_a_stream_of_moves();
@@ -211,6 +219,133 @@ void TestNetClient::empty_token_still_sends_bearer() {
     r.target = "/";
     r.headers.emplaceBack("Authorization", "Bearer ");
     QVERIFY(HttpConnection::serialize(r, {false, "h", 80}).contains("\r\nAuthorization: Bearer \r\n"));
+}
+
+void TestNetClient::request_bytes_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray tail = "Content-Type: application/json\r\nAuthorization: Bearer t\r\n";
+    QTest::newRow("GET, no length") << QByteArray("GET") << QByteArray() << false << "h" << 80
+                                    << "GET /p?q=1 HTTP/1.1\r\nHost: h\r\n" + tail + "\r\n";
+    QTest::newRow("POST, empty body still framed") << QByteArray("POST") << QByteArray() << false << "h" << 8080
+                                                   << "POST /p?q=1 HTTP/1.1\r\nHost: h:8080\r\n" + tail +
+                                                          "Content-Length: 0\r\n\r\n";
+    QTest::newRow("POST with a body") << QByteArray("POST") << QByteArray("{\"from\":10}") << true << "h" << 443
+                                      << "POST /p?q=1 HTTP/1.1\r\nHost: h\r\n" + tail +
+                                             "Content-Length: 11\r\n\r\n{\"from\":10}";
+    QTest::newRow("PUT, TLS on another port") << QByteArray("PUT") << QByteArray("x") << true << "h" << 80
+                                              << "PUT /p?q=1 HTTP/1.1\r\nHost: h:80\r\n" + tail +
+                                                     "Content-Length: 1\r\n\r\nx";
+    QTest::newRow("GET with a body says its length") << QByteArray("GET") << QByteArray(1234, 'b') << false
+                                                     << "::1" << 80
+                                                     << "GET /p?q=1 HTTP/1.1\r\nHost: [::1]\r\n" + tail +
+                                                            "Content-Length: 1234\r\n\r\n" + QByteArray(1234, 'b');
+}
+
+void TestNetClient::request_bytes() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, tls);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QByteArray, expected);
+    HttpConnection::Request r;
+    r.method = method;
+    r.target = "/p?q=1";
+    r.headers.emplaceBack("Content-Type", "application/json");
+    r.headers.emplaceBack("Authorization", "Bearer t");
+    r.body = body;
+    QCOMPARE(HttpConnection::serialize(r, {tls, host, quint16(port)}), expected);
+}
+
+// One channel carries requests of every shape in turn; none may keep a piece
+// of the one before (a longer path, a longer body, a body at all).
+void TestNetClient::each_request_on_a_connection_is_its_own_data() {
+    QTest::addColumn<QStringList>("methods");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QList<QByteArray>>("bodies");  // "-" for no payload
+    QTest::newRow("long then short path")
+        << QStringList{"GET", "GET"} << QStringList{"/ball-sort/game/12345/board", "/b"}
+        << QList<QByteArray>{"-", "-"};
+    QTest::newRow("long then short body, then none")
+        << QStringList{"POST", "POST", "POST", "GET"} << QStringList{"/m", "/m", "/m", "/m"}
+        << QList<QByteArray>{"{\"from_tube\":10,\"to_tube\":11}", "{\"a\":1}", "-", "-"};
+    QTest::newRow("no body, then a body") << QStringList{"GET", "POST"} << QStringList{"/a", "/a"}
+                                          << QList<QByteArray>{"-", "{\"x\":\"y\"}"};
+}
+
+void TestNetClient::each_request_on_a_connection_is_its_own() {
+    QFETCH(QStringList, methods);
+    QFETCH(QStringList, paths);
+    QFETCH(QList<QByteArray>, bodies);
+    FakeService service;
+    QVERIFY(service.listen());
+    service.set_handler([](const FakeRequest &) { return FakeReply::json(BOARD); });
+    Channel ch(service.port());
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        std::optional<QJsonObject> payload;
+        if (bodies[i] != "-") {
+            payload = QJsonDocument::fromJson(bodies[i]).object();
+        }
+        QCOMPARE(ch.call(methods[i], paths[i], payload), BOARD);
+    }
+    QCOMPARE(service.connections_accepted(), 1);
+    QCOMPARE(service.log().size(), methods.size());
+    for (qsizetype i = 0; i < methods.size(); ++i) {
+        const FakeRequest &seen = service.log()[i];
+        QCOMPARE(seen.method, methods[i].toLatin1());
+        QCOMPARE(seen.target, "/api/v1" + paths[i].toLatin1());
+        const QByteArray body = bodies[i] == "-" ? QByteArray() : bodies[i];
+        QCOMPARE(seen.body, body);
+        QCOMPARE(seen.header("Content-Length"), methods[i] == "POST" ? QByteArray::number(body.size()) : QByteArray());
+        QCOMPARE(seen.header("Authorization"), QByteArray("Bearer tok-123"));
+    }
+}
+
+// The body of a request is what QJsonDocument would write for its payload,
+// byte for byte, whatever the payload holds.
+void TestNetClient::body_json_data() {
+    QTest::addColumn<QJsonObject>("payload");
+    QTest::newRow("empty") << QJsonObject();
+    QTest::newRow("move") << QJsonObject{{"from_tube", 0}, {"to_tube", 2}};
+    QTest::newRow("keys in any order") << QJsonObject{{"zeta", 1}, {"alpha", 2}, {"Mid", 3}};
+    QTest::newRow("whole numbers") << QJsonObject{{"neg", -7}, {"big", qint64(1) << 60},
+                                                  {"min", std::numeric_limits<qint64>::min()},
+                                                  {"max", std::numeric_limits<qint64>::max()}};
+    QTest::newRow("other numbers") << QJsonObject{{"tenth", 0.1}, {"huge", 1e300}, {"tiny", 2.5e-8},
+                                                  {"whole double", 1e15}, {"past int64", 9.3e18},
+                                                  {"negative zero", -0.0}, {"third", 1.0 / 3}};
+    QTest::newRow("not finite") << QJsonObject{{"inf", std::numeric_limits<double>::infinity()},
+                                               {"nan", std::numeric_limits<double>::quiet_NaN()}};
+    QTest::newRow("bool and null") << QJsonObject{{"t", true}, {"f", false}, {"n", QJsonValue::Null}};
+    QTest::newRow("nested") << QJsonObject{
+        {"board", QJsonObject{{"tubes", QJsonArray{QJsonArray{1, 2, 3}, QJsonArray{}, QJsonArray{-1}}},
+                              {"capacity", 4}}},
+        {"list", QJsonArray{true, QJsonValue::Null, "s", 1.5, QJsonObject{}, QJsonArray{QJsonObject{{"k", "v"}}}}}};
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c) {
+        controls.append(QChar(c));
+    }
+    QTest::newRow("escapes") << QJsonObject{{"quote \" back \\ slash /", "tab\tline\nret\r\b\f"},
+                                            {"controls", controls},
+                                            {"delete", QString(QChar(0x7f))}};
+    QTest::newRow("non-ASCII value") << QJsonObject{{"name", QString::fromUtf8("Zoë 🎯")}, {"n", 1}};
+    QTest::newRow("non-ASCII key") << QJsonObject{{QString::fromUtf8("clé"), 1}};
+    QTest::newRow("lone surrogate") << QJsonObject{{"s", QString(QChar(0xd800))}};
+    QTest::newRow("non-ASCII deep inside") << QJsonObject{
+        {"a", QJsonArray{1, 2, QJsonObject{{"b", "ok"}, {"c", QJsonArray{QString::fromUtf8("ü")}}}}}, {"z", "after"}};
+}
+
+void TestNetClient::body_json() {
+    QFETCH(QJsonObject, payload);
+    // Appended after what the buffer holds, which stays as it was.
+    QByteArray out = "kept";
+    NetClient::append_json(payload, out);
+    QCOMPARE(out, "kept" + QJsonDocument(payload).toJson(QJsonDocument::Compact));
 }
 
 void TestNetClient::replies_data() {
