@@ -25,9 +25,10 @@ struct HttpEndpoint {
 };
 
 // One HTTP/1.1 client connection on a byte stream of its own (from the
-// network module), driven by the stream's events on the main loop. It carries one exchange at a time and
-// may stay open for the next one. It never sends a request twice and never
-// follows a redirect: what to do after a failure is the caller's choice.
+// network module), driven by the stream's events on the main loop. It
+// carries one exchange at a time and may stay open for the next one. It
+// never sends a request twice and never follows a redirect: what to do
+// after a failure is the caller's choice.
 //
 // A deadline bounds the whole exchange (connecting, TLS, sending and
 // reading); it does not restart when a byte arrives. TLS always verifies the
