@@ -1,11 +1,7 @@
 #include "core/net_module.h"
 
 #include "core/console.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
+#include "core/plugin_module.h"
 
 namespace {
 
@@ -22,18 +18,8 @@ Loader &loader() {
 
 NetModule *load(const QStringList &files) {
     QString failure;
-    for (const QString &file : files) {
-        if (file.isEmpty() || !QFileInfo::exists(file)) {
-            continue;
-        }
-        // The loader is let go once the root object is had: the module
-        // stays loaded for the rest of the run, as every socket's code
-        // lives there.
-        QPluginLoader plugin(file);
-        if (auto *module = qobject_cast<NetModule *>(plugin.instance())) {
-            return module;
-        }
-        failure = plugin.errorString();
+    if (auto *module = qobject_cast<NetModule *>(plugin_module::load_root(files, NetModule_iid, failure))) {
+        return module;
     }
     console::warn(QStringLiteral("⚠ No network module (") +
                   (failure.isEmpty() ? QStringLiteral("not found") : failure) +
@@ -47,13 +33,8 @@ namespace net_module {
 
 QStringList candidates() {
     // Both named by the build (the module's file name, and where it put it).
-    const QString name = QString::fromUtf8(TOVI_NET_MODULE_NAME);
-    QStringList files;
-    if (QCoreApplication::instance()) {
-        files.append(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-    }
-    files.append(QString::fromUtf8(TOVI_NET_MODULE_BUILT));
-    return files;
+    return plugin_module::candidates(QString::fromUtf8(TOVI_NET_MODULE_NAME),
+                                     QString::fromUtf8(TOVI_NET_MODULE_BUILT));
 }
 
 NetModule *get() {

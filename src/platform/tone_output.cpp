@@ -2,11 +2,7 @@
 
 #include "core/config.h"
 #include "core/console.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
+#include "core/plugin_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +22,8 @@ ToneOutput::~ToneOutput() = default;
 
 QStringList ToneOutput::audio_module_candidates() {
     // Both named by the build (the module's file name, and where it put it).
-    const QString name = QString::fromUtf8(TOVI_AUDIO_MODULE_NAME);
-    QStringList files;
-    if (QCoreApplication::instance()) {
-        files.append(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-    }
-    files.append(QString::fromUtf8(TOVI_AUDIO_MODULE_BUILT));
-    return files;
+    return plugin_module::candidates(QString::fromUtf8(TOVI_AUDIO_MODULE_NAME),
+                                     QString::fromUtf8(TOVI_AUDIO_MODULE_BUILT));
 }
 
 bool ToneOutput::play_game_tone(GameTone tone, const Config &config) {
@@ -87,17 +78,8 @@ const QByteArray &ToneOutput::pcm_for(int index) {
 std::unique_ptr<ToneSink> ToneOutput::load_sink() {
     const QStringList files = module_file_.isEmpty() ? audio_module_candidates() : QStringList{module_file_};
     QString failure;
-    for (const QString &file : files) {
-        if (file.isEmpty() || !QFileInfo::exists(file)) {
-            continue;
-        }
-        // The loader is let go once the sink is made: the module stays
-        // loaded for the rest of the run, as the sink's code lives there.
-        QPluginLoader loader(file);
-        if (auto *module = qobject_cast<ToneSinkModule *>(loader.instance())) {
-            return module->create_sink(PLAYER_COUNT);
-        }
-        failure = loader.errorString();
+    if (auto *module = qobject_cast<ToneSinkModule *>(plugin_module::load_root(files, ToneSinkModule_iid, failure))) {
+        return module->create_sink(PLAYER_COUNT);
     }
     console::warn(QStringLiteral("⚠ No audio module (") +
                   (failure.isEmpty() ? QStringLiteral("not found") : failure) +

@@ -7,6 +7,7 @@
 #include "core/net_client.h"
 #include "core/net_module.h"
 #include "match/room_transport.h"
+#include "platform/tone_output.h"
 #include "support/console_capture.h"
 #include "support/fake_service.h"
 #include "support/loopback_room.h"
@@ -110,6 +111,7 @@ void TestNetModule::without_a_module_nothing_connects_data() {
     QTest::newRow("missing") << QStringLiteral("missing");
     QTest::newRow("not a library") << QStringLiteral("text");
     QTest::newRow("a library that is no module") << QStringLiteral("other");
+    QTest::newRow("a module of another kind") << QStringLiteral("tones");
 }
 
 void TestNetModule::without_a_module_nothing_connects() {
@@ -125,6 +127,9 @@ void TestNetModule::without_a_module_nothing_connects() {
         Dl_info info{};
         QVERIFY(dladdr(reinterpret_cast<void *>(&qVersion), &info) != 0 && info.dli_fname);
         file = QString::fromLocal8Bit(info.dli_fname);
+    } else if (kind == QLatin1String("tones")) {
+        file = ToneOutput::audio_module_candidates().constLast();
+        QVERIFY(QFileInfo::exists(file));
     }
     net_module::look_in({file});
     const QStringList real = net_module::candidates();
