@@ -1,6 +1,7 @@
 #include "screen/main_window.h"
 
 #include "core/app_context.h"
+#include "screen/screen_base.h"
 #include "screen/screen_registry.h"
 #include "widgets/global_theme.h"
 #include "widgets/overlay_layer.h"
@@ -73,6 +74,9 @@ void MainWindow::show_screen(QWidget *screen, const QString &screen_id) {
     screen_id_ = screen_id;
     screen->setParent(this);
     screen->setGeometry(rect());
+    if (auto *base = qobject_cast<ScreenBase *>(screen)) {
+        base->take_scale_for(size());
+    }
     screen->show();
     overlay_->raise();
     tap_guard_.guard(screen);

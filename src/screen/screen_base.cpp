@@ -78,7 +78,11 @@ void ScreenBase::paint_violet_backdrop(QPainter &painter, const QRect &rect) {
 
 void ScreenBase::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const ScreenScale scale = ScreenScale::for_window(size());
+    take_scale_for(size());
+}
+
+void ScreenBase::take_scale_for(const QSize &window_size) {
+    const ScreenScale scale = ScreenScale::for_window(window_size);
     if (scale.factor() != applied_scale_) {
         applied_scale_ = scale.factor();
         screen_kit::apply_scale(this, scale);

@@ -27,6 +27,12 @@ public:
     // The violet gradient of the list screens, painted under the controls.
     static void paint_violet_backdrop(QPainter &painter, const QRect &rect);
 
+    // Takes the scale of a screen of this size at once. A hidden widget is
+    // sent its resize event only when it shows, after its layout has
+    // measured every text at the design size (a font loaded for each one,
+    // for nothing), so the window calls this before a screen first shows.
+    void take_scale_for(const QSize &window_size);
+
 protected:
     // Switches to `id`. Safe from a constructor: a switch asked while the
     // host is building this screen waits until the screen is up and then
