@@ -203,6 +203,7 @@ private slots:
     void inactivity_warning_once();
     void tones_follow_the_sound_setting_data();
     void tones_follow_the_sound_setting();
+    void grid_opens_on_its_centre_data();
     void grid_opens_on_its_centre();
     void leaving_tells_the_endings();
 };
@@ -835,20 +836,47 @@ void TestPlayPage::tones_follow_the_sound_setting() {
     QCOMPARE(m.f.tones->played_count(), sound ? 2 : 0);
 }
 
+void TestPlayPage::grid_opens_on_its_centre_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("then");
+    QTest::newRow("small phone") << QSize(360, 640) << QSize();
+    QTest::newRow("common phone") << QSize(412, 915) << QSize();
+    QTest::newRow("opening size") << QSize(450, 800) << QSize();
+    QTest::newRow("large phone") << QSize(1080, 2400) << QSize();
+    QTest::newRow("common, then small") << QSize(412, 915) << QSize(360, 640);
+    QTest::newRow("small, then large") << QSize(360, 640) << QSize(1080, 2400);
+}
+
+// The board's centre sits in the middle of the view once the screen is up,
+// the record loaded and the panels filled, and again after the window
+// changes size, while the player has not moved the board.
 void TestPlayPage::grid_opens_on_its_centre() {
+    QFETCH(QSize, size);
+    QFETCH(QSize, then);
     Match m(1);
     QVERIFY(m.f.ok());
-    m.f.service.route("GET", RECORD, FakeReply::held());
-    m.f.window->resize(360, 640);
+    m.f.service.route("GET", RECORD, loaded_then(record(ME, THEM, ME), record(ME, THEM, ME)));
+    m.f.service.route("GET", OPPONENT, FakeReply::held());
+    m.f.window->resize(size);
     m.f.window->show();
     QVERIFY(m.open());
     QVERIFY(QTest::qWaitForWindowExposed(m.f.window.get()));
-    MatchGridView *view = m.page->grid_view();
-    QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->width() > 0 && view->horizontalScrollBar()->maximum() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.page->state().markers.game_fully_loaded, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!m.page->graphicsEffect(), 10000);
-    const QRect shown(QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()),
-                      view->viewport()->size());
-    QVERIFY(shown.contains(m.page->grid()->cell_rect(25 * 50 + 25).center()));
+    MatchGridView *view = m.page->grid_view();
+    const auto off_centre = [view, &m] {
+        const QPoint middle(view->horizontalScrollBar()->value() + view->viewport()->width() / 2,
+                            view->verticalScrollBar()->value() + view->viewport()->height() / 2);
+        return (middle - m.page->grid()->centre()).manhattanLength();
+    };
+    QCoreApplication::processEvents();
+    QVERIFY2(off_centre() <= 2, qPrintable(QString::number(off_centre())));
+    if (then.isValid()) {
+        m.f.window->resize(then);
+        QTRY_COMPARE_WITH_TIMEOUT(m.page->size(), then, 10000);
+        QCoreApplication::processEvents();
+        QVERIFY2(off_centre() <= 2, qPrintable(QString::number(off_centre())));
+    }
     QVERIFY(m.page->grid()->cell_size() >= PlayPage::CELL_SIZE);
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -135,6 +136,53 @@ private slots:
         shown.view.show_cell(0);
         QCOMPARE(shown.view.horizontalScrollBar()->value(), 0);
         QCOMPARE(shown.view.verticalScrollBar()->value(), 0);
+    }
+
+    // The view changes size after it first shows (the screen's texts and
+    // panels settle, the window turns or is resized) and the board with the
+    // scale: until the player moves the board, its centre stays in the
+    // middle; once moved, it stays where the player left it.
+    void view_keeps_the_centre_until_the_board_is_moved_data() {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("nothing moved") << QString() << true;
+        QTest::newRow("wheel") << QStringLiteral("wheel") << false;
+        QTest::newRow("scroll bar") << QStringLiteral("bar") << false;
+        QTest::newRow("a cell shown") << QStringLiteral("cell") << false;
+        QTest::newRow("moved, then centred again") << QStringLiteral("bar, centre") << true;
+    }
+    void view_keeps_the_centre_until_the_board_is_moved() {
+        QFETCH(QString, move);
+        QFETCH(bool, centred);
+        ShownGrid shown;
+        QVERIFY(shown.ok);
+        MatchGridView &view = shown.view;
+        const auto offset = [&view, &shown] {
+            const QPoint middle(view.horizontalScrollBar()->value() + view.viewport()->width() / 2,
+                                view.verticalScrollBar()->value() + view.viewport()->height() / 2);
+            return middle - shown.grid.centre();
+        };
+        QVERIFY(offset().manhattanLength() <= 2);
+        if (move.startsWith(QLatin1String("wheel"))) {
+            QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -240),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view.viewport(), &wheel);
+        } else if (move.startsWith(QLatin1String("bar"))) {
+            view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else if (move.startsWith(QLatin1String("cell"))) {
+            view.show_cell(0);
+        }
+        if (move.endsWith(QLatin1String("centre"))) {
+            view.centre_view();
+        }
+        QCOMPARE(offset().manhattanLength() <= 2, centred);
+        // A taller, narrower view, then a board of bigger cells.
+        view.resize(360, 800);
+        QTRY_COMPARE(view.size(), QSize(360, 800));
+        shown.grid.set_cell_size(52);
+        QCoreApplication::processEvents();
+        QCOMPARE(offset().manhattanLength() <= 2, centred);
+        QCOMPARE(view.keeps_centre(), centred);
     }
 
     void picture() {
