@@ -13,14 +13,19 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
+namespace {
 
 constexpr int SIGN_COUNT = 25;
 constexpr double FADE_SECONDS = 0.5;
@@ -33,6 +38,70 @@ QLabel *centred_label(const QString &name, int pixels, bool bold, const QColor &
 QPushButton *menu_button(const QString &name, QWidget *parent) {
     return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false}, parent);
 }
+
+// The language picker: never narrower than its longest language name, at
+// the font it has now, in the room its style leaves beside the arrow, and
+// with an arrow drawn where the list opens. The combo box's own measure
+// of its entries comes from the style's outer size, a pixel or two short
+// of the room its style sheet gives the text, and it is taken again for
+// each font; the names are measured once per font here instead.
+class LanguagePicker : public QComboBox {
+public:
+    explicit LanguagePicker(QWidget *parent) : QComboBox(parent) {
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+
+    QSize sizeHint() const override { return wide_enough(QComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return wide_enough(QComboBox::minimumSizeHint()); }
+
+protected:
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            names_width_ = -1;
+        }
+        QComboBox::changeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRectF arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        // A chevron the size of the text's lower-case letters.
+        const qreal half = std::max(3.0, fontMetrics().xHeight() * 0.55);
+        const QPointF centre = arrow.center() + QPointF(0, half / 4);
+        QPainterPath chevron;
+        chevron.moveTo(centre + QPointF(-half, -half / 2));
+        chevron.lineTo(centre + QPointF(0, half / 2));
+        chevron.lineTo(centre + QPointF(half, -half / 2));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(GlobalTheme::COLOR_TEXT_WHITE, std::max(1.5, half / 3), Qt::SolidLine, Qt::RoundCap,
+                            Qt::RoundJoin));
+        painter.drawPath(chevron);
+    }
+
+private:
+    QSize wide_enough(QSize hint) const {
+        if (names_width_ < 0) {
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            option.rect = QRect(0, 0, 1000, std::max(hint.height(), 1));
+            const QRect field =
+                style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            int widest = 0;
+            for (int i = 0; i < count(); ++i) {
+                widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+            }
+            names_width_ = widest + option.rect.width() - field.width();
+        }
+        hint.setWidth(std::max(hint.width(), names_width_));
+        return hint;
+    }
+
+    mutable int names_width_ = -1;
+};
 
 }  // namespace
 
@@ -80,12 +149,10 @@ void StartPage::_setup_menu() {
     screen_kit::set_margins(language_row, {}, 16);
     language_label_ = screen_kit::text_label(QStringLiteral("language_label"),
                                              {26, true, GlobalTheme::COLOR_TEXT_WHITE}, menu_);
-    language_picker_ = new QComboBox(menu_);
+    language_picker_ = new LanguagePicker(menu_);
     language_picker_->setObjectName(QStringLiteral("language_picker"));
     screen_kit::set_font(language_picker_, 26);
     screen_kit::set_min_height(language_picker_, 60, true);
-    // Never narrower than its longest language: the name is never cut.
-    language_picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     language_picker_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     language_picker_->setStyleSheet(
         QStringLiteral("QComboBox { %1 color: white; padding: 4px 16px; }"

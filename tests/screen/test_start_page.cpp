@@ -2,6 +2,7 @@
 #include "screen/start_page.h"
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
+#include "support/layout_check.h"
 #include "widgets/floating_signs.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,8 @@ private slots:
     void language_choice_rereads_texts_and_is_remembered_data();
     void language_choice_rereads_texts_and_is_remembered();
     void decoration_is_one_painted_widget();
+    void picker_holds_every_language_at_every_size_data();
+    void picker_holds_every_language_at_every_size();
 };
 
 void TestStartPage::menu_at_first_launch_whatever_session_file_exists() {
@@ -305,6 +309,55 @@ void TestStartPage::language_choice_rereads_texts_and_is_remembered() {
     // The next launch starts in the chosen language.
     GlobalTranslations next_launch(f.data.path(), QStringLiteral("en_US"));
     QCOMPARE(next_launch.current_language(), code);
+}
+
+void TestStartPage::picker_holds_every_language_at_every_size_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small phone") << QSize(360, 640);
+    QTest::newRow("common phone") << QSize(412, 915);
+    QTest::newRow("opening size") << QSize(450, 800);
+    QTest::newRow("drawn size") << QSize(720, 1280);
+    QTest::newRow("large phone") << QSize(1080, 2400);
+}
+
+// Whatever language the screen is in (its label beside the picker changes
+// with it), every language's name fits the picker whole, left of its
+// arrow, and the menu lays out without a fault.
+void TestStartPage::picker_holds_every_language_at_every_size() {
+    QFETCH(QSize, size);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QWidget *page = f.open(QStringLiteral("screen/startPage"));
+    QVERIFY(page);
+    auto *picker = page->findChild<QComboBox *>(QStringLiteral("language_picker"));
+    QVERIFY(picker);
+    for (int shown = 0; shown < picker->count(); ++shown) {
+        picker->setCurrentIndex(shown);
+        QCoreApplication::processEvents();
+        const QString language = picker->itemText(shown);
+        const QStringList faults = LayoutCheck{0, 0, {}}.faults(f.window.get(), page);
+        QVERIFY2(faults.isEmpty(), qPrintable(language + QStringLiteral(": ") + faults.join(QLatin1Char('\n'))));
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.subControls = QStyle::SC_All;
+        const QRect field =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+        const QRect arrow =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, picker);
+        QVERIFY2(!arrow.isEmpty() && picker->rect().contains(arrow) && arrow.left() > field.right(),
+                 qPrintable(language));
+        for (int entry = 0; entry < picker->count(); ++entry) {
+            const QString name = picker->itemText(entry);
+            const int need = picker->fontMetrics().horizontalAdvance(name);
+            QVERIFY2(need <= field.width(), qPrintable(QStringLiteral("%1 in %2: %3 px in %4 px")
+                                                           .arg(name, language)
+                                                           .arg(need)
+                                                           .arg(field.width())));
+        }
+    }
 }
 
 void TestStartPage::decoration_is_one_painted_widget() {
