@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -16,4 +17,7 @@ public:
     // game's values); the host takes ownership.
     virtual void present_screen(QWidget *screen) = 0;
     virtual QWidget *current_screen() const = 0;
+    // The size the screens it shows are given, so that a screen built for
+    // it lays itself out at that size from the start; empty when unknown.
+    virtual QSize screen_size() const { return {}; }
 };

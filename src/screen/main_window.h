@@ -19,6 +19,7 @@ public:
     bool change_screen(const QString &screen_id) override;
     void present_screen(QWidget *screen) override;
     QWidget *current_screen() const override { return screen_; }
+    QSize screen_size() const override { return size(); }
     QString current_screen_id() const { return screen_id_; }
 
     OverlayLayer *overlay() const { return overlay_; }

@@ -4,6 +4,7 @@
 #include "core/global_session.h"
 #include "core/global_translations.h"
 #include "core/local_text.h"
+#include "core/screen_host.h"
 #include "services/tovi_notices.h"
 #include "widgets/global_theme.h"
 #include "widgets/page_animator.h"
@@ -22,6 +23,16 @@ constexpr LocalText TEXTS[] = {
 
 ScreenBase::ScreenBase(AppContext &context, ScreenId id, QWidget *parent) : QWidget(parent), context_(context) {
     setObjectName(id.name());
+    // Built for the window, the screen has the window's scale before it
+    // makes a single control: each control then takes its fonts and sizes
+    // once, at the scale it is shown at, instead of at the design size
+    // first (a font loaded and every text laid out for nothing).
+    if (const ScreenHost *host = context_.session.screen_host()) {
+        const QSize window_size = host->screen_size();
+        if (!window_size.isEmpty()) {
+            take_scale_for(window_size);
+        }
+    }
 }
 
 void ScreenBase::go_to(ScreenId id) { context_.session.safe_change_scene(id.name()); }

@@ -30,7 +30,9 @@ public:
     // Takes the scale of a screen of this size at once. A hidden widget is
     // sent its resize event only when it shows, after its layout has
     // measured every text at the design size (a font loaded for each one,
-    // for nothing), so the window calls this before a screen first shows.
+    // for nothing), so a screen built for the window takes the window's
+    // scale before it makes its controls, and the window calls this again
+    // before a screen first shows (one built elsewhere, say).
     void take_scale_for(const QSize &window_size);
 
 protected:
