@@ -364,7 +364,10 @@ QWidget *RankingPage::_make_column_header() {
     bar->set_min_height(0);
     bar->set_tint(GlobalTheme::COLOR_RANK_HEADER_BAR, GlobalTheme::COLOR_RANK_HEADER_BAR);
     bar->set_padding({CARD_SIDE, 6, CARD_SIDE, 6});
+    // Made inside the card, so that its spacing follows the card's scale
+    // from the start (a layout without a parent is at no screen's scale).
     auto *row = new QHBoxLayout;
+    bar->column()->addLayout(row);
     screen_kit::set_margins(row, {}, ROW_SPACING);
     // The header's words may go onto two lines on a narrow phone.
     const auto heading = [&](Columns::Column *column, const char *name, const QColor &colour) {
@@ -380,7 +383,6 @@ QWidget *RankingPage::_make_column_header() {
     row->addWidget(heading(nullptr, "header_player", GlobalTheme::COLOR_LAVENDER), 1);
     row->addWidget(heading(&columns_->score, "header_score", GlobalTheme::COLOR_SCORE_CYAN));
     row->addWidget(heading(&columns_->prize, "header_prize", GlobalTheme::COLOR_GOLD));
-    bar->column()->addLayout(row);
     return bar;
 }
 
@@ -393,6 +395,7 @@ ListCard *RankingPage::_make_row(const LeaderboardRow &row) {
     card->setProperty("own", row.own);
 
     auto *line = new QHBoxLayout;
+    card->column()->addLayout(line);
     screen_kit::set_margins(line, {}, ROW_SPACING);
     const int rank_px = row.medal ? 26 : 16;
     QWidget *rank = column_of(card, {cell(QStringLiteral("row_rank"), row.rank_text, GlobalTheme::COLOR_TEXT_WHITE,
@@ -418,6 +421,5 @@ ListCard *RankingPage::_make_row(const LeaderboardRow &row) {
     QWidget *prizes = column_of(card, {prize, pct});
     Columns::place(columns_->prize, prizes);
     line->addWidget(prizes);
-    card->column()->addLayout(line);
     return card;
 }
