@@ -8,13 +8,13 @@
 #include "core/service_request.h"
 #include "ranking/leaderboard_row.h"
 #include "ranking/pool_view.h"
+#include "widgets/card_row.h"
 #include "widgets/global_theme.h"
 #include "widgets/list_card.h"
 #include "widgets/outlined_label.h"
 #include "widgets/screen_kit.h"
 #include "widgets/scrolling_list.h"
 
-#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHash>
 #include <QLabel>
@@ -84,16 +84,11 @@ QLabel *cell(const QString &name, const QString &text, const QColor &colour, int
     return screen_kit::text_label(name, {pixels, bold, colour, alignment, wrap}, parent, text);
 }
 
-// A column of one or two lines.
-QWidget *column_of(QWidget *parent, std::initializer_list<QLabel *> labels) {
-    auto *column = new QWidget(parent);
-    auto *layout = new QVBoxLayout(column);
-    screen_kit::set_margins(layout, {}, 2);
-    for (QLabel *label : labels) {
-        label->setParent(column);
-        layout->addWidget(label);
-    }
-    return column;
+// Lines of a column in the table: one line unless they wrap (names, notes,
+// and the header's words on a narrow phone).
+screen_kit::TextLook line_look(const QColor &colour, int pixels, bool bold, Qt::Alignment alignment = Qt::AlignCenter,
+                               bool wrap = false) {
+    return {pixels, bold, colour, alignment, wrap};
 }
 }  // namespace
 
@@ -108,10 +103,15 @@ struct RankingPage::Columns {
         bool bold = false;
         bool wraps = false;
     };
+    // A column of one of the table's cards.
+    struct Box {
+        QPointer<CardRow> card;
+        int column = 0;
+    };
     struct Column {
         int design = 0;
         std::vector<Text> texts;
-        QList<QPointer<QWidget>> boxes;
+        QList<Box> boxes;
         int width = 0;  // as last fitted
     };
     Column rank{RANK_WIDTH, {}, {}};
@@ -193,19 +193,19 @@ struct RankingPage::Columns {
                            room;
         for (Column *column : {&rank, &score, &prize}) {
             column->width = width_of(*column, scale, whole);
-            for (QWidget *box : std::as_const(column->boxes)) {
-                if (box) {
-                    box->setFixedWidth(column->width);
+            for (const Box &box : std::as_const(column->boxes)) {
+                if (box.card) {
+                    box.card->set_column_width(box.column, column->width);
                 }
             }
         }
     }
 
     // A column of a row made after the fit.
-    static void place(Column &column, QWidget *box) {
-        column.boxes.append(box);
+    static void place(Column &column, CardRow *card, int index) {
+        column.boxes.append({card, index});
         if (column.width > 0) {
-            box->setFixedWidth(column.width);
+            card->set_column_width(index, column.width);
         }
     }
 
@@ -360,66 +360,55 @@ void RankingPage::_display_leaderboard(const PoolView &view) {
 }
 
 QWidget *RankingPage::_make_column_header() {
-    auto *bar = new ListCard(QStringLiteral("column_header"), list_->list());
-    bar->set_min_height(0);
-    bar->set_tint(GlobalTheme::COLOR_RANK_HEADER_BAR, GlobalTheme::COLOR_RANK_HEADER_BAR);
+    auto *bar = new CardRow(QStringLiteral("column_header"),
+                            {GlobalTheme::COLOR_RANK_HEADER_BAR, GlobalTheme::COLOR_RANK_HEADER_BAR}, list_->list());
     bar->set_padding({CARD_SIDE, 6, CARD_SIDE, 6});
-    // Made inside the card, so that its spacing follows the card's scale
-    // from the start (a layout without a parent is at no screen's scale).
-    auto *row = new QHBoxLayout;
-    bar->column()->addLayout(row);
-    screen_kit::set_margins(row, {}, ROW_SPACING);
+    bar->set_spacing(ROW_SPACING);
     // The header's words may go onto two lines on a narrow phone.
-    const auto heading = [&](Columns::Column *column, const char *name, const QColor &colour) {
+    const auto heading = [&](Columns::Column *column, const char *name, const QColor &colour, int stretch) {
         const QString text = context_.translations.t(TEXTS, QString::fromLatin1(name));
-        QWidget *box = column_of(bar, {cell(QString::fromLatin1(name), text, colour, 14, true, bar, Qt::AlignCenter, true)});
+        const int index = bar->add_column(stretch);
+        bar->add_text(index, QString::fromLatin1(name), text, line_look(colour, 14, true, Qt::AlignCenter, true));
         if (column) {
             column->texts.push_back({text, 14, true, true});
-            column->boxes.append(box);
+            column->boxes.append({bar, index});
         }
-        return box;
     };
-    row->addWidget(heading(&columns_->rank, "header_rank", GlobalTheme::COLOR_GOLD));
-    row->addWidget(heading(nullptr, "header_player", GlobalTheme::COLOR_LAVENDER), 1);
-    row->addWidget(heading(&columns_->score, "header_score", GlobalTheme::COLOR_SCORE_CYAN));
-    row->addWidget(heading(&columns_->prize, "header_prize", GlobalTheme::COLOR_GOLD));
+    heading(&columns_->rank, "header_rank", GlobalTheme::COLOR_GOLD, 0);
+    heading(nullptr, "header_player", GlobalTheme::COLOR_LAVENDER, 1);
+    heading(&columns_->score, "header_score", GlobalTheme::COLOR_SCORE_CYAN, 0);
+    heading(&columns_->prize, "header_prize", GlobalTheme::COLOR_GOLD, 0);
     return bar;
 }
 
-ListCard *RankingPage::_make_row(const LeaderboardRow &row) {
-    auto *card = new ListCard(row.own_rank_row ? QStringLiteral("own_rank_row") : QStringLiteral("leaderboard_row"),
-                              list_->list());
-    card->set_min_height(0);
-    card->set_tint(row.fill(), row.own ? row.border() : row.fill(), 2);
+QWidget *RankingPage::_make_row(const LeaderboardRow &row) {
+    auto *card = new CardRow(row.own_rank_row ? QStringLiteral("own_rank_row") : QStringLiteral("leaderboard_row"),
+                             {row.fill(), row.own ? row.border() : row.fill(), 2}, list_->list());
     card->set_padding({CARD_SIDE, 8, CARD_SIDE, 8});
+    card->set_spacing(ROW_SPACING);
     card->setProperty("own", row.own);
 
-    auto *line = new QHBoxLayout;
-    card->column()->addLayout(line);
-    screen_kit::set_margins(line, {}, ROW_SPACING);
-    const int rank_px = row.medal ? 26 : 16;
-    QWidget *rank = column_of(card, {cell(QStringLiteral("row_rank"), row.rank_text, GlobalTheme::COLOR_TEXT_WHITE,
-                                          rank_px, true, card)});
-    Columns::place(columns_->rank, rank);
-    line->addWidget(rank);
+    const int rank = card->add_column();
+    card->add_text(rank, QStringLiteral("row_rank"), row.rank_text,
+                   line_look(GlobalTheme::COLOR_TEXT_WHITE, row.medal ? 26 : 16, true));
+    Columns::place(columns_->rank, card, rank);
 
-    QLabel *name = cell(QStringLiteral("row_name"), breakable(row.name), row.name_colour(), 15, true, card,
-                        Qt::AlignLeft | Qt::AlignVCenter, true);
-    QLabel *stats = cell(QStringLiteral("row_stats"), row.stats, GlobalTheme::COLOR_MUTED, 14, false, card,
-                         Qt::AlignLeft | Qt::AlignVCenter, true);
-    line->addWidget(column_of(card, {name, stats}), 1);
+    const int name = card->add_column(1);
+    card->add_text(name, QStringLiteral("row_name"), breakable(row.name),
+                   line_look(row.name_colour(), 15, true, Qt::AlignLeft | Qt::AlignVCenter, true));
+    card->add_text(name, QStringLiteral("row_stats"), row.stats,
+                   line_look(GlobalTheme::COLOR_MUTED, 14, false, Qt::AlignLeft | Qt::AlignVCenter, true));
 
-    QWidget *score = column_of(card, {cell(QStringLiteral("row_score"), row.score_text,
-                                           GlobalTheme::COLOR_STATUS_GREEN, 16, true, card)});
-    Columns::place(columns_->score, score);
-    line->addWidget(score);
+    const int score = card->add_column();
+    card->add_text(score, QStringLiteral("row_score"), row.score_text,
+                   line_look(GlobalTheme::COLOR_STATUS_GREEN, 16, true));
+    Columns::place(columns_->score, card, score);
 
-    QLabel *prize = cell(QStringLiteral("row_prize"), row.prize_text,
-                         row.own_rank_row ? GlobalTheme::COLOR_MUTED : GlobalTheme::COLOR_GOLD, 15, true, card);
-    QLabel *pct = cell(QStringLiteral("row_pct"), row.pct_text, GlobalTheme::COLOR_TEXT_LIGHT, 14, false, card,
-                       Qt::AlignCenter, true);
-    QWidget *prizes = column_of(card, {prize, pct});
-    Columns::place(columns_->prize, prizes);
-    line->addWidget(prizes);
+    const int prize = card->add_column();
+    card->add_text(prize, QStringLiteral("row_prize"), row.prize_text,
+                   line_look(row.own_rank_row ? GlobalTheme::COLOR_MUTED : GlobalTheme::COLOR_GOLD, 15, true));
+    card->add_text(prize, QStringLiteral("row_pct"), row.pct_text,
+                   line_look(GlobalTheme::COLOR_TEXT_LIGHT, 14, false, Qt::AlignCenter, true));
+    Columns::place(columns_->prize, card, prize);
     return card;
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-class ListCard;
 class OutlinedLabel;
 class QLabel;
 class ScrollingList;
@@ -40,7 +39,7 @@ private:
     void _display_pool_header(const PoolView &view);
     void _display_leaderboard(const PoolView &view);
     QWidget *_make_column_header();
-    ListCard *_make_row(const LeaderboardRow &row);
+    QWidget *_make_row(const LeaderboardRow &row);
     void _fit_columns();
 
     // The table's columns, sized to what they hold at the screen's size.

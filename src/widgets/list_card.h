@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QMargins>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 // One record of a list screen: the violet card with a column of lines.
@@ -15,13 +17,22 @@ class ListCard : public QFrame {
 public:
     static constexpr int MIN_HEIGHT = 100;
 
-    // `name` is the card's object name (the look is keyed on it).
-    explicit ListCard(const QString &name, QWidget *parent = nullptr);
-
-    QVBoxLayout *column() const { return column_; }
     // A card whose fill carries meaning (a history item by its type, a
     // leaderboard row by its rank): `fill` instead of the violet, and
     // `border` (the violet one when left invalid) `border_px` wide.
+    struct Tint {
+        QColor fill;
+        QColor border;
+        int border_px = 2;
+    };
+
+    // `name` is the card's object name (the look is keyed on it).
+    explicit ListCard(const QString &name, QWidget *parent = nullptr);
+    // A tinted card, its look set once.
+    ListCard(const QString &name, const Tint &tint, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return column_; }
+    // The tint of a card made without one.
     void set_tint(const QColor &fill, const QColor &border = QColor(), int border_px = 2);
     // The lowest the card gets (MIN_HEIGHT unless set; 0 for a card as low
     // as its lines), and the room round its column and between its lines.
@@ -35,7 +46,13 @@ public:
     static QLabel *line_label(const QString &name, const QString &text, const QColor &colour, int pixels, bool bold,
                               QWidget *parent);
 
+    // Paints the face of a card of `tint` (its fill and border, as the
+    // card's style sheet draws them) over the whole of `on`, for a widget
+    // that paints a card's look of its own.
+    static void paint_face(QPainter &painter, const QWidget *on, const Tint &tint);
+
 private:
+    static QString sheet(const QString &name, const Tint &tint);
     void _apply_sizes();
 
     QVBoxLayout *column_ = nullptr;

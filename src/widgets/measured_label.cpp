@@ -5,6 +5,7 @@
 #include <QRawFont>
 #include <QHash>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTextLayout>
 
@@ -217,34 +218,22 @@ const Laid &laid_out(const QString &text, const QFont &font, int flags, const QR
     return **known.insert(key, laid);
 }
 
-}  // namespace
+// Whether a text is painted from a kept layout: plain left-to-right text,
+// aligned left or centred, without tabs or line feeds of the old kind.
+bool laid_out_plainly(const QString &shown, Qt::Alignment align) {
+    return !shown.isEmpty() && !shown.isRightToLeft() && !(align & (Qt::AlignRight | Qt::AlignJustify)) &&
+           !shown.contains(QLatin1Char('\t')) && !shown.contains(QLatin1Char('\r')) &&
+           !shown.contains(QChar(ushort(0x9c)));
+}
 
-void MeasuredLabel::paintEvent(QPaintEvent *event) {
-    const QString shown = text();
-    const Qt::Alignment align = alignment();
-    // The plain, enabled, left-to-right text only; anything else is painted
-    // as a QLabel paints it.
-    const bool plain = textFormat() == Qt::PlainText && !shown.isEmpty() && pixmap().isNull() && !movie() &&
-                       isEnabled() && !shown.isRightToLeft() && !(align & (Qt::AlignRight | Qt::AlignJustify)) &&
-                       indent() < 0 && !buddy() &&
-                       !shown.contains(QLatin1Char('\t')) && !shown.contains(QLatin1Char('\r')) &&
-                       !shown.contains(QChar(ushort(0x9c))) && !(textInteractionFlags() & ~Qt::LinksAccessibleByMouse);
-    if (!plain) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    const int m = margin();
-    const QRect room = contentsRect().adjusted(m, m, -m, -m);
+// Paints a text that is laid out plainly in `room` with the painter's pen.
+void paint_laid(QPainter &painter, const QRect &room, const QString &shown, const QFont &font, Qt::Alignment align,
+                bool wrap, const QPaintDevice *device) {
     int flags = int(align) | Qt::TextForceLeftToRight;
-    if (wordWrap()) {
+    if (wrap) {
         flags |= Qt::TextWordWrap;
     }
-    QStyleOption option;
-    option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-    const Laid &laid = laid_out(shown, painter.font(), flags, room, this);
+    const Laid &laid = laid_out(shown, font, flags, room, device);
     qreal y = 0;
     if (align & Qt::AlignBottom) {
         y = room.height() - laid.height;
@@ -267,3 +256,161 @@ void MeasuredLabel::paintEvent(QPaintEvent *event) {
         painter.restore();
     }
 }
+
+}  // namespace
+
+void MeasuredLabel::paintEvent(QPaintEvent *event) {
+    const QString shown = text();
+    const Qt::Alignment align = alignment();
+    // The plain, enabled, left-to-right text only; anything else is painted
+    // as a QLabel paints it.
+    const bool plain = textFormat() == Qt::PlainText && pixmap().isNull() && !movie() && isEnabled() &&
+                       indent() < 0 && !buddy() && !(textInteractionFlags() & ~Qt::LinksAccessibleByMouse) &&
+                       laid_out_plainly(shown, align);
+    if (!plain) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int m = margin();
+    const QRect room = contentsRect().adjusted(m, m, -m, -m);
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    paint_laid(painter, room, shown, painter.font(), align, wordWrap(), this);
+}
+
+namespace {
+
+enum class Sized { Hint, Minimum, Height };
+
+// What a plain text's measure as a label follows from.
+struct SizedKey {
+    Sized what;
+    int width;
+    int flags;
+    QFont font;
+    QString text;
+    bool operator==(const SizedKey &other) const {
+        return what == other.what && width == other.width && flags == other.flags && text == other.text &&
+               font == other.font;
+    }
+    friend size_t qHash(const SizedKey &key, size_t seed = 0) {
+        return qHashMulti(seed, int(key.what), key.width, key.flags, key.font, key.text);
+    }
+};
+
+// A label left unaligned sits at the left, centred from top to bottom.
+Qt::Alignment aligned(const kept_text::Look &look) {
+    return look.alignment ? look.alignment : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// The flags a label measures its text with: its alignment but for the
+// centring (which only moves the text), its wrapping and tab expansion.
+int sizing_flags(const QString &text, const kept_text::Look &look) {
+    const Qt::Alignment align = aligned(look);
+    int flags = int(QStyle::visualAlignment(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, align)) |
+                Qt::TextExpandTabs;
+    if (look.wrap) {
+        flags |= Qt::TextWordWrap;
+    }
+    return flags & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+}
+
+// A label's size for its text at `width` (-1: its preferred size, which for
+// wrapped text tries narrower boxes while the text stays short).
+QSize size_at(const QString &text, const kept_text::Look &look, int width) {
+    const QFontMetrics metrics(look.font);
+    if (text.isEmpty()) {
+        // A label whose text was never set measures one character.
+        return QSize(metrics.averageCharWidth(), metrics.lineSpacing());
+    }
+    const int flags = sizing_flags(text, look);
+    const bool try_width = width < 0 && look.wrap;
+    int w = width;
+    if (try_width) {
+        w = std::min(metrics.averageCharWidth() * 80, QWIDGETSIZE_MAX);
+    } else if (w < 0) {
+        w = 2000;
+    }
+    QRect box = metrics.boundingRect(0, 0, w, 2000, flags, text);
+    if (try_width && box.height() < 4 * metrics.lineSpacing() && box.width() > w / 2) {
+        box = metrics.boundingRect(0, 0, w / 2, 2000, flags, text);
+    }
+    if (try_width && box.height() < 2 * metrics.lineSpacing() && box.width() > w / 4) {
+        box = metrics.boundingRect(0, 0, w / 4, 2000, flags, text);
+    }
+    return box.size();
+}
+
+QSize sized(const QString &text, const kept_text::Look &look, Sized what, int width) {
+    static QHash<SizedKey, QSize> known;
+    const SizedKey key{what, width, sizing_flags(text, look), look.font, text};
+    const auto found = known.constFind(key);
+    if (found != known.constEnd()) {
+        return *found;
+    }
+    QSize size;
+    switch (what) {
+    case Sized::Hint:
+        size = size_at(text, look, -1);
+        break;
+    case Sized::Minimum:
+        if (text.isEmpty()) {
+            size = size_at(text, look, -1);
+        } else {
+            size = QSize(size_at(text, look, 0).width(),
+                         std::min(size_at(text, look, QWIDGETSIZE_MAX).height(), size_at(text, look, -1).height()));
+        }
+        break;
+    case Sized::Height:
+        size = QSize(0, size_at(text, look, width).height());
+        break;
+    }
+    // Bounded: a long session sees many texts.
+    if (known.size() > 20000) {
+        known.clear();
+    }
+    known.insert(key, size);
+    return size;
+}
+
+}  // namespace
+
+namespace kept_text {
+
+QSize size_hint(const QString &text, const Look &look) { return sized(text, look, Sized::Hint, 0); }
+
+QSize minimum_size_hint(const QString &text, const Look &look) { return sized(text, look, Sized::Minimum, 0); }
+
+int height_for_width(const QString &text, const Look &look, int width) {
+    if (text.isEmpty() || !look.wrap) {
+        return -1;
+    }
+    return sized(text, look, Sized::Height, width).height();
+}
+
+void paint(QPainter &painter, const QRect &room, const QString &text, const Look &look, const QBrush &pen,
+           const QPaintDevice *device) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const Qt::Alignment align = aligned(look);
+    painter.setPen(QPen(pen, painter.pen().widthF()));
+    if (laid_out_plainly(text, align)) {
+        paint_laid(painter, room, text, look.font, align, look.wrap, device);
+        return;
+    }
+    // As QLabel paints what is not laid out plainly.
+    const bool rtl = text.isRightToLeft();
+    int flags = int(QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, align)) | Qt::TextExpandTabs |
+                (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    if (look.wrap) {
+        flags |= Qt::TextWordWrap;
+    }
+    painter.setFont(look.font);
+    painter.drawText(room, flags, text);
+}
+
+}  // namespace kept_text

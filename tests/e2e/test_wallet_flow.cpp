@@ -11,6 +11,7 @@
 
 #include "core/global_session.h"
 #include "support/app_fixture.h"
+#include "support/shown_texts.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -46,8 +47,7 @@ QString take_message(QWidget *screen) {
 }
 
 QString label(QWidget *in, const char *name) {
-    const QLabel *found = in->findChild<QLabel *>(QString::fromLatin1(name));
-    return found ? found->text().remove(QChar(0x200B)) : QString();
+    return text_named(in, QString::fromLatin1(name)).remove(QChar(0x200B));
 }
 
 QList<QWidget *> named(QWidget *screen, const char *name) {

@@ -25,6 +25,7 @@
 #include "support/app_fixture.h"
 #include "support/board_json.h"
 #include "support/layout_check.h"
+#include "widgets/card_row.h"
 #include "widgets/floating_notification.h"
 #include "widgets/overlay_layer.h"
 
@@ -776,6 +777,30 @@ const QList<QPair<const char *, SheetBuilder>> SHEETS{
          note->setFont(font);
          return &s.window;
      }},
+    {"a painted card that fits", [](Sheet &s) -> QWidget * {
+         auto *card = s.add(new CardRow(QStringLiteral("card"), {QColor(40, 60, 120), QColor(40, 60, 120)}));
+         card->add_text(card->add_column(), QStringLiteral("rank"), QStringLiteral("#4"), {20, true, Qt::white});
+         const int name = card->add_column(1);
+         card->add_text(name, QStringLiteral("name"), QStringLiteral("al**e@example.com"), {20, true, Qt::white});
+         card->add_text(name, QStringLiteral("stats"), QStringLiteral("10 games  8W"), {16, false, Qt::white});
+         return &s.window;
+     }},
+    {"painted line cut", [](Sheet &s) -> QWidget * {
+         auto *card = s.add(new CardRow(QStringLiteral("card"), {QColor(40, 60, 120), QColor(40, 60, 120)}));
+         const int column = card->add_column();
+         card->add_text(column, QStringLiteral("score"), QStringLiteral("2345678"), {20, true, Qt::white});
+         card->set_column_width(column, 40);
+         return &s.window;
+     }},
+    {"painted line too small to read", [](Sheet &s) -> QWidget * {
+         auto *card = s.add(new CardRow(QStringLiteral("card"), {QColor(40, 60, 120), QColor(40, 60, 120)}));
+         // A line of the card's own font.
+         card->add_text(card->add_column(), QStringLiteral("pct"), QStringLiteral("33.33%"), {0, false, Qt::white});
+         QFont font = card->font();
+         font.setPixelSize(11);
+         card->setFont(font);
+         return &s.window;
+     }},
     {"too low to tap", [](Sheet &s) -> QWidget * {
          s.add(fixed_button(QStringLiteral("OK"), QSize(100, 30)));
          return &s.window;
@@ -837,6 +862,9 @@ void TestLayout::checker_finds_each_fault_data() {
     row("outside the window", {"\"SETTINGS\") cut by"});
     row("too small to read", {"\"Keep playing\") is written 11 px high"});
     row("too low to tap", {"is 30 px high, under 44"});
+    row("a painted card that fits", {});
+    row("painted line cut", {"text does not fit: score (line of card (CardRow) \"2345678\")"});
+    row("painted line too small to read", {"pct (line of card (CardRow) \"33.33%\") is written 11 px high"});
     row("a list that scrolls", {});
     row("dialog wider than the window", {"opens as a window of its own", "lies outside the app window"});
 }

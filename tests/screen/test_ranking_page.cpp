@@ -33,8 +33,7 @@ QJsonObject reply(const QJsonArray &board, const QJsonValue &my_rank = QJsonValu
 QList<QWidget *> rows(QWidget *screen) { return screen->findChildren<QWidget *>(QStringLiteral("leaderboard_row")); }
 
 QString text_of(QWidget *screen, const char *name) {
-    const QLabel *label = screen->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text().remove(QChar(0x200B)) : QString();
+    return text_named(screen, QString::fromLatin1(name)).remove(QChar(0x200B));
 }
 
 QWidget *open_with(AppFixture &f, const FakeReply &answer) {
@@ -177,19 +176,26 @@ void TestRankingPage::columns_line_up() {
     QVERIFY(screen);
     QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row")));
     QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("own_rank_row"))->isVisible());
-    const auto column_of = [screen](const QLabel *label) {
-        const QWidget *column = label->parentWidget();
-        return QRect(column->mapTo(screen, QPoint(0, 0)), column->size());
+    // Where each line named so sits: the box of its column, on the screen.
+    const auto columns_of = [screen](const char *name) {
+        QList<QRect> boxes;
+        for (const CardRow *card : screen->findChildren<CardRow *>()) {
+            if (const std::optional<CardRow::Text> line = card->text_named(QString::fromLatin1(name))) {
+                boxes.append(QRect(card->mapTo(screen, line->column.topLeft()), line->column.size()));
+            }
+        }
+        return boxes;
     };
     const QList<QPair<const char *, const char *>> columns{
         {"header_rank", "row_rank"}, {"header_player", "row_name"}, {"header_score", "row_score"},
         {"header_prize", "row_prize"}};
     for (const auto &[heading, cell] : columns) {
-        const QRect head = column_of(screen->findChild<QLabel *>(QString::fromLatin1(heading)));
-        const QList<QLabel *> cells = screen->findChildren<QLabel *>(QString::fromLatin1(cell));
+        const QList<QRect> heads = columns_of(heading);
+        QCOMPARE(heads.size(), 1);
+        const QRect head = heads.first();
+        const QList<QRect> cells = columns_of(cell);
         QCOMPARE(cells.size(), board.size() + 1);
-        for (const QLabel *label : cells) {
-            const QRect own = column_of(label);
+        for (const QRect &own : cells) {
             QVERIFY2(own.left() == head.left() && own.width() == head.width(),
                      qPrintable(QStringLiteral("%1 at %2+%3, its heading at %4+%5")
                                     .arg(QLatin1String(cell))

@@ -1,5 +1,7 @@
 #include "support/layout_check.h"
 
+#include "widgets/card_row.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -32,6 +34,7 @@ constexpr int SLACK = 1;
 struct Control {
     const QWidget *widget;
     QRect shown;  // on the screen, in global pixels, as far as the player can see it
+    int line = -1;  // of a card that paints its lines (CardRow), the line's index
 };
 
 bool flagged(const QWidget *w, const char *property) { return w->property(property).toBool(); }
@@ -76,12 +79,12 @@ const QAbstractScrollArea *scroll_area_of_view(const QWidget *w) {
     return area && area->viewport() == w ? area : nullptr;
 }
 
-QString fits_line(const QWidget *w, const QSize &need, const QRect &room) {
+QString fits_line(const QString &what, const QSize &need, const QRect &room) {
     if (need.width() <= room.width() + SLACK && need.height() <= room.height() + SLACK) {
         return {};
     }
     return QStringLiteral("text does not fit: %1 needs %2x%3 px, has %4x%5")
-        .arg(describe_control(w))
+        .arg(what)
         .arg(need.width())
         .arg(need.height())
         .arg(room.width())
@@ -99,7 +102,7 @@ QString label_fault(const QLabel *label) {
         if (label->hasScaledContents()) {
             return {};
         }
-        return fits_line(label, label->pixmap().deviceIndependentSize().toSize(), room);
+        return fits_line(describe_control(label), label->pixmap().deviceIndependentSize().toSize(), room);
     }
     const QString text = label->text();
     const bool rich = label->textFormat() == Qt::RichText ||
@@ -123,7 +126,7 @@ QString label_fault(const QLabel *label) {
         }
         need = label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), flags, text).size();
     }
-    return fits_line(label, need, room);
+    return fits_line(describe_control(label), need, room);
 }
 
 QSize caption_size(const QWidget *w, const QString &text, const QIcon &icon, const QSize &icon_size) {
@@ -156,7 +159,8 @@ QString button_fault(const QAbstractButton *button) {
         if (push->autoDefault()) {
             option.features |= QStyleOptionButton::AutoDefaultButton;
         }
-        return fits_line(button, need, style->subElementRect(QStyle::SE_PushButtonContents, &option, push));
+        return fits_line(describe_control(button), need,
+                         style->subElementRect(QStyle::SE_PushButtonContents, &option, push));
     }
     if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
         QStyleOptionToolButton option;
@@ -169,7 +173,7 @@ QString button_fault(const QAbstractButton *button) {
         const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, tool);
         const QRect room = style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, tool)
                                .adjusted(frame, frame, -frame, -frame);
-        return fits_line(button, need, room);
+        return fits_line(describe_control(button), need, room);
     }
     QStyleOptionButton option;
     option.initFrom(button);
@@ -177,12 +181,14 @@ QString button_fault(const QAbstractButton *button) {
     option.icon = button->icon();
     option.iconSize = button->iconSize();
     if (qobject_cast<const QCheckBox *>(button)) {
-        return fits_line(button, need, style->subElementRect(QStyle::SE_CheckBoxContents, &option, button));
+        return fits_line(describe_control(button), need,
+                         style->subElementRect(QStyle::SE_CheckBoxContents, &option, button));
     }
     if (qobject_cast<const QRadioButton *>(button)) {
-        return fits_line(button, need, style->subElementRect(QStyle::SE_RadioButtonContents, &option, button));
+        return fits_line(describe_control(button), need,
+                         style->subElementRect(QStyle::SE_RadioButtonContents, &option, button));
     }
-    return fits_line(button, need, button->contentsRect());
+    return fits_line(describe_control(button), need, button->contentsRect());
 }
 
 QString combo_fault(const QComboBox *combo) {
@@ -196,7 +202,8 @@ QString combo_fault(const QComboBox *combo) {
     option.subControls = QStyle::SC_All;
     const QRect room =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    return fits_line(combo, caption_size(combo, option.currentText, option.currentIcon, option.iconSize), room);
+    return fits_line(describe_control(combo),
+                     caption_size(combo, option.currentText, option.currentIcon, option.iconSize), room);
 }
 
 QString line_edit_fault(const QLineEdit *edit) {
@@ -211,7 +218,7 @@ QString line_edit_fault(const QLineEdit *edit) {
     const QFontMetrics metrics = edit->fontMetrics();
     // Typed text scrolls sideways; a placeholder is cut short instead.
     const int width = edit->text().isEmpty() ? metrics.horizontalAdvance(edit->placeholderText()) : 0;
-    return fits_line(edit, QSize(width, metrics.height()), room);
+    return fits_line(describe_control(edit), QSize(width, metrics.height()), room);
 }
 
 QString text_fault(const QWidget *w) {
@@ -230,39 +237,83 @@ QString text_fault(const QWidget *w) {
     return {};
 }
 
-// Where `w` is cut by one of its parents (a scroll area's view may run on
-// below and above it: that part scrolls), or nothing. `shown` becomes what
-// is left in view.
-std::optional<QString> cut_by_parent(const QWidget *w, QRect &shown) {
-    QRect own = global_rect(w);
-    shown = own;
-    std::optional<QString> fault;
+// A box a control lies in: a parent, or the column of a painted line.
+struct Room {
+    QString name;
+    QRect rect;            // global pixels
+    bool scrolls = false;  // a scroll area's view
+};
+
+// The parents of `w` up to its window, the nearest first.
+QList<Room> rooms_above(const QWidget *w) {
+    QList<Room> rooms;
     for (const QWidget *parent = w->parentWidget(); parent; parent = parent->parentWidget()) {
-        const QRect room = global_rect(parent);
-        shown &= room;
         const QAbstractScrollArea *area = scroll_area_of_view(parent);
-        const bool across = own.left() < room.left() || own.right() > room.right();
-        const bool down = own.top() < room.top() || own.bottom() > room.bottom();
-        if (!fault && (across || (down && !area))) {
-            fault = QStringLiteral("%1 cut by %2: %3x%4 at %5,%6 in %7x%8")
-                        .arg(describe_control(w), describe_control(area ? area : parent))
-                        .arg(own.width())
-                        .arg(own.height())
-                        .arg(own.x() - room.x())
-                        .arg(own.y() - room.y())
-                        .arg(room.width())
-                        .arg(room.height());
-        }
-        if (area) {
-            // Past the view only the part in view is the parents' business.
-            own.setTop(std::max(own.top(), room.top()));
-            own.setBottom(std::min(own.bottom(), room.bottom()));
-        }
+        rooms.append({describe_control(area ? area : parent), global_rect(parent), area != nullptr});
         if (parent->isWindow()) {
             break;
         }
     }
+    return rooms;
+}
+
+// Where `what`, at `own`, is cut by one of the boxes it lies in (a scroll
+// area's view may run on below and above it: that part scrolls), or
+// nothing. `shown` becomes what is left in view.
+std::optional<QString> cut_in(const QString &what, QRect own, const QList<Room> &rooms, QRect &shown) {
+    shown = own;
+    std::optional<QString> fault;
+    for (const Room &room : rooms) {
+        shown &= room.rect;
+        const bool across = own.left() < room.rect.left() || own.right() > room.rect.right();
+        const bool down = own.top() < room.rect.top() || own.bottom() > room.rect.bottom();
+        if (!fault && (across || (down && !room.scrolls))) {
+            fault = QStringLiteral("%1 cut by %2: %3x%4 at %5,%6 in %7x%8")
+                        .arg(what, room.name)
+                        .arg(own.width())
+                        .arg(own.height())
+                        .arg(own.x() - room.rect.x())
+                        .arg(own.y() - room.rect.y())
+                        .arg(room.rect.width())
+                        .arg(room.rect.height());
+        }
+        if (room.scrolls) {
+            // Past the view only the part in view is the parents' business.
+            own.setTop(std::max(own.top(), room.rect.top()));
+            own.setBottom(std::min(own.bottom(), room.rect.bottom()));
+        }
+    }
     return fault;
+}
+
+std::optional<QString> cut_by_parent(const QWidget *w, QRect &shown) {
+    return cut_in(describe_control(w), global_rect(w), rooms_above(w), shown);
+}
+
+// A painted line, told apart as a label would be.
+QString describe_line(const CardRow *card, const CardRow::Text &line) {
+    QString text = line.text;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (text.size() > 32) {
+        text = text.left(31) + QChar(0x2026);
+    }
+    return QStringLiteral("%1 (line of %2 \"%3\")").arg(line.name, describe_control(card), text);
+}
+
+// What a painted line needs to show its text whole in its box, as a
+// label's text is checked.
+QString line_fault(const CardRow *card, const CardRow::Text &line) {
+    if (line.text.isEmpty()) {
+        return {};
+    }
+    int flags = Qt::TextExpandTabs;
+    int width = 1 << 20;
+    if (line.wrap) {
+        flags |= Qt::TextWordWrap;
+        width = line.rect.width();
+    }
+    const QSize need = QFontMetrics(line.font).boundingRect(QRect(0, 0, width, 1 << 20), flags, line.text).size();
+    return fits_line(describe_line(card, line), need, line.rect);
 }
 
 // The text a control shows, if it shows any.
@@ -297,6 +348,33 @@ void collect(const QWidget *w, const QWidget *scope, const QStringList &painted,
             faults.append(*cut);
         }
         controls.append({w, shown});
+    }
+    if (const auto *card = qobject_cast<const CardRow *>(w); card && w != scope) {
+        // Each line a card paints is checked as the label it stands for,
+        // inside its column and the card.
+        const QList<CardRow::Text> lines = card->texts();
+        const QList<Room> above = rooms_above(card);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const CardRow::Text &line = lines.at(i);
+            if (line.text.isEmpty()) {
+                continue;
+            }
+            const auto global = [card](const QRect &rect) {
+                return QRect(card->mapToGlobal(rect.topLeft()), rect.size());
+            };
+            QList<Room> rooms{{describe_control(card) + QStringLiteral(" column"), global(line.column)},
+                              {describe_control(card), global_rect(card)}};
+            rooms.append(above);
+            QRect shown;
+            const std::optional<QString> cut = cut_in(describe_line(card, line), global(line.rect), rooms, shown);
+            if (shown.isEmpty()) {
+                continue;
+            }
+            if (cut) {
+                faults.append(*cut);
+            }
+            controls.append({w, shown, int(i)});
+        }
     }
     if (is_composite(w)) {
         return;
@@ -353,7 +431,31 @@ QStringList LayoutCheck::faults(const QWidget *window, const QWidget *scope) con
 
     QList<Control> controls;
     collect(scope, scope, painted_controls, controls, found);
+    // A control's name in a fault's line, a painted line's included.
+    const auto name_of = [](const Control &c) {
+        if (c.line >= 0) {
+            const auto *card = static_cast<const CardRow *>(c.widget);
+            return describe_line(card, card->texts().at(c.line));
+        }
+        return describe_control(c.widget);
+    };
     for (const Control &c : std::as_const(controls)) {
+        if (c.line >= 0) {
+            const auto *card = static_cast<const CardRow *>(c.widget);
+            const CardRow::Text line = card->texts().at(c.line);
+            const QString fault = line_fault(card, line);
+            if (!fault.isEmpty()) {
+                found.append(fault);
+            }
+            const int line_px = QFontInfo(line.font).pixelSize();
+            if (min_text_px > 0 && line_px < min_text_px) {
+                found.append(QStringLiteral("%1 is written %2 px high, under %3 to read")
+                                 .arg(name_of(c))
+                                 .arg(line_px)
+                                 .arg(min_text_px));
+            }
+            continue;
+        }
         const QString fault = text_fault(c.widget);
         if (!fault.isEmpty()) {
             found.append(fault);
@@ -377,13 +479,15 @@ QStringList LayoutCheck::faults(const QWidget *window, const QWidget *scope) con
         for (qsizetype j = i + 1; j < controls.size(); ++j) {
             const Control &a = controls.at(i);
             const Control &b = controls.at(j);
-            if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) {
+            // A card's painted lines lie inside it as its labels lay
+            // inside it, and must not overlap each other.
+            if ((a.line < 0 && a.widget->isAncestorOf(b.widget)) || (b.line < 0 && b.widget->isAncestorOf(a.widget))) {
                 continue;
             }
             const QRect both = a.shown & b.shown;
             if (both.width() > SLACK && both.height() > SLACK) {
                 found.append(QStringLiteral("%1 overlaps %2 by %3x%4 px")
-                                 .arg(describe_control(a.widget), describe_control(b.widget))
+                                 .arg(name_of(a), name_of(b))
                                  .arg(both.width())
                                  .arg(both.height()));
             }

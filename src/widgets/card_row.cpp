@@ -1,0 +1,243 @@
+#include "widgets/card_row.h"
+
+#include "widgets/measured_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+// The boxes below are measured and placed as Qt's widget items measure and
+// place a label and a box of labels (QWidgetItem over a preferred-size
+// widget), so that the same box layouts put every line where its label
+// stood, to the pixel.
+
+// A line of text where a kit label stood: its size hints and height for
+// width as the label's, preferred in both directions, never empty.
+class CardRow::Line : public QLayoutItem {
+public:
+    QString name;
+    QString text;
+    screen_kit::TextLook look;
+    kept_text::Look kept;  // with the font at the card's scale
+
+    QSize sizeHint() const override {
+        return kept_text::size_hint(text, kept).expandedTo(kept_text::minimum_size_hint(text, kept));
+    }
+    QSize minimumSize() const override { return kept_text::minimum_size_hint(text, kept); }
+    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    QRect geometry() const override { return rect_; }
+    void setGeometry(const QRect &rect) override { rect_ = rect; }
+    // A label's height follows its width once it has a wrapped text.
+    bool hasHeightForWidth() const override { return look.wrap && !text.isEmpty(); }
+    int heightForWidth(int width) const override {
+        return std::max(0, kept_text::height_for_width(text, kept, width));
+    }
+    QSizePolicy::ControlTypes controlTypes() const override { return QSizePolicy::Label; }
+
+private:
+    QRect rect_;
+};
+
+// A column where a box of labels stood: a widget of preferred size with a
+// vertical box of its lines, and a fixed width once it is given one.
+class CardRow::Column : public QLayoutItem {
+public:
+    Column() { box_.setContentsMargins(0, 0, 0, 0); }
+
+    QVBoxLayout &box() { return box_; }
+    std::vector<Line *> lines;
+    int spacing = 0;  // design pixels between lines
+    int fixed = -1;   // window pixels; -1 while not fixed
+
+    QSize sizeHint() const override {
+        // A widget's hint from its layout: the layout's, its height at the
+        // hinted width when it follows the width, never below the minimum.
+        QSize size = box_.sizeHint();
+        if (box_.hasHeightForWidth()) {
+            size.setHeight(box_.heightForWidth(size.width()));
+        }
+        size = size.expandedTo(box_.minimumSize());
+        return size.boundedTo(maximumSize()).expandedTo(own_minimum());
+    }
+    QSize minimumSize() const override {
+        QSize size = box_.minimumSize().boundedTo(maximumSize());
+        if (fixed > 0) {
+            size.setWidth(fixed);
+        }
+        return size.expandedTo({0, 0});
+    }
+    QSize maximumSize() const override { return {fixed >= 0 ? fixed : QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    QRect geometry() const override { return rect_; }
+    void setGeometry(const QRect &rect) override {
+        rect_ = QRect(rect.topLeft(), rect.size().boundedTo(maximumSize()));
+        box_.setGeometry(rect_);
+    }
+    bool hasHeightForWidth() const override { return box_.hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return std::clamp(box_.heightForWidth(width), 0, QWIDGETSIZE_MAX);
+    }
+    void invalidate() override { box_.invalidate(); }
+
+private:
+    QSize own_minimum() const { return {std::max(fixed, 0), 0}; }
+
+    QVBoxLayout box_;
+    QRect rect_;
+};
+
+CardRow::CardRow(const QString &name, const ListCard::Tint &tint, QWidget *parent) : QWidget(parent), tint_(tint) {
+    setObjectName(name);
+    // The card's border, as its style sheet kept its lines off it.
+    setContentsMargins(tint_.border_px, tint_.border_px, tint_.border_px, tint_.border_px);
+    auto *card = new QVBoxLayout(this);
+    line_ = new QHBoxLayout;
+    card->addLayout(line_);
+    screen_kit::follow_scale(this, [this](const ScreenScale &) { _apply_scale(); });
+}
+
+CardRow::~CardRow() = default;
+
+void CardRow::set_padding(const QMargins &design_margins) {
+    padding_ = design_margins;
+    _apply_scale();
+}
+
+void CardRow::set_spacing(int design_px) {
+    between_columns_ = design_px;
+    _apply_scale();
+}
+
+int CardRow::add_column(int stretch, int design_spacing) {
+    auto *column = new Column;
+    const int index = int(columns_.size());
+    columns_.push_back(column);
+    line_->addItem(column);
+    line_->setStretch(index, stretch);
+    column->spacing = design_spacing;
+    _apply_scale();
+    return index;
+}
+
+void CardRow::add_text(int column, const QString &name, const QString &text, const screen_kit::TextLook &look) {
+    Column *into = columns_.at(std::size_t(column));
+    auto *line = new Line;
+    line->name = name;
+    line->text = text;
+    line->look = look;
+    line->kept.alignment = look.alignment;
+    line->kept.wrap = look.wrap;
+    into->lines.push_back(line);
+    into->box().addItem(line);
+    _apply_fonts();
+    QStringList shown;
+    for (const Column *each : columns_) {
+        for (const Line *written : each->lines) {
+            if (!written->text.isEmpty()) {
+                shown.append(written->text);
+            }
+        }
+    }
+    // Screen readers read the card as its lines.
+    setAccessibleName(shown.join(QLatin1Char('\n')));
+}
+
+void CardRow::set_column_width(int column, int width) {
+    Column *resized = columns_.at(std::size_t(column));
+    if (resized->fixed == width) {
+        return;
+    }
+    resized->fixed = width;
+    _changed();
+}
+
+void CardRow::_apply_scale() {
+    const ScreenScale scale = screen_kit::scale_of(this);
+    layout()->setContentsMargins(scale.px(padding_.left()), scale.px(padding_.top()), scale.px(padding_.right()),
+                                 scale.px(padding_.bottom()));
+    layout()->setSpacing(scale.px(6));
+    line_->setContentsMargins(0, 0, 0, 0);
+    line_->setSpacing(scale.px(between_columns_));
+    for (Column *column : columns_) {
+        column->box().setSpacing(scale.px(column->spacing));
+    }
+    _apply_fonts();
+}
+
+void CardRow::_apply_fonts() {
+    const ScreenScale scale = screen_kit::scale_of(this);
+    // As a label's own font is resolved against the card's.
+    const QFont base = font();
+    for (Column *column : columns_) {
+        for (Line *line : column->lines) {
+            line->kept.font = line->look.pixels > 0
+                                  ? screen_kit::pixel_font(scale.font_px(line->look.pixels), line->look.bold).resolve(base)
+                                  : base;
+        }
+    }
+    _changed();
+}
+
+void CardRow::_changed() {
+    layout()->invalidate();
+    update();
+}
+
+void CardRow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange) {
+        _apply_fonts();
+    }
+    QWidget::changeEvent(event);
+}
+
+QList<CardRow::Text> CardRow::texts() const {
+    QList<Text> all;
+    for (const Column *column : columns_) {
+        for (const Line *line : column->lines) {
+            all.append({line->name, line->text, line->geometry(), column->geometry(), line->kept.font,
+                        line->look.colour, line->kept.alignment, line->look.wrap});
+        }
+    }
+    return all;
+}
+
+std::optional<CardRow::Text> CardRow::text_named(const QString &name) const {
+    for (const Text &text : texts()) {
+        if (text.name == name) {
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+void CardRow::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    ListCard::paint_face(painter, this, tint_);
+    const QRect whole = rect();
+    for (const Column *column : columns_) {
+        // A label showed no more of itself than its box and the card did.
+        const QRect box = column->geometry() & whole;
+        for (const Line *line : column->lines) {
+            const QRect room = line->geometry();
+            const QRect shown = room & box;
+            if (line->text.isEmpty() || shown.isEmpty()) {
+                continue;
+            }
+            painter.save();
+            painter.setClipRect(shown);
+            const QColor colour =
+                line->look.colour.isValid() ? line->look.colour : palette().color(QPalette::WindowText);
+            // Laid out in the line's own pixels, as its label painted it.
+            painter.translate(room.topLeft());
+            kept_text::paint(painter, QRect(QPoint(0, 0), room.size()), line->text, line->kept, colour, this);
+            painter.restore();
+        }
+    }
+}
