@@ -119,9 +119,8 @@ void HistoryPage::_rebuild_list() {
 }
 
 QWidget *HistoryPage::_make_item(const HistoryItem &item) {
-    auto *card = new ListCard(QStringLiteral("history_item"), list_->list());
+    auto *card = new ListCard(QStringLiteral("history_item"), {wallet_ink::background(item.tone), {}, 2}, list_->list());
     card->set_min_height(0);
-    card->set_tint(wallet_ink::background(item.tone));
     card->set_padding({12, 10, 12, 10});
     QVBoxLayout *column = card->column();
 
