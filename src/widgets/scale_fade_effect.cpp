@@ -2,8 +2,10 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -122,9 +124,47 @@ void ScaleFadeEffect::draw(QPainter *painter) {
     }
 }
 
+QPixmap ScaleFadeEffect::source_picture(QPainter *painter, QPoint *offset) {
+    // The place and pixel ratio the picture would be made for now: a
+    // picture made for another (the widget moved on the window, a grab into
+    // another device, an overshooting scale that pads it) is made again.
+    const QRect area = boundingRectFor(sourceBoundingRect(Qt::DeviceCoordinates)).toAlignedRect();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    // Shared means the pixmap cache still holds it: nothing under the
+    // effect has been marked for repainting since it was made.
+    const bool still_shown = !picture_.isNull() && !picture_.isDetached() && area == picture_area_ &&
+                             ratio == picture_ratio_;
+    if (!still_shown) {
+        picture_ = QPixmap();
+        picture_ = sourcePixmap(Qt::DeviceCoordinates, &picture_offset_, QGraphicsEffect::PadToEffectiveBoundingRect);
+        picture_area_ = area;
+        picture_ratio_ = ratio;
+        ++source_renders_;
+        if (picture_.isDetached()) {
+            // Too large for the cache as it stands: nothing would tell a
+            // change. Made room for, it is kept from the next frame on.
+            make_room_for(picture_);
+        }
+    }
+    *offset = picture_offset_;
+    return picture_;
+}
+
+void ScaleFadeEffect::make_room_for(const QPixmap &pixmap) {
+    if (pixmap.isNull()) {
+        return;
+    }
+    // Twice the picture, so that the window's other cached pictures (style
+    // backgrounds, icons) do not push it out at once.
+    const qint64 needed_kb = qint64(pixmap.width()) * pixmap.height() * pixmap.depth() / 8 / 1024 * 2;
+    if (needed_kb > QPixmapCache::cacheLimit()) {
+        QPixmapCache::setCacheLimit(int(std::min<qint64>(needed_kb, std::numeric_limits<int>::max())));
+    }
+}
+
 void ScaleFadeEffect::draw_scaled(QPainter *painter) {
     QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    const QPixmap pixmap = source_picture(painter, &offset);
     if (pixmap.isNull()) {
         return;
     }

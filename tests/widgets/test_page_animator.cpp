@@ -1,12 +1,20 @@
+#include "widgets/cached_shadow_effect.h"
 #include "widgets/global_theme.h"
 #include "widgets/page_animator.h"
 #include "widgets/scale_fade_effect.h"
 
 #include <QAbstractAnimation>
 #include <QDialog>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
@@ -56,6 +64,132 @@ struct Stage {
         return window.screen()->grabWindow(window.winId()).toImage().pixelColor(x, y);
     }
 };
+
+// A widget that paints a state of its own and asks for a repaint when the
+// state changes, as the painted widgets of the screens do.
+class Swatch : public QWidget {
+public:
+    using QWidget::QWidget;
+    void set_colour(const QColor &colour) {
+        colour_ = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(4, 4, -4, -4), colour_);
+    }
+
+private:
+    QColor colour_ = Qt::darkGreen;
+};
+
+// A window holding a "screen" the size of the window, with what real
+// screens hold: labels, one nested in a frame, a themed button with its
+// kept shadow, an opaque panel, a scrolled list, a painted widget and a
+// label not shown yet.
+struct ContentStage {
+    QWidget window;
+    QWidget *screen = nullptr;
+    QLabel *title = nullptr;
+    QLabel *nested = nullptr;
+    QPushButton *button = nullptr;
+    QWidget *panel = nullptr;
+    QScrollArea *list = nullptr;
+    Swatch *swatch = nullptr;
+    QLabel *later = nullptr;
+
+    explicit ContentStage(const QSize &size = QSize(300, 420)) {
+        // Never the active window, so that two stages look alike.
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+        window.resize(size);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(30, 20, 60));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        screen = new QWidget(&window);
+        screen->setGeometry(QRect(QPoint(0, 0), size));
+        title = new QLabel(QStringLiteral("Tournament"), screen);
+        title->setGeometry(20, 10, 200, 30);
+        auto *frame = new QFrame(screen);
+        frame->setFrameShape(QFrame::Box);
+        frame->setGeometry(20, 50, 200, 50);
+        nested = new QLabel(QStringLiteral("Ends: 6 Jan"), frame);
+        nested->setGeometry(8, 8, 180, 30);
+        button = new QPushButton(QStringLiteral("BACK"), screen);
+        button->setGeometry(20, 110, 160, 50);
+        GlobalTheme::apply_button_style(button);
+        panel = solid(screen, QColor(200, 120, 40), QRect(200, 110, 80, 60));
+        list = new QScrollArea(screen);
+        list->setGeometry(20, 180, 200, 150);
+        auto *column = new QWidget;
+        auto *rows = new QVBoxLayout(column);
+        for (int row = 1; row <= 20; ++row) {
+            rows->addWidget(new QLabel(QStringLiteral("#%1 player%1@example.com").arg(row), column));
+        }
+        list->setWidget(column);
+        swatch = new Swatch(screen);
+        swatch->setGeometry(230, 190, 50, 50);
+        later = new QLabel(QStringLiteral("Your rank: 21"), screen);
+        later->setGeometry(20, 340, 200, 30);
+        later->hide();
+    }
+
+    // Shown, with the button's shadow in place, before any entrance.
+    bool show() {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            return false;
+        }
+        return QTest::qWaitFor([this] { return qobject_cast<CachedShadowEffect *>(button->graphicsEffect()); },
+                               10000);
+    }
+
+    // What the window shows once the repaints asked for so far are done.
+    QImage shown() {
+        QCoreApplication::sendPostedEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    }
+};
+
+// Changes the stage's content in one of the ways a screen's content
+// changes while it enters.
+void change_content(ContentStage &stage, const QString &change) {
+    if (change == "label text") {
+        stage.title->setText(QStringLiteral("Tournament 2"));
+    } else if (change == "nested label text") {
+        stage.nested->setText(QStringLiteral("Ends: 7 Jan"));
+    } else if (change == "button caption") {
+        stage.button->setText(QStringLiteral("BACK TO MENU"));
+    } else if (change == "child shown") {
+        stage.later->show();
+    } else if (change == "child hidden") {
+        stage.title->hide();
+    } else if (change == "child moved") {
+        stage.panel->move(180, 120);
+    } else if (change == "child added") {
+        auto *label = new QLabel(QStringLiteral("New"), stage.screen);
+        label->setGeometry(20, 380, 100, 30);
+        label->show();
+    } else if (change == "child deleted") {
+        delete stage.panel;
+    } else if (change == "style sheet") {
+        stage.screen->setStyleSheet(QStringLiteral("QLabel { color: #ffcc00; }"));
+    } else if (change == "palette") {
+        QPalette palette = stage.title->palette();
+        palette.setColor(QPalette::WindowText, Qt::cyan);
+        stage.title->setPalette(palette);
+    } else if (change == "list scrolled") {
+        stage.list->verticalScrollBar()->setValue(60);
+    } else if (change == "painted state") {
+        stage.swatch->set_colour(Qt::magenta);
+    } else if (change == "screen resized") {
+        stage.screen->resize(260, 380);
+    } else {
+        QFAIL("unknown change");
+    }
+}
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
@@ -201,6 +335,98 @@ private slots:
         QVERIFY(largest > 1.0);
         animation->setCurrentTime(animation->duration());
         QVERIFY(!stage.screen->graphicsEffect());
+    }
+
+    void frames_show_the_screen_as_it_is_now_data() {
+        QTest::addColumn<QString>("entrance");
+        QTest::addColumn<QString>("change");
+        const char *changes[] = {"nothing",       "label text",    "nested label text", "button caption",
+                                 "child shown",   "child hidden",  "child moved",       "child added",
+                                 "child deleted", "style sheet",   "palette",           "list scrolled",
+                                 "painted state", "screen resized"};
+        for (const char *change : changes) {
+            QTest::addRow("fade_scale_in, %s", change) << "fade_scale_in" << change;
+        }
+        QTest::newRow("fade_in, label text") << "fade_in" << "label text";
+        // Overshooting, the picture is padded to the grown bounds.
+        QTest::newRow("elastic_in, nothing") << "elastic_in" << "nothing";
+        QTest::newRow("elastic_in, label text") << "elastic_in" << "label text";
+    }
+
+    // Every frame of an entrance looks, pixel for pixel, as the same frame
+    // painted from a picture of the screen made for it: a twin stage, given
+    // the same changes, shows each frame through an effect made afresh with
+    // the same opacity and scale (one that has kept nothing). So before and
+    // after the screen's content changes halfway through. While nothing
+    // changes, a frame makes no picture; after a change the next frame does.
+    void frames_show_the_screen_as_it_is_now() {
+        QFETCH(QString, entrance);
+        QFETCH(QString, change);
+        ContentStage stage;
+        ContentStage twin;
+        QVERIFY(stage.show());
+        QVERIFY(twin.show());
+        QAbstractAnimation *animation = entrance == "elastic_in" ? PageAnimator::elastic_in(stage.screen)
+                                        : entrance == "fade_in"  ? PageAnimator::fade_in(stage.screen)
+                                                                 : PageAnimator::fade_scale_in(stage.screen);
+        animation->pause();  // the test moves it on
+        ScaleFadeEffect *effect = effect_of(stage.screen);
+        QVERIFY(effect);
+        const bool same_bounds = entrance != "elastic_in";
+        const int times[] = {40, 80, 120, 160, 200, 320};
+        const int changed_after = 120;
+        bool changed = false;
+        int renders = 0;
+        for (const int ms : times) {
+            animation->setCurrentTime(ms);
+            const QImage kept = stage.shown();
+            const int renders_now = effect->source_renders();
+            if (ms == times[1]) {
+                // A picture of the window taken in between shows the same
+                // and leaves the next frames as they were.
+                QVERIFY(stage.window.grab().toImage() == kept);
+            }
+            auto *afresh = new ScaleFadeEffect(twin.screen);
+            afresh->set_opacity(effect->opacity());
+            afresh->set_scale(effect->scale());
+            twin.screen->setGraphicsEffect(afresh);
+            const QImage fresh = twin.shown();
+            QVERIFY2(kept == fresh, qPrintable(QStringLiteral("frame at %1 ms").arg(ms)));
+            if (changed) {
+                QVERIFY(renders_now > renders);
+            } else if (same_bounds && ms > times[0] && (ms <= changed_after || change == "nothing")) {
+                // (A change may take a few turns of the loop to settle, a
+                // new style sheet for one: its later frames may paint again.)
+                QCOMPARE(renders_now, renders);
+            }
+            renders = effect->source_renders();
+            changed = ms == changed_after && change != "nothing";
+            if (changed) {
+                change_content(stage, change);
+                change_content(twin, change);
+            }
+        }
+    }
+
+    // A picture larger than the pixmap cache holds is made room for, so
+    // that it is kept all the same from the next frame on.
+    void large_screen_is_kept_too() {
+        const int limit = QPixmapCache::cacheLimit();
+        QPixmapCache::setCacheLimit(64);  // KB: less than the screen's picture
+        ContentStage stage;
+        QVERIFY(stage.show());
+        QAbstractAnimation *animation = PageAnimator::fade_scale_in(stage.screen);
+        animation->pause();
+        ScaleFadeEffect *effect = effect_of(stage.screen);
+        QVERIFY(effect);
+        for (const int ms : {40, 80, 120, 160}) {
+            animation->setCurrentTime(ms);
+            stage.shown();
+        }
+        const int renders = effect->source_renders();
+        QVERIFY(QPixmapCache::cacheLimit() > 64);
+        QPixmapCache::setCacheLimit(limit);
+        QVERIFY(renders <= 2);
     }
 
     void slides_data() {
