@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TOVI_SCREENS_DIR="$PWD/docs/screens" bash scripts/test.sh \
-  -R 'screen_pictures|ball_sort_before_play|ball_sort_game|recent_games|tovi_notices|simple_notification_manager|deposit_page|match_grid|register_page|profile_page|settings_page|before_play_page|matchmaking_page|match_pictures|withdraw_page|history_page|ranking_page'
+  -R 'screen_pictures|ball_sort_before_play|ball_sort_game|recent_games|tovi_notices|simple_notification_manager|deposit_page|match_grid|register_page|profile_page|settings_page|before_play_page|matchmaking_page|match_pictures|withdraw_page|history_page|ranking_page|entrance_frames'
 shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 TOVI_LAYOUT_SHOTS="$shots" QT_QPA_PLATFORM=offscreen build/debug/tests/test_screen_layout scene >/dev/null
