@@ -137,7 +137,9 @@ int main(int argc, char **argv) {
         NetClient client(config, session);
         const Sequence::Send send = [&](std::function<void(bool)> done) {
             client.request(QStringLiteral("POST"), move_path, move, false,
-                           [done](const QJsonObject &reply) { done(reply.value("success").toBool()); });
+                           [done](const QJsonObject &reply) {
+                               done(reply.value(QLatin1StringView("success")).toBool());
+                           });
         };
         if (Sequence().run(1, send).failures != 0) {
             std::fprintf(stderr, "the first request failed\n");

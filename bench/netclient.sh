@@ -4,6 +4,9 @@
 #   - NetClient on its one kept-open TLS connection (bench_netclient);
 #   - libcurl on one reused connection (baseline/libcurl_loop.cpp, built
 #     here against the system's libcurl): the strongest plain baseline;
+#   - the same libcurl loop reading each reply into a QJsonObject as
+#     NetClient does (built when Qt Core's pkg-config file is there): the
+#     same work per request on both sides, for reference;
 #   - a fresh connection and full TLS handshake per request, through the
 #     client's own engine (bench_netclient --mode fresh);
 #   - the curl tool, one process over one kept-alive connection, for
@@ -52,6 +55,13 @@ client_pin() { bench_pin "$BENCH_CLIENT_CPU" "$@"; }
 libcurl_loop="$tmp/libcurl_loop"
 # shellcheck disable=SC2046
 c++ -O2 -std=c++20 bench/baseline/libcurl_loop.cpp $(pkg-config --cflags --libs libcurl) -o "$libcurl_loop"
+libcurl_json=""
+if pkg-config --exists Qt6Core; then
+  libcurl_json="$tmp/libcurl_qt_json"
+  # shellcheck disable=SC2046
+  c++ -O2 -std=c++20 -fPIC -DLIBCURL_LOOP_QT_JSON bench/baseline/libcurl_loop.cpp \
+    $(pkg-config --cflags --libs libcurl Qt6Core) -o "$libcurl_json"
+fi
 
 # A CA and a server certificate for 127.0.0.1, EC P-256, valid for a day.
 cat >"$tmp/ca.cnf" <<'EOF'
@@ -150,20 +160,32 @@ run_netclient() {
 run_libcurl() {
   client_pin "$libcurl_loop" "$url" "$tmp/ca.crt" "$1"
 }
+run_libcurl_json() {
+  client_pin "$libcurl_json" "$url" "$tmp/ca.crt" "$1"
+}
 
 # In turns, the order swapped every run, so that a slow spell of the
-# shared machine falls on both.
+# shared machine falls on both; the reference loop with JSON goes first,
+# between them or last, in turn.
 ratios=()
+json_ratios=()
 nc_all=()
 lc_all=()
 for i in $(seq 1 "$runs"); do
+  lj=""
+  slot=-1
+  if [ -n "$libcurl_json" ]; then slot=$((i % 3)); fi
+  if [ "$slot" -eq 0 ]; then lj=$(run_libcurl_json "$requests"); fi
   if [ $((i % 2)) -eq 1 ]; then
     nc=$(run_netclient "$requests")
+    if [ "$slot" -eq 1 ]; then lj=$(run_libcurl_json "$requests"); fi
     lc=$(run_libcurl "$requests")
   else
     lc=$(run_libcurl "$requests")
+    if [ "$slot" -eq 1 ]; then lj=$(run_libcurl_json "$requests"); fi
     nc=$(run_netclient "$requests")
   fi
+  if [ "$slot" -eq 2 ]; then lj=$(run_libcurl_json "$requests"); fi
   echo "run $i: $nc"
   echo "run $i: $lc"
   nc_rps=$(field rps "$nc")
@@ -171,6 +193,10 @@ for i in $(seq 1 "$runs"); do
   nc_all+=("$nc_rps")
   lc_all+=("$lc_rps")
   ratios+=("$(awk -v a="$nc_rps" -v b="$lc_rps" 'BEGIN { printf "%.3f", a / b }')")
+  if [ -n "$lj" ]; then
+    echo "run $i: $lj"
+    json_ratios+=("$(awk -v a="$nc_rps" -v b="$(field rps "$lj")" 'BEGIN { printf "%.3f", a / b }')")
+  fi
 done
 nc_median=$(bench_median "${nc_all[@]}")
 echo "netclient_rps_median=$nc_median libcurl_rps_median=$(bench_median "${lc_all[@]}") ratios=${ratios[*]}"
@@ -217,6 +243,12 @@ if command -v valgrind >/dev/null; then
   }
   nc_instr=$(instr netclient "$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --mode keepalive --requests) || nc_instr=n/a
   lc_instr=$(instr libcurl "$libcurl_loop" "$url" "$tmp/ca.crt") || lc_instr=n/a
+  if [ -n "$libcurl_json" ]; then
+    lj_instr=$(instr libcurl_qt_json "$libcurl_json" "$url" "$tmp/ca.crt") || lj_instr=n/a
+  fi
+fi
+if [ -n "$libcurl_json" ]; then
+  echo "netclient_vs_libcurl_qt_json=$(bench_median "${json_ratios[@]}") spread=$(bench_spread "${json_ratios[@]}") libcurl_qt_json_instr_per_req=${lj_instr:-n/a} (reference: the libcurl loop also reading each reply into a QJsonObject)"
 fi
 
 echo "netclient_vs_libcurl_spread=$(bench_spread "${ratios[@]}")"

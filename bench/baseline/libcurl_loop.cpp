@@ -7,7 +7,17 @@
 //   libcurl_loop URL CA_FILE N
 //
 // Prints: libcurl requests=N failures=F connections=C seconds=S rps=R
+//
+// Built with LIBCURL_LOOP_QT_JSON (and Qt Core), it also reads each reply
+// as NetClient hands it out, a QJsonObject made by QJsonDocument, and
+// names itself libcurl_qt_json: the same work per request on both sides.
 #include <curl/curl.h>
+
+#ifdef LIBCURL_LOOP_QT_JSON
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +52,9 @@ int main(int argc, char **argv) {
     }
     static const char body[] = "{\"from_tube\":0,\"to_tube\":2}";
     curl_slist *headers = nullptr;
+    // The same head as NetClient's, byte for byte: without this libcurl
+    // adds "Accept: */*" of its own.
+    headers = curl_slist_append(headers, "Accept:");
     headers = curl_slist_append(headers, "Content-Type: application/json");
     headers = curl_slist_append(headers, "Connection: keep-alive");
     headers = curl_slist_append(headers, "Authorization: Bearer bench-token");
@@ -67,7 +80,13 @@ int main(int argc, char **argv) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
         connections += connects;
-        if (code != CURLE_OK || status != 200 || reply.find("\"success\":true") == std::string::npos) {
+#ifdef LIBCURL_LOOP_QT_JSON
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(reply.data(), qsizetype(reply.size())));
+        const bool success = doc.object().value(QLatin1StringView("success")).toBool();
+#else
+        const bool success = reply.find("\"success\":true") != std::string::npos;
+#endif
+        if (code != CURLE_OK || status != 200 || !success) {
             ++failures;
         }
     };
@@ -82,7 +101,12 @@ int main(int argc, char **argv) {
         one();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("libcurl requests=%ld failures=%ld connections=%ld seconds=%.3f rps=%.1f\n", requests, failures,
+#ifdef LIBCURL_LOOP_QT_JSON
+    const char *name = "libcurl_qt_json";
+#else
+    const char *name = "libcurl";
+#endif
+    std::printf("%s requests=%ld failures=%ld connections=%ld seconds=%.3f rps=%.1f\n", name, requests, failures,
                 connections, seconds, double(requests) / seconds);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
