@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-
 #include <QVariant>
 
 #include <algorithm>
@@ -320,11 +319,7 @@ void NetClient::run_exchange(bool fresh) {
 
     // The same buffers every time: a stream of moves allocates nothing here.
     HttpConnection::Request &out = out_;
-    if (p.method == QLatin1String("GET")) {
-        out.method = QByteArrayLiteral("GET");
-    } else {
-        out.method = QByteArrayLiteral("POST");
-    }
+    out.method = p.method == QLatin1String("GET") ? QByteArrayLiteral("GET") : QByteArrayLiteral("POST");
     static constexpr char prefix[] = "/api/v1";
     constexpr qsizetype prefix_size = qsizetype(sizeof prefix) - 1;
     out.target.resize(prefix_size + p.path.size());
