@@ -168,6 +168,7 @@ run_libcurl_json() {
 # shared machine falls on both; the reference loop with JSON goes first,
 # between them or last, in turn.
 ratios=()
+cpu_ratios=()
 json_ratios=()
 nc_all=()
 lc_all=()
@@ -193,6 +194,10 @@ for i in $(seq 1 "$runs"); do
   nc_all+=("$nc_rps")
   lc_all+=("$lc_rps")
   ratios+=("$(awk -v a="$nc_rps" -v b="$lc_rps" 'BEGIN { printf "%.3f", a / b }')")
+  # CPU per request, the client's own (user + system): what the shared
+  # machine's other work bends least.
+  cpu_ratios+=("$(awk -v a="$(field client_cpu_us_per_request "$nc")" -v b="$(field client_cpu_us_per_request "$lc")" \
+    'BEGIN { printf "%.3f", (a > 0 ? b / a : 0) }')")
   if [ -n "$lj" ]; then
     echo "run $i: $lj"
     json_ratios+=("$(awk -v a="$nc_rps" -v b="$(field rps "$lj")" 'BEGIN { printf "%.3f", a / b }')")
@@ -200,6 +205,7 @@ for i in $(seq 1 "$runs"); do
 done
 nc_median=$(bench_median "${nc_all[@]}")
 echo "netclient_rps_median=$nc_median libcurl_rps_median=$(bench_median "${lc_all[@]}") ratios=${ratios[*]}"
+echo "netclient_vs_libcurl_cpu=$(bench_median "${cpu_ratios[@]}") spread=$(bench_spread "${cpu_ratios[@]}") (libcurl's CPU per request over NetClient's)"
 
 # A fresh connection and handshake per request, through the same engine.
 fresh=$(client_pin "$bench" --base "https://127.0.0.1:$port" --ca "$tmp/ca.crt" --mode fresh --requests "$fresh_requests")

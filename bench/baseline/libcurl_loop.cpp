@@ -7,10 +7,13 @@
 //   libcurl_loop URL CA_FILE N
 //
 // Prints: libcurl requests=N failures=F connections=C seconds=S rps=R
+//         client_cpu_us_per_request=U (user + system, as bench_netclient's)
 //
 // Built with LIBCURL_LOOP_QT_JSON (and Qt Core), it also reads each reply
 // as NetClient hands it out, a QJsonObject made by QJsonDocument, and
 // names itself libcurl_qt_json: the same work per request on both sides.
+#include "../process_cpu.h"
+
 #include <curl/curl.h>
 
 #ifdef LIBCURL_LOOP_QT_JSON
@@ -96,18 +99,22 @@ int main(int argc, char **argv) {
         return 1;
     }
     connections = 0;
+    const double cpu_before = own_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < requests; ++i) {
         one();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = own_cpu_seconds() - cpu_before;
 #ifdef LIBCURL_LOOP_QT_JSON
     const char *name = "libcurl_qt_json";
 #else
     const char *name = "libcurl";
 #endif
-    std::printf("%s requests=%ld failures=%ld connections=%ld seconds=%.3f rps=%.1f\n", name, requests, failures,
-                connections, seconds, double(requests) / seconds);
+    std::printf("%s requests=%ld failures=%ld connections=%ld seconds=%.3f rps=%.1f "
+                "client_cpu_us_per_request=%.1f\n",
+                name, requests, failures, connections, seconds, double(requests) / seconds,
+                cpu * 1e6 / double(requests));
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     curl_global_cleanup();
