@@ -24,3 +24,17 @@ function(tovi_add_test)
       "LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0")
   endif()
 endfunction()
+
+# tovi_module(NAME name SOURCES ... LIBS ...): one of the app's own Qt
+# plugins (modules/), held to the client's rules and put beside the app's
+# executable, where the app looks first.
+function(tovi_module)
+  cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${M_NAME} MODULE ${M_SOURCES})
+  target_include_directories(${M_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${M_NAME} PRIVATE Qt6::Core ${M_LIBS})
+  target_compile_definitions(${M_NAME} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+  target_compile_options(${M_NAME} PRIVATE -Wshadow)
+  set_target_properties(${M_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  tovi_warnings(${M_NAME})
+endfunction()

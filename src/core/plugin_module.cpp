@@ -1,5 +1,7 @@
 #include "core/plugin_module.h"
 
+#include "core/console.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,26 @@ QObject *load_root(const QStringList &files, const char *iid, QString &failure) 
         failure = root ? file + QStringLiteral(" is a module of another kind") : loader.errorString();
     }
     return nullptr;
+}
+
+QObject *Slot::root() {
+    if (!tried_) {
+        tried_ = true;
+        QString failure;
+        root_ = load_root(files_ ? *files_ : places_, iid_, failure);
+        if (!root_) {
+            console::warn(QStringLiteral("⚠ No ") + name_ + QStringLiteral(" (") +
+                          (failure.isEmpty() ? QStringLiteral("not found") : failure) + QStringLiteral("): ") +
+                          without_);
+        }
+    }
+    return root_;
+}
+
+void Slot::look_in(const QStringList &files) {
+    files_ = files;
+    tried_ = false;
+    root_ = nullptr;
 }
 
 }  // namespace plugin_module
