@@ -2,6 +2,7 @@
 
 #include "widgets/sprite_canvas.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -64,6 +66,24 @@ QPixmap soft_disc(int diameter, const QColor &colour) {
 double wave(double t, double period_s, double phase) {
     return std::sin(2.0 * std::numbers::pi * t / period_s + phase);
 }
+
+// QRect::intersects, inline: a frame asks it some ten thousand times.
+bool overlap(const QRect &a, const QRect &b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// The union of many rectangles, halves first: adding them one by one to a
+// region costs as much again for each rectangle as the region holds.
+QRegion union_of(const QRect *rects, qsizetype count) {
+    if (count <= 0) {
+        return {};
+    }
+    if (count == 1) {
+        return QRegion(rects[0]);
+    }
+    const qsizetype half = count / 2;
+    return union_of(rects, half).united(union_of(rects + half, count - half));
+}
 }  // namespace
 
 SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
@@ -99,8 +119,12 @@ SpaceBackdrop::SpaceBackdrop(bool phone, QWidget *parent) : QWidget(parent) {
         app_in_front_ = state == Qt::ApplicationActive;
         update_timer();
     });
-    clock_.start();
+    auto monotonic = std::make_shared<QElapsedTimer>();
+    monotonic->start();
+    clock_ = [monotonic] { return double(monotonic->nsecsElapsed()) / 1.0e9; };
 }
+
+void SpaceBackdrop::set_clock(Clock clock) { clock_ = std::move(clock); }
 
 void SpaceBackdrop::set_animated(bool on) {
     animated_ = on;
@@ -125,7 +149,7 @@ void SpaceBackdrop::hideEvent(QHideEvent *event) {
     update_timer();
 }
 
-double SpaceBackdrop::seconds() const { return clock_.elapsed() / 1000.0; }
+double SpaceBackdrop::seconds() const { return clock_(); }
 
 void SpaceBackdrop::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -162,23 +186,40 @@ void SpaceBackdrop::advance() {
     }
     const double t = seconds();
     const int half = frame_count_++ % 2;
-    const QRegion particles = particle_region(t);
-    const QRegion changed = star_regions_[half].united(drawn_particles_).united(particles);
+    // What changes: this half's stars, and every particle from where it was
+    // to where it is now (a few pixels apart, so one rectangle holds both).
+    QList<QRect> changed;
+    changed.reserve(stars_.size() / 2 + 1 + particles_.size());
+    for (qsizetype i = half; i < stars_.size(); i += 2) {
+        motion_.star_opacity[i] = star_opacity(i, t);
+        changed.append(star_rects_[i]);
+    }
+    const qsizetype first_particle = changed.size();
+    for (qsizetype i = 0; i < particles_.size(); ++i) {
+        const QRect was = motion_.particle_rect[i];
+        place_particle(motion_, i, t);
+        changed.append(was.united(motion_.particle_rect[i]));
+    }
+    // Rectangle by rectangle, each drawn whole again: one blit under a clip
+    // of many rectangles would cost more than all of them, and the raster
+    // engine would hand its rows to other threads.
     QPainter painter(&frame_);
-    painter.setClipRegion(changed);
-    painter.drawPixmap(0, 0, sky_);
-    // The other half's stars are drawn as they were (a particle may have
-    // just left one).
-    render_motion(painter, t, half);
+    for (const QRect &area : changed) {
+        draw_area(painter, area, motion_);
+    }
     painter.end();
-    drawn_particles_ = particles;
     // Tubes and controls move seldom: a look at them once a second will do.
     if (frames_since_cover_ == 0) {
         covered_ = covered_region();
+        for (int h = 0; h < 2; ++h) {
+            visible_stars_[h] = star_regions_[h].subtracted(covered_);
+        }
     }
     frames_since_cover_ = (frames_since_cover_ + 1) % (1000 / FRAME_MS);
     // What lies under a tube or a control shows at its next repaint.
-    const QRegion visible = changed.subtracted(covered_);
+    const QRegion visible =
+        union_of(changed.constData() + first_particle, changed.size() - first_particle).subtracted(covered_).united(
+            visible_stars_[half]);
     if (!visible.isEmpty()) {
         update(visible);
     }
@@ -214,60 +255,90 @@ void SpaceBackdrop::render_frame() {
         frame_ = QPixmap(pixels);
     }
     frame_.setDevicePixelRatio(ratio);
-    star_times_.fill(t, stars_.size());
+    place_stars();
+    motion_ = motion_at(t);
     QPainter painter(&frame_);
-    painter.drawPixmap(0, 0, sky_);
-    render_motion(painter, t);
-    drawn_particles_ = particle_region(t);
-    star_regions_[0] = star_regions_[1] = QRegion();
-    for (qsizetype i = 0; i < stars_.size(); ++i) {
-        const Star &star = stars_[i];
-        const double side = star.size * STAR_SPRITE / STAR_DOT;
-        const QPointF at(star.position.x() * width(), star.position.y() * height());
-        star_regions_[i % 2] +=
-            QRectF(at.x() - side / 2.0, at.y() - side / 2.0, side, side).toAlignedRect().adjusted(-1, -1, 1, 1);
-    }
+    draw_area(painter, rect(), motion_);
     frames_since_cover_ = 0;
 }
 
-void SpaceBackdrop::render_motion(QPainter &painter, double t, int half) {
-    const double w = width();
-    const double h = height();
-    for (qsizetype i = 0; i < stars_.size(); ++i) {
-        const Star &star = stars_[i];
-        if (half < 0 || i % 2 == half) {
-            star_times_[i] = t;
-        }
-        const QPointF at(star.position.x() * w, star.position.y() * h);
-        painter.setOpacity(0.25 + 0.75 * std::abs(wave(star_times_[i], 3.0 / star.speed, star.phase)));
-        const double side = star.size * STAR_SPRITE / STAR_DOT;
-        painter.drawPixmap(QRectF(at.x() - side / 2.0, at.y() - side / 2.0, side, side), star_, star_.rect());
+QImage SpaceBackdrop::picture_at(double seconds) const {
+    if (sky_.isNull()) {
+        return {};
     }
-    painter.setOpacity(1.0);
+    QImage picture = sky_.toImage();
+    QPainter painter(&picture);
+    draw_area(painter, rect(), motion_at(seconds));
+    return picture;
+}
 
-    for (const Particle &particle : particles_) {
-        const QPointF at(particle.position.x() * w,
-                         particle.position.y() * h + particle.amplitude * wave(t, 1.0 / particle.speed * 4.0,
-                                                                               particle.phase));
-        painter.drawPixmap(QPointF(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0), glow_);
+// Stars hold their place: where each is drawn, and the pixels it covers a
+// pixel wider all round for its soft edge.
+void SpaceBackdrop::place_stars() {
+    star_targets_.clear();
+    star_rects_.clear();
+    for (const Star &star : stars_) {
+        const double side = star.size * STAR_SPRITE / STAR_DOT;
+        const QPointF at(star.position.x() * width(), star.position.y() * height());
+        const QRectF target(at.x() - side / 2.0, at.y() - side / 2.0, side, side);
+        star_targets_.append(target);
+        star_rects_.append(target.toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
+    for (int h = 0; h < 2; ++h) {
+        QList<QRect> rects;
+        for (qsizetype i = h; i < star_rects_.size(); i += 2) {
+            rects.append(star_rects_[i]);
+        }
+        star_regions_[h] = union_of(rects.constData(), rects.size());
     }
 }
 
-// The rectangles the particles cover at `t`, a pixel wider all round for
-// their soft edges.
-QRegion SpaceBackdrop::particle_region(double t) const {
-    const double w = width();
-    const double h = height();
-    QRegion region;
-    for (const Particle &particle : particles_) {
-        const QPointF at(particle.position.x() * w,
-                         particle.position.y() * h + particle.amplitude * wave(t, 1.0 / particle.speed * 4.0,
-                                                                               particle.phase));
-        region += QRectF(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0, GLOW_SIZE, GLOW_SIZE)
-                      .toAlignedRect()
-                      .adjusted(-1, -1, 1, 1);
+double SpaceBackdrop::star_opacity(qsizetype star, double t) const {
+    const Star &s = stars_[star];
+    return 0.25 + 0.75 * std::abs(wave(t, 3.0 / s.speed, s.phase));
+}
+
+// A particle's glow at `t`, and the rectangle it covers, a pixel wider all
+// round for its soft edge.
+void SpaceBackdrop::place_particle(Motion &motion, qsizetype particle, double t) const {
+    const Particle &p = particles_[particle];
+    const QPointF at(p.position.x() * width(),
+                     p.position.y() * height() + p.amplitude * wave(t, 1.0 / p.speed * 4.0, p.phase));
+    const QPointF corner(at.x() - GLOW_SIZE / 2.0, at.y() - GLOW_SIZE / 2.0);
+    motion.particle_corner[particle] = corner;
+    motion.particle_rect[particle] = QRectF(corner, QSizeF(GLOW_SIZE, GLOW_SIZE)).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+SpaceBackdrop::Motion SpaceBackdrop::motion_at(double t) const {
+    Motion motion;
+    motion.star_opacity.resize(stars_.size());
+    for (qsizetype i = 0; i < stars_.size(); ++i) {
+        motion.star_opacity[i] = star_opacity(i, t);
     }
-    return region;
+    motion.particle_corner.resize(particles_.size());
+    motion.particle_rect.resize(particles_.size());
+    for (qsizetype i = 0; i < particles_.size(); ++i) {
+        place_particle(motion, i, t);
+    }
+    return motion;
+}
+
+void SpaceBackdrop::draw_area(QPainter &painter, const QRect &area, const Motion &motion) const {
+    painter.setClipRect(area);
+    painter.setOpacity(1.0);
+    painter.drawPixmap(0, 0, sky_);
+    for (qsizetype i = 0; i < stars_.size(); ++i) {
+        if (overlap(star_rects_[i], area)) {
+            painter.setOpacity(motion.star_opacity[i]);
+            painter.drawPixmap(star_targets_[i], star_, star_.rect());
+        }
+    }
+    painter.setOpacity(1.0);
+    for (qsizetype i = 0; i < particles_.size(); ++i) {
+        if (overlap(motion.particle_rect[i], area)) {
+            painter.drawPixmap(motion.particle_corner[i], glow_);
+        }
+    }
 }
 
 // Where the screen's own widgets lie over the sky: those that paint

@@ -1,5 +1,6 @@
 // The game screen's sky: its motion repaints the sky around the screen's
-// widgets, never the widgets themselves, and stops while nobody sees it.
+// widgets, never the widgets themselves, adds up frame by frame to the
+// picture drawn whole, and stops while nobody sees it.
 #include "widgets/space_backdrop.h"
 
 #include <QPainter>
@@ -61,6 +62,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.sky->frames_drawn() >= frames + 5, 10000);
         QCoreApplication::processEvents();  // the last frame's repaint, if any
         QCOMPARE(s.tube_paints(), before);
+    }
+
+    // A frame redraws only where something moved; after two frames at one
+    // moment (each twinkles half the stars) the sky must be the picture
+    // drawn whole for that moment: no glow left where a particle was, no
+    // star missed or drawn twice.
+    void frames_add_up_to_the_whole_picture_data() {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone field, small phone") << true << QSize(360, 640);
+        QTest::newRow("full field, tall phone") << false << QSize(412, 915);
+    }
+    void frames_add_up_to_the_whole_picture() {
+        QFETCH(bool, phone);
+        QFETCH(QSize, size);
+        double now = 10.0;
+        QWidget page;
+        page.resize(size);
+        auto *sky = new SpaceBackdrop(phone, &page);
+        sky->set_clock([&now] { return now; });
+        sky->setGeometry(page.rect());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(!sky->picture().isNull());
+        const QImage first = sky->picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(first, sky->picture_at(now).convertToFormat(QImage::Format_RGB32));
+
+        // Seconds on: every particle is far from where it was drawn.
+        now += 5.0;
+        const int frames = sky->frames_drawn();
+        QTRY_VERIFY_WITH_TIMEOUT(sky->frames_drawn() >= frames + 2, 10000);
+        const QImage later = sky->picture().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(later != first);
+        QCOMPARE(later, sky->picture_at(now).convertToFormat(QImage::Format_RGB32));
     }
 
     void stops_while_hidden() {
