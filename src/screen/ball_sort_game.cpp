@@ -56,6 +56,8 @@ constexpr LocalText TEXTS[] = {
 };
 const QString SECONDS_MARK = QStringLiteral("{seconds}");
 constexpr int STATUS_HEIGHT = 124;
+// How often the clock looks again while it stands still.
+constexpr int IDLE_CHECK_MS = 100;
 constexpr int BUTTON_SPACING = 36;
 
 #ifdef Q_OS_ANDROID
@@ -121,9 +123,10 @@ BallSortGame::BallSortGame(AppContext &context, qint64 game_id, int level, qint6
 
     client_->initialize_puzzle();
     timer_start_ = now();
-    frame_timer_.setInterval(FRAME_MS);
-    connect(&frame_timer_, &QTimer::timeout, this, &BallSortGame::tick);
-    frame_timer_.start();
+    clock_timer_.setSingleShot(true);
+    clock_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&clock_timer_, &QTimer::timeout, this, &BallSortGame::tick);
+    tick();
     enter();
 }
 
@@ -142,7 +145,7 @@ BallSortGame::~BallSortGame() {
     // Nothing the client says from here on concerns a screen being taken
     // down; closing it stops play and drops what was still queued.
     client_->disconnect(this);
-    frame_timer_.stop();
+    clock_timer_.stop();
     client_->close();
 }
 
@@ -170,10 +173,7 @@ void BallSortGame::_build() {
     timer_label_ = screen_kit::text_label(QStringLiteral("timer_label"),
                                           {20, true, GlobalTheme::COLOR_CYAN, Qt::AlignRight | Qt::AlignVCenter},
                                           top_bar_, _time_text(0.0));
-    // Wide enough for a long game, so the bar does not shift as digits come.
-    screen_kit::follow_scale(timer_label_, [this](const ScreenScale &) {
-        timer_label_->setMinimumWidth(timer_label_->fontMetrics().horizontalAdvance(_time_text(1888.8)));
-    });
+    screen_kit::follow_scale(timer_label_, [this](const ScreenScale &) { _fit_timer_label(); });
     bar->addWidget(timer_label_);
     layout->addWidget(top_bar_);
 
@@ -271,19 +271,45 @@ void BallSortGame::set_clock(Clock clock) {
 }
 
 void BallSortGame::tick() {
-    if (client_->game_terminated() || !timer_start_) {
+    if (client_->game_terminated() || !timer_start_ || client_->is_completed()) {
+        // Nothing runs; a quit the service turns down lets the clock go on.
+        clock_timer_.start(IDLE_CHECK_MS);
         return;
     }
-    if (!client_->is_completed()) {
-        _show_time(now() - *timer_start_);
-    }
+    const double shown = now() - *timer_start_;
+    _show_time(shown);
+    // The figure is rounded to a tenth: the next one shows as the time
+    // passes the next half tenth, a millisecond after it to be sure.
+    const double next = (std::floor(shown * 10.0 + 0.5) + 0.5) / 10.0;
+    clock_timer_.start(std::clamp(int(std::ceil((next - shown) * 1000.0)) + 1, 1, IDLE_CHECK_MS));
 }
 
 void BallSortGame::_show_time(double seconds) {
     const QString text = _time_text(seconds);
     if (timer_label_->text() != text) {
         timer_label_->setText(text);
+        if (text.size() > timer_fitted_length_) {
+            _fit_timer_label();
+        }
     }
+}
+
+// Wide enough for a long game, so the bar does not shift as digits come,
+// and of a fixed size: the figure changes ten times a second, and a label
+// whose size may change has the bar laid out again at every new text.
+void BallSortGame::_fit_timer_label() {
+    // Measured as a free label (a label's size hint takes in its minimum),
+    // and afresh (the kit keeps a label's measures, those taken while the
+    // size was held too).
+    timer_label_->setMinimumSize(0, 0);
+    timer_label_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize natural = timer_label_->QLabel::sizeHint();
+    const int widest = timer_label_->fontMetrics().horizontalAdvance(_time_text(1888.8));
+    // As high as the bar, as the bar's layout made it: the figure is
+    // centred on the same line.
+    const int bar = std::max(natural.height(), top_bar_->layout()->sizeHint().height());
+    timer_label_->setFixedSize(std::max(widest, natural.width()), bar);
+    timer_fitted_length_ = int(timer_label_->text().size());
 }
 
 void BallSortGame::_on_board_loaded(double elapsed) {

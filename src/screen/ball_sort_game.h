@@ -30,7 +30,6 @@ public:
     static constexpr int GRID_COLUMNS = 6;
     static constexpr int GRID_SPACING_ACROSS = 2;
     static constexpr int GRID_SPACING_DOWN = 8;
-    static constexpr int FRAME_MS = 16;
 
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
@@ -52,7 +51,8 @@ public:
     // The clock that times the game; tests give their own.
     // The time shown carries over to the new clock.
     void set_clock(Clock clock);
-    // One frame of the game clock.
+    // Shows the game clock's time, and wakes up again when the figure shown
+    // next is due.
     void tick();
 
     void play_select_sound();
@@ -85,6 +85,7 @@ private:
     void _on_quit_answered(BallSortClient::QuitKind kind, bool accepted);
     void _leave_for(ScreenId screen_id);
     void _show_time(double seconds);
+    void _fit_timer_label();
     double now() const;
 
     BallSortClient *client_ = nullptr;
@@ -103,6 +104,7 @@ private:
     QPushButton *back_button_ = nullptr;
     QLabel *level_label_ = nullptr;
     QLabel *timer_label_ = nullptr;
+    int timer_fitted_length_ = 0;  // the longest text the label was sized for
     QLabel *status_label_ = nullptr;
     QPushButton *ok_button_ = nullptr;
     QPushButton *undo_button_ = nullptr;
@@ -113,7 +115,7 @@ private:
 
     int selected_tube_ = -1;
     std::optional<double> timer_start_;
-    QTimer frame_timer_;
+    QTimer clock_timer_;
     Clock clock_;
     bool submitting_back_ = false;
     bool leaving_ = false;

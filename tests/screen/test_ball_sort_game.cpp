@@ -145,6 +145,7 @@ private slots:
     void service_board_redraws_only_changed_tubes();
     void finished_board_on_opening();
     void timer_continues_from_elapsed();
+    void clock_runs_by_itself();
     void waiting_reply_shows_text_and_ok();
     void result_dialog_data();
     void result_dialog();
@@ -406,6 +407,32 @@ void TestBallSortGame::timer_continues_from_elapsed() {
     clock.now += 5.0;
     screen->tick();
     QCOMPARE(label_text(screen, "timer_label"), QStringLiteral("Time: 53.8 s"));
+}
+
+// Nobody calls tick(): the screen wakes up for each new figure, and after a
+// quit the service turned down the clock goes on without a nudge.
+void TestBallSortGame::clock_runs_by_itself() {
+    TestClock clock;
+    BallSortGame *screen = open_game(game(START, {{QStringLiteral("elapsed"), 42.5}}));
+    screen->set_clock(clock.clock());
+    QSignalSpy loaded(&screen->client(), &BallSortClient::board_loaded);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(label_text(screen, "timer_label"), QStringLiteral("Time: 42.5 s"));
+    clock.now += 1.3;
+    QTRY_COMPARE_WITH_TIMEOUT(label_text(screen, "timer_label"), QStringLiteral("Time: 43.8 s"), 10000);
+    clock.now += 1000.0;
+    QTRY_COMPARE_WITH_TIMEOUT(label_text(screen, "timer_label"), QStringLiteral("Time: 1043.8 s"), 10000);
+
+    script_->push(QUIT, FakeReply::held());
+    auto *quit_dialog = screen->findChild<QMessageBox *>(QStringLiteral("quit_dialog"));
+    quit_dialog->open();
+    dialog_button(quit_dialog, QStringLiteral("Quit"))->click();
+    QVERIFY(app_->service.wait_for_requests(2));
+    QVERIFY(screen->client().game_terminated());
+    clock.now += 10.0;
+    app_->service.release(app_->service.log().last().index, failure(QStringLiteral("busy")));
+    QTRY_VERIFY(!screen->client().game_terminated());
+    QTRY_COMPARE_WITH_TIMEOUT(label_text(screen, "timer_label"), QStringLiteral("Time: 1053.8 s"), 10000);
 }
 
 void TestBallSortGame::waiting_reply_shows_text_and_ok() {
