@@ -34,15 +34,20 @@ bool GlobalTranslations::load_texts_from(const QString &path) {
         console::error(QStringLiteral("❌ Translations: cannot open ") + file.fileName());
         return false;
     }
+    const QByteArray data = file.readAll();
+    QHash<QString, Texts> table;
+    if (read_plain_table(data, table)) {
+        table_ = std::move(table);
+        return true;
+    }
     QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parse_error);
     if (!doc.isObject()) {
         console::error(QStringLiteral("❌ Translations: ") + file.fileName() +
                        QStringLiteral(" is not a JSON object: ") + parse_error.errorString());
         return false;
     }
     const QJsonObject root = doc.object();
-    QHash<QString, Texts> table;
     table.reserve(root.size());
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QJsonObject entry = it.value().toObject();
@@ -53,6 +58,99 @@ bool GlobalTranslations::load_texts_from(const QString &path) {
         table.insert(it.key(), texts);
     }
     table_ = std::move(table);
+    return true;
+}
+
+bool GlobalTranslations::read_plain_table(QByteArrayView json, QHash<QString, Texts> &table) {
+    if (!json.isValidUtf8()) {
+        return false;
+    }
+    const char *p = json.begin();
+    const char *const end = json.end();
+    const auto skip_blanks = [&] {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+            ++p;
+        }
+    };
+    const auto take = [&](char c) {
+        skip_blanks();
+        if (p != end && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    };
+    // A string with no escape in it: its UTF-8 bytes as they stand.
+    const auto plain_string = [&](QByteArrayView &out) {
+        skip_blanks();
+        if (p == end || *p != '"') {
+            return false;
+        }
+        const char *const start = ++p;
+        while (p != end && *p != '"') {
+            if (*p == '\\' || static_cast<unsigned char>(*p) < 0x20) {
+                return false;
+            }
+            ++p;
+        }
+        if (p == end) {
+            return false;
+        }
+        out = QByteArrayView(start, p - start);
+        ++p;
+        return true;
+    };
+
+    QHash<QString, Texts> read;
+    if (!take('{')) {
+        return false;
+    }
+    bool more = !take('}');
+    while (more) {
+        QByteArrayView key;
+        if (!plain_string(key) || !take(':') || !take('{')) {
+            return false;
+        }
+        Texts texts;
+        std::array<bool, LANGUAGES.size()> given{};
+        bool more_texts = !take('}');
+        while (more_texts) {
+            QByteArrayView code;
+            QByteArrayView text;
+            if (!plain_string(code) || !take(':') || !plain_string(text)) {
+                return false;
+            }
+            const auto listed = std::find_if(LANGUAGES.begin(), LANGUAGES.end(), [code](const LanguageEntry &e) {
+                return e.code == QLatin1StringView(code);
+            });
+            const int index = listed == LANGUAGES.end() ? -1 : static_cast<int>(listed - LANGUAGES.begin());
+            if (index >= 0) {
+                if (given[std::size_t(index)]) {
+                    return false;
+                }
+                given[std::size_t(index)] = true;
+                texts[std::size_t(index)] = QString::fromUtf8(text);
+            }
+            more_texts = take(',');
+            if (!more_texts && !take('}')) {
+                return false;
+            }
+        }
+        const QString name = QString::fromUtf8(key);
+        if (read.contains(name)) {
+            return false;
+        }
+        read.insert(name, std::move(texts));
+        more = take(',');
+        if (!more && !take('}')) {
+            return false;
+        }
+    }
+    skip_blanks();
+    if (p != end) {
+        return false;
+    }
+    table = std::move(read);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -132,6 +133,13 @@ private:
     using Texts = std::array<QString, LANGUAGES.size()>;
 
     static int index_of(QStringView code);
+    // Reads a table in the shape the shipped one has (one object of
+    // objects of strings without escapes) straight from its bytes, about
+    // a tenth of the work of a JSON document of it. False, with `table`
+    // untouched, at the first thing outside that shape (an escape, a value
+    // that is no string, a name given twice, anything that is no JSON),
+    // which the JSON reader then reads as it always did.
+    static bool read_plain_table(QByteArrayView json, QHash<QString, Texts> &table);
     void load_table();
     void set_current(const QString &code);
     QObject *object_tree_root() const;

@@ -447,6 +447,59 @@ private slots:
         }
     }
 
+    // The shipped table, and the tables a content patch may bring in any
+    // shape JSON allows, read as the JSON says: the same keys, and the same
+    // text for every key and language, as a JSON document of the file
+    // holds; a file that is no JSON object is refused and changes nothing.
+    void table_reads_as_its_json_says_data() {
+        QTest::addColumn<QByteArray>("json");
+        QFile shipped(":/texts/translations.json");
+        const bool opened = shipped.open(QIODevice::ReadOnly);
+        QTest::newRow("shipped table") << (opened ? shipped.readAll() : QByteArray());
+        QTest::newRow("escapes") << QByteArray("{\"a\": {\"en\": \"say \\\"hi\\\"\\n\\u00e9\\/\\t\", \"fr\": \"\\\\\"}}");
+        QTest::newRow("not a text") << QByteArray(R"({"a": {"en": 5, "fr": "cinq"}, "b": {"en": "B"}})");
+        QTest::newRow("entry not an object") << QByteArray(R"({"a": "A", "b": {"en": "B"}})");
+        QTest::newRow("another language") << QByteArray(R"({"a": {"de": "Ah", "en": "A"}})");
+        QTest::newRow("key twice") << QByteArray(R"({"a": {"en": "first"}, "a": {"en": "second"}})");
+        QTest::newRow("language twice") << QByteArray(R"({"a": {"en": "first", "en": "second"}})");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": {\"en\": \"A\"}}");
+        QTest::newRow("blanks everywhere")
+            << QByteArray(" \n{ \"a\" :\t{ \"en\" : \"A\" , \"fr\":\"\xC3\x81\" } ,\r\n\"b\":{}}\n ");
+        QTest::newRow("no keys") << QByteArray("{}");
+        QTest::newRow("cut short") << QByteArray(R"({"a": {"en": "A")");
+        QTest::newRow("trailing comma") << QByteArray(R"({"a": {"en": "A"},})");
+        QTest::newRow("more after the end") << QByteArray(R"({"a": {"en": "A"}} {})");
+        QTest::newRow("not UTF-8") << QByteArray("{\"a\": {\"en\": \"\xFF\"}}");
+        QTest::newRow("an array") << QByteArray(R"([{"en": "A"}])");
+    }
+    void table_reads_as_its_json_says() {
+        QFETCH(QByteArray, json);
+        QVERIFY(!json.isEmpty());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("texts.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+        file.close();
+        GlobalTranslations translations(dir.path(), "en_US");
+        const GlobalTranslations shipped(QString(), "en_US");
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        QCOMPARE(translations.load_texts_from(path), doc.isObject());
+        const QJsonObject root = doc.isObject() ? doc.object() : QJsonObject();
+        QStringList expected = doc.isObject() ? root.keys() : shipped.keys();
+        QStringList keys = translations.keys();
+        expected.sort();
+        keys.sort();
+        QCOMPARE(keys, expected);
+        for (const QString &key : keys) {
+            for (const auto &language : GlobalTranslations::LANGUAGES) {
+                const QString code = language.code.toString();
+                const QString text = doc.isObject() ? root.value(key).toObject().value(code).toString()
+                                                    : shipped.text(key, code);
+                QCOMPARE(translations.text(key, code), text);
+            }
+        }
+    }
+
     // The packaged data file itself: one object per key, the four codes in
     // the order en, fr, ht, es, nothing else.
     void data_file_shape() {
