@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
 
 // The boxes below are measured and placed as Qt's widget items measure and
 // place a label and a box of labels (QWidgetItem over a preferred-size
@@ -22,12 +25,33 @@ public:
     QString name;
     QString text;
     screen_kit::TextLook look;
-    kept_text::Look kept;  // with the font at the card's scale
 
-    QSize sizeHint() const override {
-        return kept_text::size_hint(text, kept).expandedTo(kept_text::minimum_size_hint(text, kept));
+    const kept_text::Look &kept() const { return kept_; }
+    // The font at the card's scale; the measures follow it.
+    void set_font(const QFont &font) {
+        if (font == kept_.font && measured_) {
+            return;
+        }
+        kept_.font = font;
+        measured_ = false;
+        heights_.fill({UNASKED, 0});
     }
-    QSize minimumSize() const override { return kept_text::minimum_size_hint(text, kept); }
+    void set_look(const screen_kit::TextLook &shown) {
+        look = shown;
+        kept_.alignment = shown.alignment;
+        kept_.wrap = shown.wrap;
+    }
+
+    // A box layout asks for these many times over; they are worked out once
+    // per font (the last height for width too).
+    QSize sizeHint() const override {
+        measure();
+        return hint_;
+    }
+    QSize minimumSize() const override {
+        measure();
+        return minimum_;
+    }
     QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
     Qt::Orientations expandingDirections() const override { return {}; }
     bool isEmpty() const override { return false; }
@@ -36,12 +60,37 @@ public:
     // A label's height follows its width once it has a wrapped text.
     bool hasHeightForWidth() const override { return look.wrap && !text.isEmpty(); }
     int heightForWidth(int width) const override {
-        return std::max(0, kept_text::height_for_width(text, kept, width));
+        for (const auto &[known, height] : heights_) {
+            if (known == width) {
+                return height;
+            }
+        }
+        const int height = std::max(0, kept_text::height_for_width(text, kept_, width));
+        // The layouts ask at a few widths in turn (with and without the
+        // list's scroll bar, each column's share): the last few are kept.
+        heights_[next_height_] = {width, height};
+        next_height_ = (next_height_ + 1) % int(heights_.size());
+        return height;
     }
     QSizePolicy::ControlTypes controlTypes() const override { return QSizePolicy::Label; }
 
 private:
+    void measure() const {
+        if (!measured_) {
+            minimum_ = kept_text::minimum_size_hint(text, kept_);
+            hint_ = kept_text::size_hint(text, kept_).expandedTo(minimum_);
+            measured_ = true;
+        }
+    }
+
+    kept_text::Look kept_;
     QRect rect_;
+    mutable bool measured_ = false;
+    mutable QSize hint_;
+    mutable QSize minimum_;
+    static constexpr int UNASKED = std::numeric_limits<int>::min();
+    mutable std::array<std::pair<int, int>, 4> heights_{{{UNASKED, 0}, {UNASKED, 0}, {UNASKED, 0}, {UNASKED, 0}}};
+    mutable int next_height_ = 0;
 };
 
 // A column where a box of labels stood: a widget of preferred size with a
@@ -131,12 +180,11 @@ void CardRow::add_text(int column, const QString &name, const QString &text, con
     auto *line = new Line;
     line->name = name;
     line->text = text;
-    line->look = look;
-    line->kept.alignment = look.alignment;
-    line->kept.wrap = look.wrap;
+    line->set_look(look);
+    line->set_font(_font_of(look));
     into->lines.push_back(line);
     into->box().addItem(line);
-    _apply_fonts();
+    _changed();
     QStringList shown;
     for (const Column *each : columns_) {
         for (const Line *written : each->lines) {
@@ -171,15 +219,18 @@ void CardRow::_apply_scale() {
     _apply_fonts();
 }
 
-void CardRow::_apply_fonts() {
-    const ScreenScale scale = screen_kit::scale_of(this);
+QFont CardRow::_font_of(const screen_kit::TextLook &look) const {
     // As a label's own font is resolved against the card's.
-    const QFont base = font();
+    if (look.pixels <= 0) {
+        return font();
+    }
+    return screen_kit::pixel_font(screen_kit::scale_of(this).font_px(look.pixels), look.bold).resolve(font());
+}
+
+void CardRow::_apply_fonts() {
     for (Column *column : columns_) {
         for (Line *line : column->lines) {
-            line->kept.font = line->look.pixels > 0
-                                  ? screen_kit::pixel_font(scale.font_px(line->look.pixels), line->look.bold).resolve(base)
-                                  : base;
+            line->set_font(_font_of(line->look));
         }
     }
     _changed();
@@ -201,8 +252,8 @@ QList<CardRow::Text> CardRow::texts() const {
     QList<Text> all;
     for (const Column *column : columns_) {
         for (const Line *line : column->lines) {
-            all.append({line->name, line->text, line->geometry(), column->geometry(), line->kept.font,
-                        line->look.colour, line->kept.alignment, line->look.wrap});
+            all.append({line->name, line->text, line->geometry(), column->geometry(), line->kept().font,
+                        line->look.colour, line->kept().alignment, line->look.wrap});
         }
     }
     return all;
@@ -236,7 +287,7 @@ void CardRow::paintEvent(QPaintEvent *) {
                 line->look.colour.isValid() ? line->look.colour : palette().color(QPalette::WindowText);
             // Laid out in the line's own pixels, as its label painted it.
             painter.translate(room.topLeft());
-            kept_text::paint(painter, QRect(QPoint(0, 0), room.size()), line->text, line->kept, colour, this);
+            kept_text::paint(painter, QRect(QPoint(0, 0), room.size()), line->text, line->kept(), colour, this);
             painter.restore();
         }
     }

@@ -57,6 +57,7 @@ private:
     class Column;
     class Line;
     void _apply_scale();
+    QFont _font_of(const screen_kit::TextLook &look) const;
     void _apply_fonts();
     void _changed();
 
