@@ -56,9 +56,17 @@ void OutlinedLabel::paintEvent(QPaintEvent *event) {
         return;
     }
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    QTextLayout layout;
-    qreal height = 0;
-    lay_out(layout, font(), text(), alignment(), wordWrap(), room.width(), height);
+    const QString laid_for = QStringLiteral("%1|%2|%3|%4|")
+                                 .arg(QString::number(room.width()), font().key(), QString::number(int(alignment())),
+                                      QString::number(int(wordWrap()))) +
+                             text();
+    if (!layout_ || laid_for != layout_key_) {
+        layout_ = std::make_shared<QTextLayout>();
+        lay_out(*layout_, font(), text(), alignment(), wordWrap(), room.width(), layout_height_);
+        layout_key_ = laid_for;
+    }
+    QTextLayout &layout = *layout_;
+    const qreal height = layout_height_;
     QPointF origin(room.left(), room.top());
     if (alignment() & Qt::AlignVCenter) {
         origin.ry() += (room.height() - height) / 2;

@@ -33,6 +33,8 @@ private slots:
     void clearing_a_list_drops_what_was_not_made();
     void list_card_lines_are_plain();
     void outlined_label_edges_its_text();
+    void outlined_label_follows_its_text_and_box_data();
+    void outlined_label_follows_its_text_and_box();
     void toast_replaces_the_older_one_and_goes();
     void toast_fits_a_narrow_screen();
 };
@@ -442,6 +444,47 @@ void TestScreenKit::outlined_label_edges_its_text() {
     };
     QCOMPARE(orange_pixels(false), 0);
     QVERIFY(orange_pixels(true) > 200);
+}
+
+void TestScreenKit::outlined_label_follows_its_text_and_box_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("new text") << QStringLiteral("💰 PRIZE POOL: 12.35M 🪙") << 360 << 20;
+    QTest::newRow("narrower, over two lines") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 150 << 20;
+    QTest::newRow("larger font") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 360 << 28;
+}
+
+// The outlined line keeps its text laid out between paints: once its text,
+// box or font changes it paints as a line made with them would.
+void TestScreenKit::outlined_label_follows_its_text_and_box() {
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, pixels);
+    const auto make = [](QWidget *ground, const QString &shown, int px) {
+        auto *label = new OutlinedLabel(ground);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setFont(screen_kit::pixel_font(px, true));
+        screen_kit::set_text_colour(label, GlobalTheme::COLOR_GOLD);
+        label->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 1.5);
+        label->setText(shown);
+        return label;
+    };
+    QWidget ground;
+    ground.resize(380, 100);
+    ground.setStyleSheet(QStringLiteral("background: #141a3a;"));
+    OutlinedLabel *changed = make(&ground, QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"), 20);
+    changed->setGeometry(10, 10, 360, 80);
+    (void)ground.grab();
+    changed->setText(text);
+    changed->setFont(screen_kit::pixel_font(pixels, true));
+    changed->setGeometry(10, 10, width, 80);
+    const QImage after = ground.grab().toImage();
+    changed->hide();
+    OutlinedLabel *fresh = make(&ground, text, pixels);
+    fresh->setGeometry(10, 10, width, 80);
+    QVERIFY(ground.grab().toImage() == after);
 }
 
 void TestScreenKit::toast_replaces_the_older_one_and_goes() {
