@@ -322,7 +322,8 @@ void TestStartPage::picker_holds_every_language_at_every_size_data() {
 
 // Whatever language the screen is in (its label beside the picker changes
 // with it), every language's name fits the picker whole, left of its
-// arrow, and the menu lays out without a fault.
+// arrow, at the width it has and at the width it asks for, and the menu
+// lays out without a fault.
 void TestStartPage::picker_holds_every_language_at_every_size() {
     QFETCH(QSize, size);
     AppFixture f;
@@ -334,12 +335,13 @@ void TestStartPage::picker_holds_every_language_at_every_size() {
     QVERIFY(page);
     auto *picker = page->findChild<QComboBox *>(QStringLiteral("language_picker"));
     QVERIFY(picker);
-    for (int shown = 0; shown < picker->count(); ++shown) {
-        picker->setCurrentIndex(shown);
-        QCoreApplication::processEvents();
-        const QString language = picker->itemText(shown);
-        const QStringList faults = LayoutCheck{0, 0, {}}.faults(f.window.get(), page);
-        QVERIFY2(faults.isEmpty(), qPrintable(language + QStringLiteral(": ") + faults.join(QLatin1Char('\n'))));
+    // What is wrong with the menu as it stands, one line each.
+    const auto problems = [&f, page, picker] {
+        const QString language = picker->currentText();
+        QStringList found;
+        for (const QString &fault : LayoutCheck{0, 0, {}}.faults(f.window.get(), page)) {
+            found << language + QStringLiteral(": ") + fault;
+        }
         QStyleOptionComboBox option;
         option.initFrom(picker);
         option.subControls = QStyle::SC_All;
@@ -347,16 +349,29 @@ void TestStartPage::picker_holds_every_language_at_every_size() {
             picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
         const QRect arrow =
             picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, picker);
-        QVERIFY2(!arrow.isEmpty() && picker->rect().contains(arrow) && arrow.left() > field.right(),
-                 qPrintable(language));
+        if (arrow.isEmpty() || !picker->rect().contains(arrow) || arrow.left() <= field.right()) {
+            found << language + QStringLiteral(": the arrow is not beside the text");
+        }
+        // The room it has, and the room it asks for: a row with less to
+        // spare than this one gives it no more than its size hint.
+        option.rect.setWidth(picker->sizeHint().width());
+        const QRect asked =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
         for (int entry = 0; entry < picker->count(); ++entry) {
             const QString name = picker->itemText(entry);
             const int need = picker->fontMetrics().horizontalAdvance(name);
-            QVERIFY2(need <= field.width(), qPrintable(QStringLiteral("%1 in %2: %3 px in %4 px")
-                                                           .arg(name, language)
-                                                           .arg(need)
-                                                           .arg(field.width())));
+            for (const QRect &room : {field, asked}) {
+                if (need > room.width()) {
+                    found << QStringLiteral("%1 in %2: %3 px in %4 px").arg(name, language).arg(need).arg(room.width());
+                }
+            }
         }
+        return found;
+    };
+    for (int shown = 0; shown < picker->count(); ++shown) {
+        picker->setCurrentIndex(shown);
+        // The menu lays itself out again on the next turns of the loop.
+        QTRY_VERIFY2_WITH_TIMEOUT(problems().isEmpty(), qPrintable(problems().join(QLatin1Char('\n'))), 10000);
     }
 }
 
