@@ -294,9 +294,10 @@ void TestNetClient::each_request_on_a_connection_is_its_own() {
         QCOMPARE(ch.call(methods[i], paths[i], payload), BOARD);
     }
     QCOMPARE(service.connections_accepted(), 1);
-    QCOMPARE(service.log().size(), methods.size());
+    const QList<FakeRequest> log = service.log();
+    QCOMPARE(log.size(), methods.size());
     for (qsizetype i = 0; i < methods.size(); ++i) {
-        const FakeRequest &seen = service.log()[i];
+        const FakeRequest &seen = log[i];
         QCOMPARE(seen.method, methods[i].toLatin1());
         QCOMPARE(seen.target, "/api/v1" + paths[i].toLatin1());
         const QByteArray body = bodies[i] == "-" ? QByteArray() : bodies[i];
