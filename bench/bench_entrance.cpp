@@ -10,8 +10,11 @@
 // Prints, per screen, entrance_frame_ms_<name>=, entrance_first_ms_<name>=
 // and direct_frame_ms_<name>= (medians over every frame of several fresh
 // entrances), then entrance_frame_ms= and direct_frame_ms=, the medians of
-// the per-screen figures.
-// `bench_entrance NAME [PASSES [RUNS]]` runs one screen, RUNS entrances
+// the per-screen figures; and ranking_reply_frame_ms=, the ranking's reply
+// shown and its one frame painted, the reply landing 150 ms into the
+// entrance, beside ranking_reply_direct_ms=, the same with the entrance over.
+// `bench_entrance NAME [PASSES [RUNS]]` runs one screen (or `reply`, the
+// ranking's reply frames), RUNS entrances
 // whose frames after the first are played PASSES times over (1 by
 // default). bench/entrance.sh counts the instructions of an entrance frame
 // as the difference of two callgrind runs, 1 pass and 3, all threads
@@ -188,6 +191,43 @@ Figures time_entrance(AppFixture &app, const char *screen_id, bool ranking_rows,
     return {median(frames), median(firsts), median(directs), int(frames.size()), renders};
 }
 
+[[gnu::noipa]] void reply_frame(RankingPage *page, const ServiceReply &reply) {
+    page->show_reply(reply);
+    QCoreApplication::sendPostedEvents();
+}
+
+// The ranking's reply shown and the one frame that shows it (the events it
+// posted delivered, the window repainted once), the reply landing
+// `land_ms` into the entrance, or with the entrance over when `land_ms` is
+// negative. The median of `runs` fresh screens.
+double time_ranking_reply(AppFixture &app, int land_ms, int runs) {
+    const ServiceReply reply = ServiceReply::from_exchange(HttpRequest::RESULT_SUCCESS, 200, ranking_body());
+    std::vector<double> shown;
+    for (int run = 0; run < runs; ++run) {
+        auto *page = qobject_cast<RankingPage *>(app.open(QStringLiteral("screen/rankingPage")));
+        EntranceAnimation *entrance = page ? entrance_of(page) : nullptr;
+        if (!entrance) {
+            return -1.0;
+        }
+        entrance->pause();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        lay_out(app.window.get());
+        QCoreApplication::processEvents();
+        for (int frame = 1; frame * FRAME_MS <= (land_ms < 0 ? entrance->duration() : land_ms); ++frame) {
+            fade_next_frame(entrance, nullptr, int(frame * FRAME_MS));
+        }
+        if (land_ms < 0) {
+            entrance->setCurrentTime(entrance->duration());
+            QCoreApplication::sendPostedEvents();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        reply_frame(page, reply);
+        shown.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return median(shown);
+}
+
 struct Screen {
     const char *name;
     const char *id;
@@ -237,6 +277,12 @@ int main(int argc, char **argv) {
         entrance_all.push_back(figures.frame_ms);
         direct_all.push_back(figures.direct_ms);
     }
-    std::printf("entrance_frame_ms=%.3f\ndirect_frame_ms=%.3f\n", median(entrance_all), median(direct_all));
+    if (!entrance_all.empty()) {
+        std::printf("entrance_frame_ms=%.3f\ndirect_frame_ms=%.3f\n", median(entrance_all), median(direct_all));
+    }
+    if (only.isEmpty() || only == QLatin1String("reply")) {
+        std::printf("ranking_reply_frame_ms=%.3f\nranking_reply_direct_ms=%.3f\n", time_ranking_reply(app, 150, runs),
+                    time_ranking_reply(app, -1, runs));
+    }
     return failed ? 1 : 0;
 }
