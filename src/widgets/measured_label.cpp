@@ -124,9 +124,11 @@ bool in_colour(const QRawFont &font, quint32 glyph) {
     return *known.insert(key, colour);
 }
 
-}  // namespace
-
-QList<QTextLayout::FormatRange> kept_text::pictures_of(const QTextLayout &layout) {
+// The characters of a laid-out text that are drawn as colour pictures. A
+// picture is the same whatever the pen, but Qt keeps a colour glyph's
+// images per pen colour, and only for a few colours at a time: texts of
+// many colours on one screen had the pictures read again and again.
+QList<QTextLayout::FormatRange> pictures_of(const QTextLayout &layout) {
     QList<QTextLayout::FormatRange> pictures;
     const QString &text = layout.text();
     for (int i = 0; i < text.size();) {
@@ -149,8 +151,6 @@ QList<QTextLayout::FormatRange> kept_text::pictures_of(const QTextLayout &layout
     }
     return pictures;
 }
-
-namespace {
 
 struct Lines {
     qreal width = 0;
@@ -201,7 +201,7 @@ const Laid &laid_out(const QString &text, const QFont &font, int flags, const QR
     const qreal leading = QFontMetricsF(font, device).leading();
     Lines lines = lay_lines(*laid->layout, wrap, room, leading);
     // The pictures are drawn with one pen, whatever the text's colour.
-    const QList<QTextLayout::FormatRange> pictures = kept_text::pictures_of(*laid->layout);
+    const QList<QTextLayout::FormatRange> pictures = pictures_of(*laid->layout);
     if (!pictures.isEmpty()) {
         laid->layout->clearLayout();
         laid->layout->setFormats(pictures);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QTextLayout>
 
 class QPainter;
 
@@ -44,12 +43,6 @@ QSize size_hint(const QString &text, const Look &look);
 QSize minimum_size_hint(const QString &text, const Look &look);
 // -1 where a label has no height for width (an unwrapped or empty text).
 int height_for_width(const QString &text, const Look &look, int width);
-// The characters of a laid-out text that are drawn as colour pictures
-// (emoji), each given one pen, black, to be laid out with: a picture is the
-// same whatever the pen, but Qt keeps a colour glyph's images per pen
-// colour, and only for a few colours at a time, so texts of many colours
-// on one screen had the pictures read again and again.
-QList<QTextLayout::FormatRange> pictures_of(const QTextLayout &layout);
 // Paints `text` in `room` (the label's contents) with `pen`, as the label
 // would on `device`; the painter clips as the label's own painting was.
 void paint(QPainter &painter, const QRect &room, const QString &text, const Look &look, const QBrush &pen,

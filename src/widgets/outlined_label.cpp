@@ -24,25 +24,15 @@ void lay_out(QTextLayout &layout, const QFont &font, const QString &text, Qt::Al
     option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
     layout.setTextOption(option);
     const qreal leading = QFontMetricsF(font).leading();
-    const auto lines = [&] {
-        height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            height += leading;
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-    };
-    lines();
-    // Its pictures with the one pen the kit's labels draw theirs with.
-    const QList<QTextLayout::FormatRange> pictures = kept_text::pictures_of(layout);
-    if (!pictures.isEmpty()) {
-        layout.clearLayout();
-        layout.setFormats(pictures);
-        lines();
+    height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
     }
+    layout.endLayout();
 }
 
 }  // namespace
