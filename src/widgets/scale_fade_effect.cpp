@@ -1,5 +1,6 @@
 #include "widgets/scale_fade_effect.h"
 
+#include <QEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -45,7 +46,19 @@ void collect_opaque(const QWidget *widget, const QPoint &offset, QRegion &out) {
 
 }  // namespace
 
-ScaleFadeEffect::ScaleFadeEffect(QWidget *target) : QGraphicsEffect(target), target_(target) {}
+ScaleFadeEffect::ScaleFadeEffect(QWidget *target) : QGraphicsEffect(target), target_(target) {
+    if (target) {
+        target->installEventFilter(this);
+    }
+}
+
+bool ScaleFadeEffect::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == target_ && (event->type() == QEvent::Hide || event->type() == QEvent::Show)) {
+        // Whatever changed while it was hidden was never marked.
+        picture_ = QPixmap();
+    }
+    return QGraphicsEffect::eventFilter(watched, event);
+}
 
 QRegion ScaleFadeEffect::opaque_descendants(const QWidget *widget) {
     QRegion out;
@@ -133,7 +146,7 @@ QPixmap ScaleFadeEffect::source_picture(QPainter *painter, QPoint *offset) {
     // Shared means the pixmap cache still holds it: nothing under the
     // effect has been marked for repainting since it was made.
     const bool still_shown = !picture_.isNull() && !picture_.isDetached() && area == picture_area_ &&
-                             ratio == picture_ratio_;
+                             ratio == picture_ratio_ && target_ && target_->isVisible();
     if (!still_shown) {
         picture_ = QPixmap();
         picture_ = sourcePixmap(Qt::DeviceCoordinates, &picture_offset_, QGraphicsEffect::PadToEffectiveBoundingRect);

@@ -24,7 +24,9 @@
 // except for the effect's own updates: the kept picture is still shared
 // with the cache exactly as long as nothing under the effect changed. A
 // frame that only moves the opacity and the scale on is then one
-// composition, not a render of the whole widget.
+// composition, not a render of the whole widget. Qt marks nothing while the
+// widget is not visible (its window hidden, say), so a picture is kept only
+// while it is, and dropped when the widget is hidden or shown.
 class ScaleFadeEffect : public QGraphicsEffect {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE set_opacity)
@@ -54,6 +56,7 @@ public:
 
 protected:
     void draw(QPainter *painter) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     QRectF boundingRectFor(const QRectF &rect) const override;
 
 private:

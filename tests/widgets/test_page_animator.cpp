@@ -408,6 +408,33 @@ private slots:
         }
     }
 
+    // Qt marks nothing for repainting while the window is hidden: a change
+    // made then still shows in the first picture once it is shown again.
+    void change_while_hidden_shows_after() {
+        ContentStage stage;
+        ContentStage twin;
+        QVERIFY(stage.show());
+        QVERIFY(twin.show());
+        QAbstractAnimation *animation = PageAnimator::fade_scale_in(stage.screen);
+        animation->pause();
+        ScaleFadeEffect *effect = effect_of(stage.screen);
+        QVERIFY(effect);
+        animation->setCurrentTime(40);
+        stage.shown();
+        animation->setCurrentTime(80);
+        stage.shown();
+        stage.window.hide();
+        change_content(stage, QStringLiteral("label text"));
+        change_content(twin, QStringLiteral("label text"));
+        QVERIFY(stage.show());
+        animation->setCurrentTime(120);
+        auto *afresh = new ScaleFadeEffect(twin.screen);
+        afresh->set_opacity(effect->opacity());
+        afresh->set_scale(effect->scale());
+        twin.screen->setGraphicsEffect(afresh);
+        QVERIFY(stage.window.grab().toImage() == twin.window.grab().toImage());
+    }
+
     // A picture larger than the pixmap cache holds is made room for, so
     // that it is kept all the same from the next frame on.
     void large_screen_is_kept_too() {
