@@ -23,6 +23,16 @@ constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double HUE_CYCLE_SECONDS = 12.0;
 constexpr double PULSE_SECONDS = 2.0;
 
+// The union of `count` rectangles, halves first: adding them one by one
+// would rebuild an ever larger region each time.
+QRegion union_of(const QRect *rects, qsizetype count) {
+    if (count == 1) {
+        return QRegion(rects[0]);
+    }
+    const qsizetype half = count / 2;
+    return union_of(rects, half).united(union_of(rects + half, count - half));
+}
+
 double uniform(QRandomGenerator &random, double low, double high) {
     return low + random.generateDouble() * (high - low);
 }
@@ -222,7 +232,8 @@ QRectF FloatingSigns::bounds(int index, const Pose &pose) const {
 
 void FloatingSigns::advance_to(double seconds) {
     seconds_ = seconds;
-    QRegion dirty;
+    QList<QRect> moved;
+    moved.reserve(sprites_.size());
     for (int i = 0; i < sprites_.size(); ++i) {
         const Pose pose = pose_at(i, seconds);
         if (pose == poses_[i]) {
@@ -230,11 +241,13 @@ void FloatingSigns::advance_to(double seconds) {
         }
         poses_[i] = pose;
         const QRectF now = bounds(i, pose);
-        dirty += painted_[i].united(now).toAlignedRect();
+        // A sign moves a pixel or two a frame: one rectangle holds where it
+        // was and where it is.
+        moved.append(painted_[i].united(now).toAlignedRect());
         painted_[i] = now;
     }
-    if (!dirty.isEmpty()) {
-        update(dirty);
+    if (!moved.isEmpty()) {
+        update(union_of(moved.constData(), moved.size()));
     }
     apply_hue();
 }
@@ -313,25 +326,20 @@ void FloatingSigns::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
 }
 
-void FloatingSigns::paintEvent(QPaintEvent *event) {
-    if (backdrop_stale_) {
-        render_backdrop();
-    }
-    QPainter painter(this);
+void FloatingSigns::draw_area(QPainter &painter, const QRect &area) const {
+    painter.setClipRect(area);
     if (!backdrop_pixmap_.isNull()) {
-        // One call: the painter is already clipped to the exposed region.
+        painter.setOpacity(1.0);
         painter.drawPixmap(0, 0, backdrop_pixmap_);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRegion &exposed = event->region();
     for (int i = 0; i < sprites_.size(); ++i) {
-        if (!exposed.intersects(painted_[i].toAlignedRect())) {
+        if (!painted_[i].toAlignedRect().intersects(area)) {
             continue;
         }
         const Pose &pose = poses_[i];
         const QPixmap &picture = pictures_[i];
+        painter.setOpacity(pose.opacity);
         if (pose.angle == 0.0) {
-            painter.setOpacity(pose.opacity);
             painter.drawPixmap(origin(i, pose), picture);
             continue;
         }
@@ -339,9 +347,22 @@ void FloatingSigns::paintEvent(QPaintEvent *event) {
         painter.save();
         painter.translate(pose.centre);
         painter.rotate(pose.angle);
-        painter.setOpacity(pose.opacity);
         painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
         painter.restore();
+    }
+}
+
+void FloatingSigns::paintEvent(QPaintEvent *event) {
+    if (backdrop_stale_) {
+        render_backdrop();
+    }
+    // Piece by piece, each one drawn whole again under a clip of its own: a
+    // single blit under the clip of the whole exposed region would go the
+    // raster engine's general way, which hands its rows to other threads.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect &area : event->region()) {
+        draw_area(painter, area);
     }
     painted_once_ = true;
     if (pictures_pending_) {

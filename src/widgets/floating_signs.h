@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
 class QRandomGenerator;
 
 // The moving decoration behind a screen's controls: a backdrop gradient and
@@ -90,6 +91,8 @@ protected:
 private:
     void render_pictures();
     void render_backdrop();
+    // Draws everything that shows in `area` (widget pixels), clipped to it.
+    void draw_area(QPainter &painter, const QRect &area) const;
     QRectF bounds(int index, const Pose &pose) const;
     // Top left corner of an upright sprite's picture.
     QPoint origin(int index, const Pose &pose) const;

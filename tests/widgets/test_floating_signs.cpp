@@ -1,6 +1,8 @@
 #include "widgets/floating_signs.h"
 
 #include <QImage>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 
@@ -12,6 +14,19 @@ bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
            std::abs(a.blue() - b.blue()) <= 3;
 }
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -56,6 +71,58 @@ private slots:
 
         signs->set_backdrop(FloatingSigns::Backdrop::Vertical, new_top, new_bottom);
         check(second, new_top, new_bottom);
+    }
+
+    // A frame repaints only what the signs left and entered, yet what the
+    // window shows after any number of frames is the layer drawn whole at
+    // that moment: no trace where a sign was, none cut off where it is.
+    void frames_add_up_to_the_whole_picture_data() {
+        QTest::addColumn<bool>("stars");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("upright money signs, small phone") << false << QSize(360, 640);
+        QTest::newRow("rocking stars and balls, tall phone") << true << QSize(412, 915);
+    }
+
+    void frames_add_up_to_the_whole_picture() {
+        QFETCH(bool, stars);
+        QFETCH(QSize, size);
+        QWidget screen;
+        screen.resize(size);
+        auto *signs = new FloatingSigns(&screen);
+        signs->set_backdrop(FloatingSigns::Backdrop::Diagonal, QColor(40, 20, 90), QColor(10, 60, 40));
+        QRandomGenerator random(20261230);
+        signs->set_sprites(stars ? FloatingSigns::star_field(30, 15, 40.0, random)
+                                 : FloatingSigns::money_signs(14, random));
+        PaintCounter counter;
+        signs->installEventFilter(&counter);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        // The test moves the signs itself, frame by frame.
+        signs->frame_timer()->stop();
+        // The first paint, then the one with the signs' pictures made.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 2, 10000);
+
+        const auto shown = [&screen] {
+            return screen.screen()->grabWindow(screen.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto frame = [&](double seconds) {
+            const int before = counter.paints;
+            signs->advance_to(seconds);
+            QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 10000);
+        };
+        const auto whole = [signs] { return signs->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+        frame(3.0);
+        const QImage first = shown();
+        QCOMPARE(first, whole());
+        // Frames at the timer's pace, then a jump, as after a stall.
+        for (int i = 1; i <= 6; ++i) {
+            frame(3.0 + i * FloatingSigns::FRAME_MS / 1000.0);
+        }
+        frame(4.5);
+        const QImage later = shown();
+        QVERIFY(later != first);
+        QCOMPARE(later, whole());
     }
 };
 
