@@ -10,6 +10,11 @@
 // Prints history_build_ms=..., history_full_ms=..., ranking_build_ms=...,
 // ranking_full_ms=... and plain_labels_500_ms=... for bench/wallet.sh, and
 // *_first_ms, the first run's shown time (the screen's first opening).
+// Each screen's entrance is brought to its end before the reply is shown:
+// a frame taken while the fade is still near transparent, or composed
+// from the fade's kept picture, would time the building without the
+// painting, and where the fade stands when the reply lands would decide
+// the figure. bench/entrance.sh times a reply landing mid-entrance.
 // `bench_wallet_lists history` or `... ranking` times that screen alone
 // (under callgrind, say, with --toggle-collect='*show_and_paint*' to count
 // only the timed part of every run but the first).
@@ -18,6 +23,7 @@
 #include "screen/ranking_page.h"
 #include "support/app_fixture.h"
 #include "support/fake_service.h"
+#include "widgets/entrance_animation.h"
 #include "widgets/scrolling_list.h"
 
 #include <QApplication>
@@ -48,6 +54,15 @@ double median(std::vector<double> values) {
 void next_frame(QWidget *window) {
     QCoreApplication::sendPostedEvents();
     window->repaint();
+}
+
+// Ends the screen's own entrance now: the screen is then painted as it
+// stands, with no effect between it and the window.
+void end_entrance(QWidget *screen) {
+    for (auto *entrance : screen->findChildren<EntranceAnimation *>(Qt::FindDirectChildrenOnly)) {
+        entrance->setCurrentTime(entrance->duration());
+    }
+    QCoreApplication::sendPostedEvents();
 }
 
 // Lays out everything under `root` that is waiting for it.
@@ -137,6 +152,7 @@ Build time_screen(AppFixture &app, const QString &id, const QByteArray &path, co
         // deleted here (left in place, every run's window would hold all
         // the screens of the runs before it).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        end_entrance(screen);
         lay_out(app.window.get());
         QCoreApplication::processEvents();
         QElapsedTimer clock;
