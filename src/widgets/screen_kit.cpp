@@ -62,7 +62,16 @@ public:
         // screen it is put into. One made in its screen has that scale
         // already (a screen's scale reaches all it holds), and is spared
         // the watching of all its events.
-        if (!placed(owner)) {
+        if (placed(owner)) {
+            return;
+        }
+        if (qobject_cast<QLayout *>(owner)) {
+            // A layout is told nothing when it is put into a widget or into
+            // another layout, and one is mostly given its margins before it
+            // is put in place: it takes the scale of where it stands on the
+            // loop's next turn, before its screen's first frame.
+            QMetaObject::invokeMethod(this, [this] { apply_(scale_of(parent())); }, Qt::QueuedConnection);
+        } else {
             owner->installEventFilter(this);
         }
     }

@@ -37,6 +37,7 @@ private slots:
     void outlined_label_follows_its_text_and_box();
     void toast_replaces_the_older_one_and_goes();
     void toast_fits_a_narrow_screen();
+    void layout_made_apart_takes_its_screens_scale();
 };
 
 void TestScreenKit::label_shows_text_as_written() {
@@ -520,4 +521,24 @@ void TestScreenKit::toast_fits_a_narrow_screen() {
 }
 
 QTEST_MAIN(TestScreenKit)
+// Screens mostly give a row its margins before they put it in place, and a
+// screen now has its scale before it makes its controls: nothing else comes
+// along to scale such a row later.
+void TestScreenKit::layout_made_apart_takes_its_screens_scale() {
+    const ScreenScale scale(0.625);
+    QWidget screen;
+    screen_kit::apply_scale(&screen, scale);
+    auto *column = new QVBoxLayout(&screen);
+    auto *row = new QHBoxLayout;
+    screen_kit::set_margins(row, {10, 6, 10, 6}, 14);
+    auto *inner = new QHBoxLayout;
+    screen_kit::set_margins(inner, {}, 20);
+    row->addLayout(inner);
+    column->addLayout(row);
+    QTRY_COMPARE(row->spacing(), scale.px(14));
+    QCOMPARE(row->contentsMargins(), QMargins(scale.px(10), scale.px(6), scale.px(10), scale.px(6)));
+    QCOMPARE(inner->spacing(), scale.px(20));
+    QVERIFY(row->spacing() != 14);
+}
+
 #include "test_screen_kit.moc"
