@@ -21,6 +21,8 @@
 // included (Qt blends large pictures on worker threads): divided by the
 // frames added (frames_<name>= is how many were timed). renders_<name>= is
 // how many pictures of the screen all the timed frames made.
+#include "screen_bench_support.h"
+
 #include "core/service_request.h"
 #include "screen/ranking_page.h"
 #include "support/app_fixture.h"
@@ -44,39 +46,6 @@ namespace {
 
 constexpr int RUNS = 7;
 constexpr double FRAME_MS = 1000.0 / 60.0;
-
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void lay_out(QWidget *root) {
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (widget->layout()) {
-            widget->layout()->activate();
-        }
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-QByteArray ranking_body() {
-    QJsonArray board;
-    for (int rank = 1; rank <= 15; ++rank) {
-        board.append(QJsonObject{{"rank", rank},          {"user_id", 100 + rank}, {"email", "al**e@example.com"},
-                                 {"games_played", 30},    {"wins", 20},            {"tournament_score", 60 - rank},
-                                 {"prize_coins", 125.5}, {"prize_pct", 12.5}});
-    }
-    return QJsonDocument(QJsonObject{{"success", true},
-                                     {"pool", QJsonObject{{"name", "Bench Cup"}, {"status", "active"},
-                                                          {"end_time", "2027-01-06T07:21:14Z"},
-                                                          {"prize_pool_total", 1500}}},
-                                     {"leaderboard", board},
-                                     {"my_rank", QJsonObject{{"rank", 40}}}})
-        .toJson(QJsonDocument::Compact);
-}
 
 // Where the decoration's own timer has moved it by `ms`: on its ticks only.
 double decoration_seconds(int ms) {

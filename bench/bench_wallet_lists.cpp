@@ -18,6 +18,8 @@
 // `bench_wallet_lists history` or `... ranking` times that screen alone
 // (under callgrind, say, with --toggle-collect='*show_and_paint*' to count
 // only the timed part of every run but the first).
+#include "screen_bench_support.h"
+
 #include "core/service_request.h"
 #include "screen/history_page.h"
 #include "screen/ranking_page.h"
@@ -43,11 +45,6 @@ namespace {
 
 constexpr int RUNS = 15;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Brings what a reply changed onto the screen, as the loop's next turn
 // does: every event it posted (shows, layout requests) delivered, then one
 // frame painted.
@@ -63,16 +60,6 @@ void end_entrance(QWidget *screen) {
         entrance->setCurrentTime(entrance->duration());
     }
     QCoreApplication::sendPostedEvents();
-}
-
-// Lays out everything under `root` that is waiting for it.
-void lay_out(QWidget *root) {
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (widget->layout()) {
-            widget->layout()->activate();
-        }
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QByteArray history_body() {
@@ -91,22 +78,6 @@ QByteArray history_body() {
     }
     return QJsonDocument(QJsonObject{{"transactions", transactions},
                                      {"current_balances", QJsonObject{{"played_balance", 10}, {"real_balance", 20}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-QByteArray ranking_body() {
-    QJsonArray board;
-    for (int rank = 1; rank <= 15; ++rank) {
-        board.append(QJsonObject{{"rank", rank},          {"user_id", 100 + rank}, {"email", "al**e@example.com"},
-                                 {"games_played", 30},    {"wins", 20},            {"tournament_score", 60 - rank},
-                                 {"prize_coins", 125.5}, {"prize_pct", 12.5}});
-    }
-    return QJsonDocument(QJsonObject{{"success", true},
-                                     {"pool", QJsonObject{{"name", "Bench Cup"}, {"status", "active"},
-                                                          {"end_time", "2027-01-06T07:21:14Z"},
-                                                          {"prize_pool_total", 1500}}},
-                                     {"leaderboard", board},
-                                     {"my_rank", QJsonObject{{"rank", 40}}}})
         .toJson(QJsonDocument::Compact);
 }
 
