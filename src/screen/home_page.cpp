@@ -9,6 +9,7 @@
 #include "core/service_request.h"
 #include "core/sound_setting.h"
 #include "models/user_profile.h"
+#include "widgets/cached_face_button.h"
 #include "widgets/floating_signs.h"
 #include "widgets/global_theme.h"
 #include "widgets/glow_panel.h"
@@ -187,7 +188,7 @@ void HomePage::_add_recent_games_button() {
     auto *holder = new QVBoxLayout(glow);
     holder->setContentsMargins(0, 0, 0, 0);
 
-    recent_games_button_ = new QPushButton(_text(QStringLiteral("recent_games")), glow);
+    recent_games_button_ = new CachedFaceButton(_text(QStringLiteral("recent_games")), glow);
     recent_games_button_->setObjectName(QStringLiteral("recent_games_button"));
     screen_kit::follow_scale(recent_games_button_, [this](const ScreenScale &scale) {
         recent_games_button_->setFixedHeight(scale.touch_px(60));

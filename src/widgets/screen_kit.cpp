@@ -1,5 +1,6 @@
 #include "widgets/screen_kit.h"
 
+#include "widgets/cached_face_button.h"
 #include "widgets/global_theme.h"
 #include "widgets/measured_label.h"
 
@@ -385,7 +386,9 @@ QPushButton *action_button(const QString &name, const QString &caption, QWidget 
 
 QPushButton *tile_button(const QString &name, const QString &caption, const QColor &fill, const QColor &border,
                          QWidget *parent) {
-    auto *button = new QPushButton(literal_caption(caption), parent);
+    // Tiles lie over the moving decoration, and their faces show it
+    // through: a kept face spares shaping the caption at every frame.
+    auto *button = new CachedFaceButton(literal_caption(caption), parent);
     button->setObjectName(name);
     set_min_height(button, 84, true);
     set_font(button, 28, true);

@@ -91,7 +91,8 @@ QPushButton *action_button(const QString &name, const QString &caption, QWidget 
 // Puts the action look (theme plus caption size) on a button made
 // elsewhere (a dialog's, say). A null button is skipped.
 void apply_action_look(QAbstractButton *button, int font_px);
-// A big menu tile: a fill, a border, lighter when pressed.
+// A big menu tile: a fill, a border, lighter when pressed. It draws its
+// face from a kept picture (CachedFaceButton).
 QPushButton *tile_button(const QString &name, const QString &caption, const QColor &fill, const QColor &border,
                          QWidget *parent);
 // A filled rounded button that looks the same pressed or not; it tells its

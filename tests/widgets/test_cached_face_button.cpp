@@ -1,0 +1,265 @@
+#include "widgets/cached_face_button.h"
+#include "widgets/global_theme.h"
+#include "widgets/screen_kit.h"
+
+#include <QAccessible>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// A stand-in for the moving decoration: two bands of colour and a bright
+// square that the test moves, seen through the translucent tile above it.
+// Plain fills, so that any piece of it drawn alone matches the whole.
+class Sky : public QWidget {
+public:
+    QRect dot{30, 30, 24, 24};
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, width(), height() / 2), QColor(48, 16, 96));
+        painter.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), QColor(8, 40, 24));
+        painter.fillRect(dot, QColor(255, 210, 60));
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+constexpr QSize STAGE(360, 150);
+constexpr QRect PLACE(12, 20, 336, 104);
+
+// The largest difference of one colour channel between two pictures of one
+// size; a face kept as a picture and laid over the sky may round a blend a
+// level differently from drawing it onto the sky directly.
+int largest_difference(const QImage &a, const QImage &b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size()) {
+        return 256;
+    }
+    int largest = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
+                                std::abs(qGreen(p[col]) - qGreen(q[col])),
+                                std::abs(qBlue(p[col]) - qBlue(q[col]))});
+        }
+    }
+    return largest;
+}
+
+enum class Look { MenuTile, PlayTile, Filled };
+
+QPushButton *make_tile(Look look, const QString &caption, QWidget *parent) {
+    switch (look) {
+    case Look::MenuTile:
+        return screen_kit::tile_button(QStringLiteral("tile"), caption, GlobalTheme::COLOR_TILE,
+                                       GlobalTheme::COLOR_TILE_BORDER, parent);
+    case Look::PlayTile:
+        return screen_kit::tile_button(QStringLiteral("tile"), caption, GlobalTheme::COLOR_PLAY_TILE,
+                                       GlobalTheme::COLOR_PLAY_TILE_BORDER, parent);
+    case Look::Filled: {
+        auto *button = new CachedFaceButton(caption, parent);
+        button->setFont(screen_kit::pixel_font(16, true));
+        screen_kit::apply_filled_look(button, GlobalTheme::COLOR_GREEN_BUTTON, 18);
+        return button;
+    }
+    }
+    return nullptr;
+}
+
+// A plain button drawn as `like` is now: the same sheet, font, caption,
+// size and state, painted by QPushButton itself.
+QImage plain_picture(const QPushButton *like, const QRect &dot) {
+    Sky sky;
+    sky.dot = dot;
+    sky.resize(STAGE);
+    QPushButton plain(like->text(), &sky);
+    plain.setStyleSheet(like->styleSheet());
+    plain.setFont(like->font());
+    plain.setGeometry(like->geometry());
+    plain.setEnabled(like->isEnabled());
+    plain.setDown(like->isDown());
+    return sky.grab().toImage();
+}
+
+}  // namespace
+
+class TestCachedFaceButton : public QObject {
+    Q_OBJECT
+private slots:
+    // The kept face is the face the button's style draws: over the sky, a
+    // tile looks as a plain button with the same style sheet does, at rest
+    // and in the states the sheets give a look of their own. A face kept as
+    // a picture and laid over the sky may round a blend by a level.
+    void face_is_the_styles_face_data() {
+        QTest::addColumn<int>("look");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("own_look");  // the state looks unlike the tile at rest
+        const int menu = int(Look::MenuTile);
+        const int filled = int(Look::Filled);
+        QTest::newRow("menu tile") << menu << QStringLiteral("💰  DEPOSIT") << false << true << false;
+        QTest::newRow("menu tile, pressed") << menu << QStringLiteral("📜  HISTORY") << true << true << true;
+        // The tiles have no look of their own when off (logging out turns
+        // them all off): it must still be theirs.
+        QTest::newRow("menu tile, off") << menu << QStringLiteral("💸  WITHDRAW") << false << false << false;
+        QTest::newRow("play tile") << int(Look::PlayTile) << QStringLiteral("▶  PLAY") << false << true << false;
+        QTest::newRow("play tile, pressed")
+            << int(Look::PlayTile) << QStringLiteral("▶  PLAY") << true << true << true;
+        QTest::newRow("play tile, caption wider than the tile")
+            << int(Look::PlayTile) << QStringLiteral("▶  JOUER MAINTENANT À LA PARTIE") << false << true << false;
+        QTest::newRow("filled button") << filled << QStringLiteral("🕹 RECENT GAMES") << false << true << false;
+        QTest::newRow("filled button, pressed") << filled << QStringLiteral("🕹 RECENT GAMES") << true << true
+                                                << false;
+    }
+
+    void face_is_the_styles_face() {
+        QFETCH(int, look);
+        QFETCH(QString, caption);
+        QFETCH(bool, pressed);
+        QFETCH(bool, enabled);
+        QFETCH(bool, own_look);
+        Sky sky;
+        sky.resize(STAGE);
+        QPushButton *tile = make_tile(Look(look), caption, &sky);
+        QVERIFY(qobject_cast<CachedFaceButton *>(tile));
+        tile->setGeometry(PLACE);
+        tile->setDown(pressed);
+        tile->setEnabled(enabled);
+
+        const QImage kept = sky.grab().toImage();
+        QVERIFY(largest_difference(kept, plain_picture(tile, sky.dot)) <= 1);
+        tile->setDown(false);
+        tile->setEnabled(true);
+        const int from_rest = largest_difference(sky.grab().toImage(), kept);
+        QVERIFY2(own_look ? from_rest > 8 : from_rest <= 1, qPrintable(QString::number(from_rest)));
+    }
+
+    // On a shown window: the sky moving behind the tile repaints parts of
+    // it from the kept face, and what the window shows is the whole scene
+    // drawn afresh; a new caption (the player switched languages), a press,
+    // a mouse over it, the tile turned off, a new sheet or a new size show
+    // at the next paint, each the plain button's face.
+    void face_follows_every_change() {
+        Sky sky;
+        sky.resize(STAGE);
+        auto *tile = qobject_cast<CachedFaceButton *>(make_tile(Look::MenuTile, QStringLiteral("💰  DEPOSIT"), &sky));
+        QVERIFY(tile);
+        tile->setGeometry(PLACE);
+        PaintCounter counter;
+        tile->installEventFilter(&counter);
+        sky.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sky));
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 10000);
+
+        const auto shown = [&sky] {
+            return sky.screen()->grabWindow(sky.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const auto settled = [&] {
+            const int before = counter.paints;
+            return QTest::qWaitFor([&] { return counter.paints > before; }, 10000);
+        };
+        const auto matches_plain = [&] {
+            const QImage now = shown();
+            const int difference = largest_difference(now, plain_picture(tile, sky.dot));
+            if (difference > 1) {
+                qWarning("differs from the plain button by %d", difference);
+            }
+            return difference <= 1;
+        };
+
+        // The dot moves twice in one frame behind the tile, far apart, so
+        // the tile is asked for two separate pieces.
+        const int draws = tile->face_draws();
+        for (const QPoint &to : {QPoint(60, 50), QPoint(280, 90), QPoint(150, 70)}) {
+            const QRect was = sky.dot;
+            sky.dot.moveTopLeft(to);
+            sky.update(was.adjusted(-1, -1, 1, 1));
+            sky.update(sky.dot.adjusted(-1, -1, 1, 1));
+            sky.update(QRect(300, 30, 6, 6));
+            QVERIFY(settled());
+            const QImage by_frames = shown();
+            sky.repaint();
+            QCOMPARE(by_frames, shown());
+        }
+        QCOMPARE(tile->face_draws(), draws);
+        QVERIFY(matches_plain());
+
+        tile->setText(QStringLiteral("💰  DÉPÔT"));
+        QVERIFY(settled());
+        QVERIFY(matches_plain());
+        tile->setDown(true);
+        QVERIFY(settled());
+        QVERIFY(matches_plain());
+        const QImage pressed = shown();
+        tile->setDown(false);
+        QVERIFY(settled());
+        const QImage at_rest = shown();
+        // Under a mouse the sheet gives the tile its pressed fill.
+        QTest::mouseMove(tile, tile->rect().center());
+        QVERIFY(settled());
+        QCOMPARE(shown(), pressed);
+        QTest::mouseMove(&sky, QPoint(2, 2));
+        QVERIFY(settled());
+        QCOMPARE(shown(), at_rest);
+        tile->setEnabled(false);
+        QVERIFY(settled());
+        QVERIFY(matches_plain());
+        tile->setEnabled(true);
+        tile->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(10, 120, 60, 200);"
+                                           " border: 2px solid white; border-radius: 10px; color: yellow; }"));
+        QVERIFY(settled());
+        QVERIFY(matches_plain());
+        tile->setGeometry(PLACE.adjusted(20, 10, -20, -10));
+        QVERIFY(settled());
+        QVERIFY(matches_plain());
+    }
+
+    // Still a button: one click, one signal; the space bar presses it when
+    // it has the focus; a screen reader reads its caption.
+    void behaves_as_a_button() {
+        Sky sky;
+        sky.resize(STAGE);
+        QPushButton *tile = make_tile(Look::MenuTile, QStringLiteral("📜  HISTORY"), &sky);
+        tile->setGeometry(PLACE);
+        sky.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sky));
+        QSignalSpy clicked(tile, &QPushButton::clicked);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(clicked.size(), 1);
+
+        sky.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sky));
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(tile->hasFocus(), 10000);
+        QTest::keyClick(tile, Qt::Key_Space);
+        QCOMPARE(clicked.size(), 2);
+
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(tile);
+        QVERIFY(reader);
+        QCOMPARE(reader->role(), QAccessible::Button);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("📜  HISTORY"));
+    }
+};
+
+QTEST_MAIN(TestCachedFaceButton)
+#include "test_cached_face_button.moc"
