@@ -1,4 +1,4 @@
-# The client is one static library per layer, in the order of the list
+# The client is one library per layer, in the order of the list
 # below: core knows no other layer, the screens may use every one. A layer
 # links only the layer before it in the list, and its include path offers
 # only its own directories and those of the layers before it, so an include
@@ -61,7 +61,14 @@ function(tovi_client_layers)
         ${L_SOURCE_ROOT}/${dir}/*.cpp ${L_SOURCE_ROOT}/${dir}/*.h)
       list(APPEND sources ${dir_sources})
     endforeach()
-    add_library(${target} STATIC ${sources})
+    if(TOVI_SHARED_LAYERS)
+      add_library(${target} SHARED ${sources})
+      # Shared, a layer could leave a call to a later layer for the
+      # executable to settle; refusing undefined names keeps the rule above.
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    else()
+      add_library(${target} STATIC ${sources})
+    endif()
     target_include_directories(${target} PUBLIC ${view})
     if(below)
       target_link_libraries(${target} PUBLIC ${below})
