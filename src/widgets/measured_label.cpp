@@ -15,71 +15,136 @@
 
 namespace {
 
-enum class Measure { Hint, Minimum, Height };
-
-// What a plain-text label's measure follows from.
+// A label's text box, as its font metrics give it: the one costly part of
+// a label's measure, and the only one kept. Everything it follows from is
+// in the key; the rest of a measure (the label's margins, indent, frame,
+// minimum and maximum sizes) is worked out afresh at each call, so a label
+// whose box or limits change after it was measured is measured anew, and
+// labels of one text in different boxes never share a measure.
 struct Key {
-    Measure what;
-    int width;
-    bool wrap;
-    int margin;
-    int indent;
-    QMargins box;
-    int frame;
+    int width;    // the text's room; -1 on one line
+    bool trying;  // the preferred size of a wrapped text: narrower rooms tried
+    int flags;
     QFont font;
     QString text;
     bool operator==(const Key &other) const {
-        return what == other.what && width == other.width && wrap == other.wrap && margin == other.margin &&
-               indent == other.indent && box == other.box && frame == other.frame && text == other.text &&
+        return width == other.width && trying == other.trying && flags == other.flags && text == other.text &&
                font == other.font;
     }
     friend size_t qHash(const Key &key, size_t seed = 0) {
-        return qHashMulti(seed, int(key.what), key.width, key.wrap, key.margin, key.indent, key.box.left(),
-                          key.box.top(), key.box.right(), key.box.bottom(), key.frame, key.font, key.text);
+        return qHashMulti(seed, key.width, key.trying, key.flags, key.font, key.text);
     }
 };
 
-QHash<Key, QSize> &measures() {
-    static QHash<Key, QSize> known;
-    return known;
-}
-
-template <typename Compute>
-QSize measured(const QLabel &label, Measure what, int width, Compute compute) {
-    // Only plain text follows from what the key holds.
-    if (label.textFormat() != Qt::PlainText || label.text().isEmpty() || !label.pixmap().isNull()) {
-        return compute();
-    }
-    label.ensurePolished();
-    const Key key{what,          width, label.wordWrap(), label.margin(), label.indent(), label.contentsMargins(),
-                  label.frameWidth(), label.font(), label.text()};
-    QHash<Key, QSize> &known = measures();
+QRect text_box(const QFontMetrics &metrics, const Key &key) {
+    static QHash<Key, QRect> known;
     const auto found = known.constFind(key);
     if (found != known.constEnd()) {
         return *found;
     }
-    const QSize size = compute();
+    const int w = key.width;
+    QRect box = metrics.boundingRect(0, 0, w, 2000, key.flags, key.text);
+    if (key.trying && box.height() < 4 * metrics.lineSpacing() && box.width() > w / 2) {
+        box = metrics.boundingRect(0, 0, w / 2, 2000, key.flags, key.text);
+    }
+    if (key.trying && box.height() < 2 * metrics.lineSpacing() && box.width() > w / 4) {
+        box = metrics.boundingRect(0, 0, w / 4, 2000, key.flags, key.text);
+    }
     // Bounded: a long session sees many texts.
     if (known.size() > 20000) {
         known.clear();
     }
-    known.insert(key, size);
-    return size;
+    known.insert(key, box);
+    return box;
+}
+
+// Whether a label's measure is worked out here: a plain text, neither
+// selectable nor empty, and no picture (a selectable text is measured
+// through a text document, as are rich texts).
+bool measured_here(const QLabel &label) {
+    return label.textFormat() == Qt::PlainText && !label.text().isEmpty() && label.pixmap().isNull() &&
+           !label.movie() && label.picture().isNull() &&
+           !(label.textInteractionFlags() & ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+}
+
+// A plain-text label's size when it is `w` wide (-1: its preferred size,
+// 0: its narrowest), worked out as QLabel works it out.
+QSize size_for_width(const QLabel &label, int w) {
+    if (label.minimumWidth() > 0) {
+        w = std::max(w, label.minimumWidth());
+    }
+    const QMargins box = label.contentsMargins();
+    const QSize around(box.left() + box.right(), box.top() + box.bottom());
+    const QString &text = label.text();
+    const QFontMetrics metrics = label.fontMetrics();
+    int hextra = 2 * label.margin();
+    int vextra = hextra;
+    // A label always expands its tabs.
+    const int align =
+        int(QStyle::visualAlignment(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, label.alignment())) |
+        Qt::TextExpandTabs | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    int indent = label.indent();
+    // A framed label without an indent of its own keeps an x's width in.
+    if (indent < 0 && label.frameWidth()) {
+        indent = metrics.horizontalAdvance(QLatin1Char('x')) - 2 * label.margin();
+    }
+    if (indent > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight)) {
+            hextra += indent;
+        }
+        if (align & (Qt::AlignTop | Qt::AlignBottom)) {
+            vextra += indent;
+        }
+    }
+    // Centring only moves the text.
+    int flags = align & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    // A label with a buddy shows its ampersand as a shortcut's mark.
+    if (label.buddy() && text.contains(QLatin1Char('&'))) {
+        flags |= Qt::TextShowMnemonic;
+        QStyleOption option;
+        option.initFrom(&label);
+        if (!label.style()->styleHint(QStyle::SH_UnderlineShortcut, &option, &label)) {
+            flags |= Qt::TextHideMnemonic;
+        }
+    }
+    const bool trying = w < 0 && (align & Qt::TextWordWrap);
+    if (trying) {
+        w = std::min(metrics.averageCharWidth() * 80, label.maximumWidth());
+    } else if (w < 0) {
+        w = 2000;
+    }
+    w -= hextra + around.width();
+    const QRect text_room = text_box(metrics, Key{w, trying, flags, label.font(), text});
+    return (QSize(text_room.width() + hextra, text_room.height() + vextra) + around).expandedTo(label.minimumSize());
 }
 
 }  // namespace
 
 QSize MeasuredLabel::sizeHint() const {
-    return measured(*this, Measure::Hint, 0, [this] { return QLabel::sizeHint(); });
+    if (!measured_here(*this)) {
+        return QLabel::sizeHint();
+    }
+    ensurePolished();
+    return size_for_width(*this, -1);
 }
 
 QSize MeasuredLabel::minimumSizeHint() const {
-    return measured(*this, Measure::Minimum, 0, [this] { return QLabel::minimumSizeHint(); });
+    if (!measured_here(*this)) {
+        return QLabel::minimumSizeHint();
+    }
+    ensurePolished();
+    // One line's height, never above the preferred size's, and as narrow
+    // as the text gets.
+    const int height = std::min(size_for_width(*this, QWIDGETSIZE_MAX).height(), size_for_width(*this, -1).height());
+    return QSize(size_for_width(*this, 0).width(), height);
 }
 
 int MeasuredLabel::heightForWidth(int width) const {
-    return measured(*this, Measure::Height, width, [this, width] { return QSize(0, QLabel::heightForWidth(width)); })
-        .height();
+    if (!measured_here(*this)) {
+        return QLabel::heightForWidth(width);
+    }
+    ensurePolished();
+    return size_for_width(*this, width).height();
 }
 
 namespace {

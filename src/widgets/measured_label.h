@@ -5,13 +5,16 @@
 class QPainter;
 
 // A QLabel whose measures (its size hints and its height at a width) are
-// those of a QLabel, kept per text, font and box: a QLabel lays its text
-// out afresh for each of them, and a list asks for them many times over
-// for cards that read alike (the same date, the same status), while a
-// picture of an emoji is read again each time its text is laid out (to be
-// measured, and to be painted at every frame of a screen's entrance). Rich
-// text and pictures are measured as a QLabel does, every time. It stays a
-// QLabel to whatever looks at classes (no meta-object of its own).
+// those of a QLabel made as it now is, its text's box kept per text, font,
+// flags and room: a QLabel lays its text out afresh for each of them, and
+// a list asks for them many times over for cards that read alike (the same
+// date, the same status), while a picture of an emoji is read again each
+// time its text is laid out (to be measured, and to be painted at every
+// frame of a screen's entrance). The label's own margins, indent, frame and
+// size limits are applied at each call, so a change to any of them counts
+// at once (a QLabel keeps its hints past a change of its limits). Rich,
+// selectable and empty texts and pictures are measured as a QLabel does.
+// It stays a QLabel to whatever looks at classes (no meta-object of its own).
 class MeasuredLabel : public QLabel {
 public:
     using QLabel::QLabel;
