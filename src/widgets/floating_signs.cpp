@@ -108,6 +108,7 @@ void FloatingSigns::set_sprites(QList<Sprite> sprites) {
         render_pictures();
     } else {
         pictures_ = QList<QPixmap>(sprites_.size());  // none yet: nothing to draw
+        turned_ = QList<QHash<int, Turned>>(sprites_.size());
         pictures_pending_ = true;
     }
     place_all();
@@ -220,34 +221,77 @@ QPoint FloatingSigns::origin(int index, const Pose &pose) const {
     return (pose.centre - QPointF(size.width() / 2.0, size.height() / 2.0)).toPoint();
 }
 
-QRectF FloatingSigns::bounds(int index, const Pose &pose) const {
+QRect FloatingSigns::turned_box(int index, double angle) const {
     const QSizeF size = pictures_.at(index).deviceIndependentSize();
-    if (pose.angle == 0.0) {
-        return QRectF(origin(index, pose), size);
-    }
     const QRectF box(-size.width() / 2.0, -size.height() / 2.0, size.width(), size.height());
     // Antialiased edges of a rotated picture reach a pixel past its box.
-    return QTransform().rotate(pose.angle).mapRect(box).translated(pose.centre).adjusted(-2, -2, 2, 2);
+    return QTransform().rotate(angle).mapRect(box).adjusted(-2, -2, 2, 2).toAlignedRect();
+}
+
+QRectF FloatingSigns::bounds(int index, const Pose &pose) const {
+    if (pose.angle == 0.0) {
+        return QRectF(origin(index, pose), pictures_.at(index).deviceIndependentSize());
+    }
+    return QRectF(turned_box(index, pose.angle).translated(pose.centre.toPoint()));
+}
+
+const FloatingSigns::Turned &FloatingSigns::turned(int index, int angle) const {
+    QHash<int, Turned> &kept = turned_[index];
+    const auto found = kept.constFind(angle);
+    if (found != kept.constEnd()) {
+        return *found;
+    }
+    // Turned about the sign's centre, which lies on a whole pixel: the
+    // picture's pixels meet the screen's, so laying it down upright later
+    // samples the sign exactly as turning it on the screen would, and a
+    // frame clipped to any piece matches the sign drawn whole.
+    const QPixmap &picture = pictures_.at(index);
+    const QRect box = turned_box(index, angle);
+    const qreal ratio = devicePixelRatioF();
+    Turned made;
+    made.corner = box.topLeft();
+    made.picture = QPixmap(box.size() * ratio);
+    made.picture.setDevicePixelRatio(ratio);
+    made.picture.fill(Qt::transparent);
+    QPainter painter(&made.picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-box.topLeft());
+    painter.rotate(angle);
+    const QSizeF size = picture.deviceIndependentSize();
+    painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
+    painter.end();
+    return *kept.insert(angle, made);
 }
 
 void FloatingSigns::advance_to(double seconds) {
     seconds_ = seconds;
-    QList<QRect> moved;
-    moved.reserve(sprites_.size());
+    if (asked_.size() > 8 * sprites_.size()) {
+        // Frames while nothing paints (the layer hidden): the next paint
+        // goes by the region it is given.
+        asked_.clear();
+        asked_region_ = QRegion();
+    }
+    const qsizetype asked_before = asked_.size();
+    const QRect inside = rect();
     for (int i = 0; i < sprites_.size(); ++i) {
         const Pose pose = pose_at(i, seconds);
         if (pose == poses_[i]) {
             continue;
         }
         poses_[i] = pose;
-        const QRectF now = bounds(i, pose);
+        const QRect now = bounds(i, pose).toAlignedRect();
         // A sign moves a pixel or two a frame: one rectangle holds where it
         // was and where it is.
-        moved.append(painted_[i].united(now).toAlignedRect());
+        const QRect both = painted_[i].united(now) & inside;
         painted_[i] = now;
+        if (!both.isEmpty()) {
+            asked_.append(both);
+        }
     }
-    if (!moved.isEmpty()) {
-        update(union_of(moved.constData(), moved.size()));
+    if (asked_.size() > asked_before) {
+        const QRegion moved = union_of(asked_.constData() + asked_before, asked_.size() - asked_before);
+        asked_region_ = asked_before == 0 ? moved : asked_region_.united(moved);
+        update(moved);
     }
     apply_hue();
 }
@@ -257,7 +301,7 @@ void FloatingSigns::place_all() {
     painted_.resize(sprites_.size());
     for (int i = 0; i < sprites_.size(); ++i) {
         poses_[i] = pose_at(i, seconds_);
-        painted_[i] = bounds(i, poses_[i]);
+        painted_[i] = bounds(i, poses_[i]).toAlignedRect();
     }
 }
 
@@ -278,6 +322,7 @@ void FloatingSigns::apply_hue() {
 void FloatingSigns::render_pictures() {
     const qreal ratio = devicePixelRatioF();
     pictures_.clear();
+    turned_ = QList<QHash<int, Turned>>(sprites_.size());
     pictures_.reserve(sprites_.size());
     for (const Sprite &s : sprites_) {
         pictures_.append(s.glyph.isEmpty() ? ball_picture(s, ratio) : glyph_picture(s, ratio));
@@ -333,22 +378,21 @@ void FloatingSigns::draw_area(QPainter &painter, const QRect &area) const {
         painter.drawPixmap(0, 0, backdrop_pixmap_);
     }
     for (int i = 0; i < sprites_.size(); ++i) {
-        if (!painted_[i].toAlignedRect().intersects(area)) {
+        if (!painted_[i].intersects(area)) {
             continue;
         }
         const Pose &pose = poses_[i];
         const QPixmap &picture = pictures_[i];
+        if (picture.isNull()) {
+            continue;
+        }
         painter.setOpacity(pose.opacity);
         if (pose.angle == 0.0) {
             painter.drawPixmap(origin(i, pose), picture);
             continue;
         }
-        const QSizeF size = picture.deviceIndependentSize();
-        painter.save();
-        painter.translate(pose.centre);
-        painter.rotate(pose.angle);
-        painter.drawPixmap(QPointF(-size.width() / 2.0, -size.height() / 2.0), picture);
-        painter.restore();
+        const Turned &turned_sign = turned(i, int(pose.angle));
+        painter.drawPixmap(pose.centre.toPoint() + turned_sign.corner, turned_sign.picture);
     }
 }
 
@@ -359,11 +403,23 @@ void FloatingSigns::paintEvent(QPaintEvent *event) {
     // Piece by piece, each one drawn whole again under a clip of its own: a
     // single blit under the clip of the whole exposed region would go the
     // raster engine's general way, which hands its rows to other threads.
+    // When the frame paints just what the signs asked for, the pieces are
+    // their own rectangles, about half as many as the region splits into;
+    // where two overlap, the overlap is drawn whole twice.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect &area : event->region()) {
-        draw_area(painter, area);
+    const QRegion &region = event->region();
+    if (!asked_.isEmpty() && region == asked_region_) {
+        for (const QRect &area : std::as_const(asked_)) {
+            draw_area(painter, area);
+        }
+    } else {
+        for (const QRect &area : region) {
+            draw_area(painter, area);
+        }
     }
+    asked_.clear();
+    asked_region_ = QRegion();
     painted_once_ = true;
     if (pictures_pending_) {
         pictures_pending_ = false;

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -19,9 +21,10 @@ class QRandomGenerator;
 // optional label whose colour cycles through the hues.
 //
 // All of it is one painted widget driven by one timer. Each sprite's picture
-// is rendered once into a pixmap, and a frame only repaints the rectangles
-// the sprites left and entered, so the controls above are redrawn no more
-// than those small areas ask for.
+// is rendered once into a pixmap (a rocking one once for each whole degree
+// it turns to), and a frame only repaints the rectangles the sprites left
+// and entered, so the controls above are redrawn no more than those small
+// areas ask for.
 class FloatingSigns : public QWidget {
     Q_OBJECT
 public:
@@ -94,6 +97,17 @@ private:
     // Draws everything that shows in `area` (widget pixels), clipped to it.
     void draw_area(QPainter &painter, const QRect &area) const;
     QRectF bounds(int index, const Pose &pose) const;
+    // Where a sign's picture turned by `angle` degrees lies around its
+    // centre.
+    QRect turned_box(int index, double angle) const;
+    // A rocking sign's picture turned to a whole degree, made the first
+    // time the sign shows at that angle: turning it on the screen at every
+    // frame cost more than all the rest of the frame.
+    struct Turned {
+        QPixmap picture;
+        QPoint corner;  // from the sign's centre
+    };
+    const Turned &turned(int index, int angle) const;
     // Top left corner of an upright sprite's picture.
     QPoint origin(int index, const Pose &pose) const;
     void place_all();
@@ -101,8 +115,13 @@ private:
 
     QList<Sprite> sprites_;
     QList<QPixmap> pictures_;
+    mutable QList<QHash<int, Turned>> turned_;  // per sign, by angle
     QList<Pose> poses_;
-    QList<QRectF> painted_;  // where each sprite was last drawn
+    QList<QRect> painted_;  // where each sprite was last drawn
+    // What frames asked to be repainted since the last paint: each moved
+    // sign's rectangle, and their union.
+    QList<QRect> asked_;
+    QRegion asked_region_;
     Backdrop backdrop_ = Backdrop::None;
     QColor backdrop_from_;
     QColor backdrop_to_;
