@@ -59,20 +59,24 @@ constexpr LocalText TEXTS[] = {
     {u"your_position", u"─── Your position ───", u"", u"", u""},
 };
 
-// An address has no blanks to wrap at: a zero-width break after "@" and
-// ".", and inside any longer run every RUN characters, lets a narrow column
-// show the whole name on two lines.
+// An address has no blanks to wrap at: a zero-width break after its "@"
+// and after each "." before it (but in the "..." of a cut name) lets a narrow column show the name on two
+// lines, split where a reader splits an address (the domain stays whole).
+// A name is never broken inside a word: one with no room for a word in its
+// column runs on over the score's instead.
 QString breakable(const QString &text) {
-    constexpr int RUN = 10;
     QString out;
-    int run = 0;
-    for (const uint point : text.toUcs4()) {
-        out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&point), 1);
-        ++run;
-        if (point == '@' || point == '.' || run == RUN) {
+    out.reserve(text.size() + 4);
+    bool domain = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        // Not inside the "..." of a cut name.
+        const bool dot = c == QLatin1Char('.') && !domain && i + 1 < text.size() && text.at(i + 1) != c;
+        if (c == QLatin1Char('@') || dot) {
             out += BREAK;
-            run = 0;
         }
+        domain = domain || c == QLatin1Char('@');
     }
     return out;
 }
@@ -118,6 +122,14 @@ struct RankingPage::Columns {
     Column score{SCORE_WIDTH, {}, {}};
     Column prize{PRIZE_WIDTH, {}, {}};
     std::vector<Text> names;
+    // A row's name column, and its name's widest word.
+    struct Name {
+        QPointer<CardRow> card;
+        int column = 0;
+        Text text;
+    };
+    QList<Name> name_boxes;
+    int name_width = 0;  // as last fitted
 
     void clear() {
         for (Column *column : {&rank, &score, &prize}) {
@@ -125,6 +137,8 @@ struct RankingPage::Columns {
             column->boxes.clear();
         }
         names.clear();
+        name_boxes.clear();
+        name_width = 0;
     }
 
     // What a measure follows from: the text, its size and weight, and
@@ -181,7 +195,10 @@ struct RankingPage::Columns {
         return widest;
     }
 
-    // `room` is the width the four columns share.
+    // `room` is the width the four columns share. The three fixed columns
+    // are as wide as their texts on one line (the header's too) when the
+    // names have room beside them on one line; otherwise the header's words
+    // go onto lines of their own, which leaves the names more room.
     void fit(const ScreenScale &scale, int room) {
         int name_need = scale.px(NAME_MIN_WIDTH);
         for (const Text &name : names) {
@@ -191,14 +208,35 @@ struct RankingPage::Columns {
         const bool whole = width_of(rank, scale, true) + width_of(score, scale, true) + width_of(prize, scale, true) +
                                spacing + name_need <=
                            room;
+        int fixed = spacing;
         for (Column *column : {&rank, &score, &prize}) {
             column->width = width_of(*column, scale, whole);
+            fixed += column->width;
             for (const Box &box : std::as_const(column->boxes)) {
                 if (box.card) {
                     box.card->set_column_width(box.column, column->width);
                 }
             }
         }
+        name_width = room - fixed;
+        for (const Name &name : std::as_const(name_boxes)) {
+            spill(name, scale);
+        }
+    }
+
+    // A name whose widest word has no room in its column runs on over the
+    // score's.
+    void spill(const Name &name, const ScreenScale &scale) const {
+        if (name.card && name_width > 0) {
+            name.card->set_spill(name.column, width_of(name.text, scale, false) + TEXT_SLACK_PX > name_width);
+        }
+    }
+
+    // The name column of a row made after the fit.
+    void place_name(CardRow *card, int index, const QString &text, const ScreenScale &scale) {
+        const Name name{card, index, {text, 15, true, true}};
+        name_boxes.append(name);
+        spill(name, scale);
     }
 
     // A column of a row made after the fit.
@@ -212,7 +250,9 @@ struct RankingPage::Columns {
     // Every text the table will hold, before its rows are made.
     void take(const LeaderboardRow &row) {
         rank.texts.push_back({row.rank_text, row.medal ? 26 : 16, true, false});
-        names.push_back({breakable(row.name), 15, true, true});
+        // A name counts whole: the header's words give way for it to show
+        // on one line.
+        names.push_back({breakable(row.name), 15, true, false});
         names.push_back({row.stats, 14, false, true});
         score.texts.push_back({row.score_text, 16, true, false});
         prize.texts.push_back({row.prize_text, 15, true, false});
@@ -394,7 +434,8 @@ QWidget *RankingPage::_make_row(const LeaderboardRow &row) {
     Columns::place(columns_->rank, card, rank);
 
     const int name = card->add_column(1);
-    card->add_text(name, QStringLiteral("row_name"), breakable(row.name),
+    const QString name_text = breakable(row.name);
+    card->add_text(name, QStringLiteral("row_name"), name_text,
                    line_look(row.name_colour(), 15, true, Qt::AlignLeft | Qt::AlignVCenter, true));
     card->add_text(name, QStringLiteral("row_stats"), row.stats,
                    line_look(GlobalTheme::COLOR_MUTED, 14, false, Qt::AlignLeft | Qt::AlignVCenter, true));
@@ -403,6 +444,7 @@ QWidget *RankingPage::_make_row(const LeaderboardRow &row) {
     card->add_text(score, QStringLiteral("row_score"), row.score_text,
                    line_look(GlobalTheme::COLOR_STATUS_GREEN, 16, true));
     Columns::place(columns_->score, card, score);
+    columns_->place_name(card, name, name_text, screen_kit::scale_of(this));
 
     const int prize = card->add_column();
     card->add_text(prize, QStringLiteral("row_prize"), row.prize_text,

@@ -26,13 +26,18 @@ public:
     QString text;
     screen_kit::TextLook look;
 
-    const kept_text::Look &kept() const { return kept_; }
+    const kept_text::Look &kept() const { return spills ? one_line_ : kept_; }
+    // Run on over the column `over` (whose lines then start below it), on
+    // one line, when the text is wider than its own column.
+    bool spills = false;
+    const Column *over = nullptr;
     // The font at the card's scale; the measures follow it.
     void set_font(const QFont &font) {
         if (font == kept_.font && measured_) {
             return;
         }
         kept_.font = font;
+        one_line_.font = font;
         measured_ = false;
         heights_.fill({UNASKED, 0});
     }
@@ -40,7 +45,16 @@ public:
         look = shown;
         kept_.alignment = shown.alignment;
         kept_.wrap = shown.wrap;
+        one_line_.alignment = shown.alignment;
+        one_line_.wrap = false;
     }
+    void set_spills(bool spill) {
+        spills = spill;
+        measured_ = false;
+    }
+    // Where the line shows: its box, or its box run on over the next
+    // column's when it spills.
+    QRect shown() const;
 
     // A box layout asks for these many times over; they are worked out once
     // per font (the last height for width too).
@@ -52,13 +66,21 @@ public:
         measure();
         return minimum_;
     }
-    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+    QSize maximumSize() const override {
+        // A line that runs on keeps to its one line's height: the next
+        // column's lines start under that.
+        if (spills) {
+            measure();
+            return {QWIDGETSIZE_MAX, hint_.height()};
+        }
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    }
     Qt::Orientations expandingDirections() const override { return {}; }
     bool isEmpty() const override { return false; }
     QRect geometry() const override { return rect_; }
     void setGeometry(const QRect &rect) override { rect_ = rect; }
     // A label's height follows its width once it has a wrapped text.
-    bool hasHeightForWidth() const override { return look.wrap && !text.isEmpty(); }
+    bool hasHeightForWidth() const override { return look.wrap && !text.isEmpty() && !spills; }
     int heightForWidth(int width) const override {
         for (const auto &[known, height] : heights_) {
             if (known == width) {
@@ -77,13 +99,20 @@ public:
 private:
     void measure() const {
         if (!measured_) {
-            minimum_ = kept_text::minimum_size_hint(text, kept_);
-            hint_ = kept_text::size_hint(text, kept_).expandedTo(minimum_);
+            if (spills) {
+                // Only its height counts in its own column: it takes its
+                // width from the next one too.
+                minimum_ = hint_ = QSize(0, kept_text::size_hint(text, one_line_).height());
+            } else {
+                minimum_ = kept_text::minimum_size_hint(text, kept_);
+                hint_ = kept_text::size_hint(text, kept_).expandedTo(minimum_);
+            }
             measured_ = true;
         }
     }
 
     kept_text::Look kept_;
+    kept_text::Look one_line_;
     QRect rect_;
     mutable bool measured_ = false;
     mutable QSize hint_;
@@ -103,6 +132,18 @@ public:
     std::vector<Line *> lines;
     int spacing = 0;  // design pixels between lines
     int fixed = -1;   // window pixels; -1 while not fixed
+    // The line of the column before that runs on over this one, if any,
+    // and that column (whose spacing parts them).
+    const Line *under = nullptr;
+    const Column *under_from = nullptr;
+
+    // The room the line from the column before takes at the top.
+    int inset() const {
+        if (!under || !under->spills) {
+            return 0;
+        }
+        return under->sizeHint().height() + under_from->box_.spacing();
+    }
 
     QSize sizeHint() const override {
         // A widget's hint from its layout: the layout's, its height at the
@@ -112,6 +153,7 @@ public:
             size.setHeight(box_.heightForWidth(size.width()));
         }
         size = size.expandedTo(box_.minimumSize());
+        size.rheight() += inset();
         return size.boundedTo(maximumSize()).expandedTo(own_minimum());
     }
     QSize minimumSize() const override {
@@ -119,6 +161,7 @@ public:
         if (fixed > 0) {
             size.setWidth(fixed);
         }
+        size.rheight() += inset();
         return size.expandedTo({0, 0});
     }
     QSize maximumSize() const override { return {fixed >= 0 ? fixed : QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
@@ -127,11 +170,11 @@ public:
     QRect geometry() const override { return rect_; }
     void setGeometry(const QRect &rect) override {
         rect_ = QRect(rect.topLeft(), rect.size().boundedTo(maximumSize()));
-        box_.setGeometry(rect_);
+        box_.setGeometry(rect_.adjusted(0, inset(), 0, 0));
     }
     bool hasHeightForWidth() const override { return box_.hasHeightForWidth(); }
     int heightForWidth(int width) const override {
-        return std::clamp(box_.heightForWidth(width), 0, QWIDGETSIZE_MAX);
+        return std::clamp(box_.heightForWidth(width) + inset(), 0, QWIDGETSIZE_MAX);
     }
     void invalidate() override { box_.invalidate(); }
 
@@ -141,6 +184,13 @@ private:
     QVBoxLayout box_;
     QRect rect_;
 };
+
+QRect CardRow::Line::shown() const {
+    if (!spills || !over) {
+        return rect_;
+    }
+    return QRect(rect_.topLeft(), QPoint(std::max(rect_.right(), over->geometry().right()), rect_.bottom()));
+}
 
 CardRow::CardRow(const QString &name, const ListCard::Tint &tint, QWidget *parent) : QWidget(parent), tint_(tint) {
     setObjectName(name);
@@ -206,6 +256,22 @@ void CardRow::set_column_width(int column, int width) {
     _changed();
 }
 
+void CardRow::set_spill(int column, bool spill) {
+    Column *from = columns_.at(std::size_t(column));
+    Column *over = columns_.at(std::size_t(column + 1));
+    Line *line = from->lines.front();
+    if (line->spills == spill && over->under == line) {
+        return;
+    }
+    line->set_spills(spill);
+    line->over = over;
+    over->under = line;
+    over->under_from = from;
+    from->box().invalidate();
+    over->box().invalidate();
+    _changed();
+}
+
 void CardRow::_apply_scale() {
     const ScreenScale scale = screen_kit::scale_of(this);
     layout()->setContentsMargins(scale.px(padding_.left()), scale.px(padding_.top()), scale.px(padding_.right()),
@@ -252,8 +318,9 @@ QList<CardRow::Text> CardRow::texts() const {
     QList<Text> all;
     for (const Column *column : columns_) {
         for (const Line *line : column->lines) {
-            all.append({line->name, line->text, line->geometry(), column->geometry(), line->kept().font,
-                        line->look.colour, line->kept().alignment, line->look.wrap});
+            const QRect room = line->spills ? column->geometry() | line->over->geometry() : column->geometry();
+            all.append({line->name, line->text, line->shown(), column->geometry(), room, line->kept().font,
+                        line->look.colour, line->kept().alignment, line->kept().wrap});
         }
     }
     return all;
@@ -273,10 +340,12 @@ void CardRow::paintEvent(QPaintEvent *) {
     ListCard::paint_face(painter, this, tint_);
     const QRect whole = rect();
     for (const Column *column : columns_) {
-        // A label showed no more of itself than its box and the card did.
-        const QRect box = column->geometry() & whole;
         for (const Line *line : column->lines) {
-            const QRect room = line->geometry();
+            // A label showed no more of itself than its box and the card
+            // did; a line that runs on has the next column's box too.
+            const QRect box =
+                (line->spills ? column->geometry() | line->over->geometry() : column->geometry()) & whole;
+            const QRect room = line->shown();
             const QRect shown = room & box;
             if (line->text.isEmpty() || shown.isEmpty()) {
                 continue;

@@ -32,6 +32,11 @@ public:
     void add_text(int column, const QString &name, const QString &text, const screen_kit::TextLook &look);
     // Makes `column` `width` window pixels wide, as a fixed width does a box.
     void set_column_width(int column, int width);
+    // Lets the first line of `column` run on over the next column, on one
+    // line, for a text that has no room in its own and may not be broken
+    // where it would have to be (inside a word): the next column's lines
+    // then start below it. `false` puts it back in its column.
+    void set_spill(int column, bool spill);
 
     // A line as shown, in this widget's pixels as last laid out.
     struct Text {
@@ -39,6 +44,7 @@ public:
         QString text;
         QRect rect;    // the line's own box
         QRect column;  // the box of its column
+        QRect room;    // the room it may show in: its column's, and the next one's when it runs on
         QFont font;
         QColor colour;
         Qt::Alignment alignment;

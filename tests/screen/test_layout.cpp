@@ -193,10 +193,13 @@ QWidget *open_history(LayoutStage &s) {
 
 QWidget *open_ranking(LayoutStage &s, bool with_pool) {
     s.sign_in();
+    // Names cut to 19 characters and "...", masked, and of 30 and 22.
+    const char *names[] = {"averyveryverylongname@example.com", "al**e@example.com", "averyveryverylongname@mail.com",
+                           "averylongname@mail.com"};
     QJsonArray board;
     for (int rank = 1; rank <= 15; ++rank) {
         board.append(QJsonObject{{"rank", rank}, {"user_id", 100 + rank},
-                                 {"email", rank % 2 ? "averyveryverylongname@example.com" : "al**e@example.com"},
+                                 {"email", names[rank % 4]},
                                  {"games_played", 120}, {"wins", 95}, {"tournament_score", 2345678},
                                  {"prize_coins", 1234567}, {"prize_pct", 33.333}});
     }
@@ -801,6 +804,42 @@ const QList<QPair<const char *, SheetBuilder>> SHEETS{
          card->setFont(font);
          return &s.window;
      }},
+    {"label broken inside a word", [](Sheet &s) -> QWidget * {
+         // A zero-width break in the middle of a name lets the line break there.
+         QLabel *name = s.add(new QLabel(QStringLiteral("averyveryv\u200Berylongname")));
+         name->setWordWrap(true);
+         name->setFixedWidth(140);
+         return &s.window;
+     }},
+    {"labels broken between words", [](Sheet &s) -> QWidget * {
+         for (const QString &text : {QStringLiteral("al**e@\u200Bexample.com"), QStringLiteral("Keep playing now"),
+                                     QStringLiteral("2026-12-30 07:21")}) {
+             QLabel *line = s.add(new QLabel(text));
+             line->setWordWrap(true);
+             line->setFixedWidth(145);
+         }
+         return &s.window;
+     }},
+    {"painted line broken inside a word", [](Sheet &s) -> QWidget * {
+         auto *card = s.add(new CardRow(QStringLiteral("card"), {QColor(40, 60, 120), QColor(40, 60, 120)}));
+         const int column = card->add_column();
+         card->add_text(column, QStringLiteral("name"), QStringLiteral("+155512345\u200B67"),
+                        {20, true, Qt::white, Qt::AlignLeft, true});
+         card->set_column_width(column, 150);
+         return &s.window;
+     }},
+    {"painted line running on over the next column", [](Sheet &s) -> QWidget * {
+         auto *card = s.add(new CardRow(QStringLiteral("card"), {QColor(40, 60, 120), QColor(40, 60, 120)}));
+         const int name = card->add_column();
+         card->add_text(name, QStringLiteral("name"), QStringLiteral("averyveryverylongna..."),
+                        {20, true, Qt::white, Qt::AlignLeft, true});
+         card->add_text(name, QStringLiteral("stats"), QStringLiteral("10 games"), {20, false, Qt::white});
+         card->set_column_width(name, 130);
+         const int score = card->add_column(1);
+         card->add_text(score, QStringLiteral("score"), QStringLiteral("2.35M"), {20, true, Qt::white});
+         card->set_spill(name, true);
+         return &s.window;
+     }},
     {"too low to tap", [](Sheet &s) -> QWidget * {
          s.add(fixed_button(QStringLiteral("OK"), QSize(100, 30)));
          return &s.window;
@@ -865,6 +904,10 @@ void TestLayout::checker_finds_each_fault_data() {
     row("a painted card that fits", {});
     row("painted line cut", {"text does not fit: score (line of card (CardRow) \"2345678\")"});
     row("painted line too small to read", {"pct (line of card (CardRow) \"33.33%\") is written 11 px high"});
+    row("label broken inside a word", {"breaks inside a word: \"averyveryv|erylongname\""});
+    row("labels broken between words", {});
+    row("painted line broken inside a word", {"name (line of card (CardRow) \"+155512345\u200B67\") breaks inside a word"});
+    row("painted line running on over the next column", {});
     row("a list that scrolls", {});
     row("dialog wider than the window", {"opens as a window of its own", "lies outside the app window"});
 }

@@ -2,6 +2,7 @@
 
 #include "support/app_fixture.h"
 #include "support/find_child.h"
+#include "support/layout_check.h"
 #include "support/other_languages.h"
 #include "support/screen_pictures.h"
 #include "support/shown_texts.h"
@@ -61,6 +62,8 @@ private slots:
     void empty_board_has_no_own_rank_row();
     void columns_line_up_data();
     void columns_line_up();
+    void names_break_only_between_words_data();
+    void names_break_only_between_words();
     void texts_read_alike_in_every_language_data();
     void texts_read_alike_in_every_language();
     void pictures_data();
@@ -205,6 +208,53 @@ void TestRankingPage::columns_line_up() {
                                     .arg(head.width())));
         }
     }
+}
+
+void TestRankingPage::names_break_only_between_words_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QSize>("size");
+    for (const auto &[language, locale] :
+         {std::pair{"English", "en_US"}, {"Creole", "ht_HT"}, {"French", "fr_FR"}, {"Spanish", "es_ES"}}) {
+        for (const QSize size : {QSize(360, 640), QSize(412, 915)}) {
+            QTest::addRow("%s @%dx%d", language, size.width(), size.height())
+                << QString::fromLatin1(locale) << size;
+        }
+    }
+}
+
+// Names of the longest lengths shown (an address of 30 characters, cut to
+// 19 and "...", one of exactly 22, and both on the player's own row) show
+// whole: on one line, or broken only where a reader breaks them, never
+// inside a word, and without a word running out of its room.
+void TestRankingPage::names_break_only_between_words() {
+    QFETCH(QString, locale);
+    QFETCH(QSize, size);
+    AppFixture f(locale);
+    QVERIFY(f.ok());
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const QString thirty = QStringLiteral("averyveryverylongname@mail.com");
+    const QString twenty_two = QStringLiteral("averylongname@mail.com");
+    QCOMPARE(thirty.size(), 30);
+    QCOMPARE(twenty_two.size(), 22);
+    const QJsonArray board{entry(1, 3, thirty, 2345678, 1234567, 33.333), entry(2, 4, twenty_two, 21, 600, 40),
+                           entry(3, ME, twenty_two, 18, 375, 25), entry(4, 6, "+15551234567", 9, 120, 8),
+                           entry(5, 9, thirty, 6, 75, 5)};
+    QWidget *screen = open_with(f, FakeReply::json(reply(board)));
+    QVERIFY(screen);
+    QTRY_COMPARE(rows(screen).size(), 5);
+    QTRY_VERIFY(!screen->graphicsEffect());
+    const QList<QWidget *> shown = rows(screen);
+    QCOMPARE(text_of(shown[0], "row_name"), QStringLiteral("averyveryverylongna..."));
+    QCOMPARE(text_of(shown[1], "row_name"), twenty_two);
+    QCOMPARE(text_of(shown[2], "row_name"), QStringLiteral("👤 ") + twenty_two);
+    // Every row on display, so the check sees each of them.
+    for (QWidget *row : shown) {
+        QTRY_VERIFY(!row->visibleRegion().isEmpty());
+    }
+    const QStringList faults = LayoutCheck{0, 14, {}}.faults(f.window.get(), screen);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestRankingPage::texts_read_alike_in_every_language_data() {

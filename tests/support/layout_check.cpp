@@ -19,6 +19,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -91,6 +92,56 @@ QString fits_line(const QString &what, const QSize &need, const QRect &room) {
         .arg(room.height());
 }
 
+// Whether a character belongs to a word: letters and digits, and the stars
+// that stand for the hidden letters of a masked name.
+bool in_word(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('*'); }
+
+// A wrapped plain text laid out `width` wide as the painter breaks it: the
+// first place where a line ends between two characters of one word, shown
+// as "end of line|start of the next", or nothing. Breaks at blanks, line
+// feeds and after marks ("@", ".", "-") are a reader's own.
+QString broken_word(const QString &text, const QFont &font, int width) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<int> ends;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0, width));
+        ends.append(line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    const QChar zero_width(0x200B);
+    for (qsizetype i = 0; i + 1 < ends.size(); ++i) {
+        int before = ends.at(i) - 1;
+        while (before >= 0 && shown.at(before) == zero_width) {
+            --before;
+        }
+        int after = ends.at(i);
+        while (after < shown.size() && shown.at(after) == zero_width) {
+            ++after;
+        }
+        if (before < 0 || after >= shown.size() || !in_word(shown.at(before)) || !in_word(shown.at(after))) {
+            continue;
+        }
+        const int start = i > 0 ? ends.at(i - 1) : 0;
+        const int next_end = ends.at(i + 1);
+        QString seen = shown.mid(start, ends.at(i) - start) + QLatin1Char('|') +
+                       shown.mid(ends.at(i), next_end - ends.at(i));
+        seen.remove(zero_width);
+        return seen.trimmed();
+    }
+    return {};
+}
+
+QString word_fault(const QString &what, const QString &text, const QFont &font, int width) {
+    const QString broken = broken_word(text, font, width);
+    return broken.isEmpty() ? QString() : QStringLiteral("%1 breaks inside a word: \"%2\"").arg(what, broken);
+}
+
 QString label_fault(const QLabel *label) {
     QRect room = label->contentsRect();
     const int margin = label->margin();
@@ -126,7 +177,11 @@ QString label_fault(const QLabel *label) {
         }
         need = label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20), flags, text).size();
     }
-    return fits_line(describe_control(label), need, room);
+    const QString cut = fits_line(describe_control(label), need, room);
+    if (!cut.isEmpty() || rich || !label->wordWrap()) {
+        return cut;
+    }
+    return word_fault(describe_control(label), text, label->font(), room.width());
 }
 
 QSize caption_size(const QWidget *w, const QString &text, const QIcon &icon, const QSize &icon_size) {
@@ -313,7 +368,11 @@ QString line_fault(const CardRow *card, const CardRow::Text &line) {
         width = line.rect.width();
     }
     const QSize need = QFontMetrics(line.font).boundingRect(QRect(0, 0, width, 1 << 20), flags, line.text).size();
-    return fits_line(describe_line(card, line), need, line.rect);
+    const QString cut = fits_line(describe_line(card, line), need, line.rect);
+    if (!cut.isEmpty() || !line.wrap) {
+        return cut;
+    }
+    return word_fault(describe_line(card, line), line.text, line.font, line.rect.width());
 }
 
 // The text a control shows, if it shows any.
@@ -362,7 +421,7 @@ void collect(const QWidget *w, const QWidget *scope, const QStringList &painted,
             const auto global = [card](const QRect &rect) {
                 return QRect(card->mapToGlobal(rect.topLeft()), rect.size());
             };
-            QList<Room> rooms{{describe_control(card) + QStringLiteral(" column"), global(line.column)},
+            QList<Room> rooms{{describe_control(card) + QStringLiteral(" column"), global(line.room)},
                               {describe_control(card), global_rect(card)}};
             rooms.append(above);
             QRect shown;

@@ -10,6 +10,8 @@ class QWidget;
 // widgets' own geometry and fonts:
 // - a label's, button's, picker's or input's text that does not fit the
 //   place its control draws it in (cut, elided or spilling over);
+// - a wrapped text (a label's or a painted line's) whose lines break inside
+//   a word rather than at a blank or after a mark such as "@" or ".";
 // - two controls that overlap, unless one is inside the other;
 // - a control cut by its parent, or lying outside the app's window (a list
 //   inside a scroll area may run on below its view: it scrolls); a dialog

@@ -101,6 +101,7 @@ private slots:
     void places_and_paints_as_a_card_of_labels_data();
     void places_and_paints_as_a_card_of_labels();
     void reads_as_it_shows();
+    void a_line_runs_on_over_the_next_column();
 };
 
 void TestCardRow::measures_as_a_kit_label_data() {
@@ -254,6 +255,56 @@ void TestCardRow::reads_as_it_shows() {
              QStringLiteral("🥇\n👤 al**e@example.com\n10 games  8W\n21\n600 🪙"));
     QCOMPARE(card->text_named(QStringLiteral("stats"))->text, QStringLiteral("10 games  8W"));
     QVERIFY(!card->text_named(QStringLiteral("nothing")));
+}
+
+// A line with no room in its column for a word runs on over the next
+// column on one line, whose lines start below it; put back, the card is as
+// it was.
+void TestCardRow::a_line_runs_on_over_the_next_column() {
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    Shape shape = row(QStringLiteral("#4"), 16, QStringLiteral("averyveryverylongna..."), QStringLiteral("10 games  8W"),
+                      QStringLiteral("2.35M"), QStringLiteral("1.23M 🪙"), QStringLiteral("33.33%"), {40, -1, 60, 80});
+    CardRow *card = painted_card(shape, &host);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    // A list's width, whatever its cards would like.
+    host.setFixedSize(400, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QList<CardRow::Text> before = card->texts();
+    const auto line = [card](const char *name) { return *card->text_named(QString::fromLatin1(name)); };
+    // The name has no room for its one word.
+    QVERIFY(QFontMetrics(line("name").font).horizontalAdvance(line("name").text) > line("name").column.width());
+    const int height = card->height();
+
+    card->set_spill(1, true);
+    QTRY_VERIFY(card->height() > height);
+    const CardRow::Text name = line("name");
+    const CardRow::Text score = line("score");
+    QCOMPARE(name.column, before.at(1).column.adjusted(0, 0, 0, card->height() - height));
+    QCOMPARE(name.rect.left(), name.column.left());
+    QCOMPARE(name.rect.right(), score.column.right());
+    QCOMPARE(name.room, name.column | score.column);
+    QVERIFY(!name.wrap);
+    QVERIFY(QFontMetrics(name.font).horizontalAdvance(name.text) <= name.rect.width());
+    QCOMPARE(name.rect.height(), QFontMetrics(name.font).height());
+    QVERIFY(score.rect.top() > name.rect.bottom());
+    QVERIFY(score.rect.bottom() <= score.column.bottom());
+    QVERIFY(line("stats").rect.top() > name.rect.bottom());
+    // The other columns stay where they were.
+    QCOMPARE(line("rank").column.left(), before.at(0).column.left());
+    QCOMPARE(line("prize").column.width(), before.at(4).column.width());
+    QCOMPARE(card->heightForWidth(card->width()), card->height());
+
+    card->set_spill(1, false);
+    QTRY_COMPARE(card->height(), height);
+    const QList<CardRow::Text> after = card->texts();
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        QCOMPARE(after.at(i).rect, before.at(i).rect);
+        QCOMPARE(after.at(i).room, before.at(i).column);
+    }
 }
 
 QTEST_MAIN(TestCardRow)
