@@ -58,6 +58,12 @@ HomePage::HomePage(AppContext &context, QWidget *parent) : ScreenBase(context, S
     _build_layout();
     _wire_buttons();
     _add_recent_games_button();
+    // The balls sway in the rows the controls leave free: one passing
+    // behind a tile would cross its caption.
+    decoration_->keep_clear_of({findChild<QWidget *>(QStringLiteral("top_bar")), play_button_, deposit_button_,
+                                withdraw_button_, history_button_, leaderboard_button_,
+                                findChild<QWidget *>(QStringLiteral("recent_games_glow")), profile_button_,
+                                settings_button_});
     enter(FADE_SECONDS);
 
     balance_refresh_timer_.setInterval(REFRESH_INTERVAL_MS);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -111,6 +112,7 @@ void FloatingSigns::set_sprites(QList<Sprite> sprites) {
         turned_ = QList<QHash<int, Turned>>(sprites_.size());
         pictures_pending_ = true;
     }
+    place_clear();
     place_all();
     update();
 }
@@ -121,6 +123,139 @@ void FloatingSigns::set_backdrop(Backdrop kind, const QColor &from, const QColor
     backdrop_to_ = to;
     backdrop_stale_ = true;
     update();
+}
+
+void FloatingSigns::keep_clear_of(const QList<QWidget *> &controls) {
+    for (const QPointer<QWidget> &control : std::as_const(clear_of_)) {
+        if (control) {
+            control->removeEventFilter(this);
+        }
+    }
+    clear_of_.clear();
+    for (QWidget *control : controls) {
+        if (control) {
+            clear_of_.append(control);
+            control->installEventFilter(this);
+        }
+    }
+    place_clear_later();
+}
+
+bool FloatingSigns::shows(int index) const {
+    return index >= placements_.size() || !placements_.at(index).hidden;
+}
+
+void FloatingSigns::place_clear_later() {
+    // A layout moves its controls one by one: they are placed around once
+    // all of them stand where they go.
+    if (placing_) {
+        return;
+    }
+    placing_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            placing_ = false;
+            place_clear();
+            place_all();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
+void FloatingSigns::place_clear() {
+    placements_ = QList<Placement>(sprites_.size());
+    if (clear_of_.isEmpty() || size().isEmpty()) {
+        return;
+    }
+    // A few pixels of air between a sign and a control.
+    constexpr int AIR = 4;
+    QWidget *top = window();
+    const QPoint here = mapTo(top, QPoint());
+    QList<QRect> blocked;
+    for (const QPointer<QWidget> &control : std::as_const(clear_of_)) {
+        if (control && control->isVisibleTo(top)) {
+            blocked.append(QRect(control->mapTo(top, QPoint()) - here, control->size()).adjusted(-AIR, -AIR, AIR, AIR));
+        }
+    }
+    const auto clear = [&blocked](const QRectF &box) {
+        return std::none_of(blocked.begin(), blocked.end(), [&box](const QRect &r) { return box.intersects(r); });
+    };
+    for (int i = 0; i < sprites_.size(); ++i) {
+        const Sprite &s = sprites_.at(i);
+        if (!s.keeps_clear) {
+            continue;
+        }
+        // Half the side of what is drawn, turned as far as it rocks, and
+        // how far the sway takes it (a pixel more for the rounding).
+        const QSizeF picture = pictures_.at(i).isNull() ? QSizeF(s.size + 2.0, s.size + 2.0)
+                                                        : pictures_.at(i).deviceIndependentSize();
+        const double reach = (s.tilt != 0.0 ? std::hypot(picture.width(), picture.height())
+                                            : std::max(picture.width(), picture.height())) / 2.0 + 1.0;
+        const double ax = std::fabs(s.drift.x()) + 1.0;
+        const double ay = std::fabs(s.drift.y()) + 1.0;
+        const QPointF home(s.home.x() * width(), s.home.y() * height());
+        const auto box = [&](double y, double sway) {
+            return QRectF(home.x() - reach - sway * ax, y - reach - sway * ay, 2.0 * (reach + sway * ax),
+                          2.0 * (reach + sway * ay));
+        };
+        if (clear(box(home.y(), 1.0))) {
+            continue;
+        }
+        // The free rows of the column the sign sways in.
+        const QRectF column = box(home.y(), 1.0);
+        QList<QPair<double, double>> taken;
+        for (const QRect &r : std::as_const(blocked)) {
+            if (r.left() < column.right() && r.right() + 1 > column.left()) {
+                taken.append({double(r.top()), double(r.bottom() + 1)});
+            }
+        }
+        std::sort(taken.begin(), taken.end());
+        QList<QPair<double, double>> free;
+        double from = 0.0;
+        for (const auto &[start, end] : std::as_const(taken)) {
+            if (start > from) {
+                free.append({from, start});
+            }
+            from = std::max(from, end);
+        }
+        if (from < height()) {
+            free.append({from, double(height())});
+        }
+        Placement &place = placements_[i];
+        place.hidden = true;
+        for (const double sway : {1.0, 0.75, 0.5, 0.25, 0.0}) {
+            const double need = 2.0 * (reach + sway * ay);
+            double room = 0.0;
+            bool fits = false;
+            for (const auto &[start, end] : std::as_const(free)) {
+                if (end - start >= need) {
+                    fits = true;
+                    room += end - start - need;
+                }
+            }
+            if (!fits) {
+                continue;
+            }
+            // Its place among the free rows follows its home from the top,
+            // so the signs stay spread as they were.
+            double at = s.home.y() * room;
+            double y = home.y();
+            for (const auto &[start, end] : std::as_const(free)) {
+                const double spare = end - start - need;
+                if (spare < 0.0) {
+                    continue;
+                }
+                y = start + need / 2.0 + std::min(at, spare);
+                if (at <= spare) {
+                    break;
+                }
+                at -= spare;
+            }
+            place = Placement{QPointF(0.0, y - home.y()), sway, false};
+            break;
+        }
+    }
 }
 
 void FloatingSigns::attach_hue_cycle(QWidget *label) {
@@ -199,6 +334,7 @@ QList<FloatingSigns::Sprite> FloatingSigns::star_field(int stars, int balls, dou
         s.opacity = uniform(random, 0.3, 0.45);
         s.flicker = 0.35;
         s.flicker_speed = uniform(random, 0.8, 1.6);
+        s.keeps_clear = true;
         sky.append(s);
     }
     return sky;
@@ -206,10 +342,17 @@ QList<FloatingSigns::Sprite> FloatingSigns::star_field(int stars, int balls, dou
 
 FloatingSigns::Pose FloatingSigns::pose_at(int index, double seconds) const {
     const Sprite &s = sprites_.at(index);
-    const double a = s.speed * seconds + s.phase;
+    const Placement place = index < placements_.size() ? placements_.at(index) : Placement();
     Pose pose;
-    pose.centre = QPointF(std::round(s.home.x() * width() + s.drift.x() * std::sin(0.7 * a + 1.3 * s.phase)),
-                          std::round(s.home.y() * height() + s.drift.y() * std::cos(a)));
+    if (place.hidden) {
+        // Still and not drawn: it never asks for a repaint.
+        pose.centre = QPointF(std::round(s.home.x() * width()), std::round(s.home.y() * height()));
+        return pose;
+    }
+    const double a = s.speed * seconds + s.phase;
+    pose.centre = QPointF(std::round(s.home.x() * width() + place.shift.x() +
+                                     place.sway * s.drift.x() * std::sin(0.7 * a + 1.3 * s.phase)),
+                          std::round(s.home.y() * height() + place.shift.y() + place.sway * s.drift.y() * std::cos(a)));
     pose.angle = std::round(s.tilt * std::sin(0.5 * a + s.phase));
     const double wave = 0.5 * (1.0 + std::sin(s.flicker_speed * seconds + 2.0 * s.phase));
     pose.opacity = std::round(255.0 * s.opacity * (1.0 - s.flicker * (1.0 - wave))) / 255.0;
@@ -347,8 +490,22 @@ void FloatingSigns::render_backdrop() {
 }
 
 bool FloatingSigns::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+    } else {
+        // A control kept clear of.
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            place_clear_later();
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -356,7 +513,12 @@ bool FloatingSigns::eventFilter(QObject *watched, QEvent *event) {
 void FloatingSigns::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     backdrop_stale_ = true;
+    place_clear();
     place_all();
+    if (!clear_of_.isEmpty()) {
+        // The controls are laid out for the new size after this.
+        place_clear_later();
+    }
 }
 
 void FloatingSigns::showEvent(QShowEvent *event) {
@@ -383,7 +545,7 @@ void FloatingSigns::draw_area(QPainter &painter, const QRect &area) const {
         }
         const Pose &pose = poses_[i];
         const QPixmap &picture = pictures_[i];
-        if (picture.isNull()) {
+        if (picture.isNull() || pose.opacity <= 0.0) {
             continue;
         }
         painter.setOpacity(pose.opacity);
@@ -425,6 +587,7 @@ void FloatingSigns::paintEvent(QPaintEvent *event) {
         pictures_pending_ = false;
         QTimer::singleShot(0, this, [this] {
             render_pictures();
+            place_clear();
             place_all();
             update();
         });

@@ -40,6 +40,9 @@ public:
         double opacity = 0.2;  // mean opacity
         double flicker = 0.0;  // 0: steady; 1: fades fully in and out
         double flicker_speed = 2.0;
+        // Its whole sway stays clear of the controls given to
+        // keep_clear_of (see there).
+        bool keeps_clear = false;
     };
 
     enum class Backdrop { None, Vertical, Diagonal };
@@ -54,6 +57,17 @@ public:
 
     void set_backdrop(Backdrop kind, const QColor &from, const QColor &to);
 
+    // The signs that keep clear (Sprite::keeps_clear) never pass behind
+    // any of `controls` (widgets in the same window), wherever those are
+    // laid out: a sign whose sway would reach one is moved up or down,
+    // into the free rows of its column, each sign keeping its order from
+    // top to bottom. Where no row is tall enough for its sway, it sways
+    // less; where none holds even the still sign, it is not shown. Placed
+    // again whenever a control or the layer moves or changes size.
+    void keep_clear_of(const QList<QWidget *> &controls);
+    // Whether sign `index` is shown at all.
+    bool shows(int index) const;
+
     // Gives `label` the cycling title colour on every frame. The label must
     // take its text colour from its palette (no `color` in a style sheet).
     void attach_hue_cycle(QWidget *label);
@@ -63,7 +77,8 @@ public:
     // Large faint "$" and "*" signs scattered over the whole area.
     static QList<Sprite> money_signs(int count, QRandomGenerator &random);
     // Faint stars and sparkles in cyan and gold, and balls of `ball_size`
-    // kept out of the middle of the area where the menu sits.
+    // kept out of the middle of the area where the menu sits; the balls
+    // keep clear of the controls (keep_clear_of).
     static QList<Sprite> star_field(int stars, int balls, double ball_size, QRandomGenerator &random);
 
     // Where sprite `index` is drawn at `seconds`, with its opacity; widget
@@ -112,12 +127,24 @@ private:
     QPoint origin(int index, const Pose &pose) const;
     void place_all();
     void apply_hue();
+    void place_clear_later();
+    void place_clear();
 
     QList<Sprite> sprites_;
     QList<QPixmap> pictures_;
     mutable QList<QHash<int, Turned>> turned_;  // per sign, by angle
     QList<Pose> poses_;
     QList<QRect> painted_;  // where each sprite was last drawn
+    // Where a sign that keeps clear was moved to, from its home, and how
+    // much of its sway it keeps.
+    struct Placement {
+        QPointF shift;
+        double sway = 1.0;
+        bool hidden = false;
+    };
+    QList<Placement> placements_;
+    QList<QPointer<QWidget>> clear_of_;
+    bool placing_ = false;
     // What frames asked to be repainted since the last paint: each moved
     // sign's rectangle, and their union.
     QList<QRect> asked_;

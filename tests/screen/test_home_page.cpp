@@ -516,8 +516,10 @@ void TestHomePage::decoration() {
     QVERIFY(balls > 0);
     QVERIFY(ball_size > largest_star);
 
-    // A new size keeps the same sky: every sign stays at its place as a
-    // share of the screen, and the layer covers the new area.
+    // A new size keeps the same sky: every star stays at its place as a
+    // share of the screen, and the layer covers the new area. (The balls
+    // are placed around the controls as these are laid out for the new
+    // size: the layout check follows them.)
     const QList<FloatingSigns::Sprite> before = sky->sprites();
     const double now = sky->seconds();
     QList<QPointF> was;
@@ -532,6 +534,9 @@ void TestHomePage::decoration() {
     for (int i = 0; i < sky->sprite_count(); ++i) {
         const FloatingSigns::Sprite &s = sky->sprites().at(i);
         QCOMPARE(s.home, before.at(i).home);
+        if (s.keeps_clear) {
+            continue;
+        }
         const QPointF moved = sky->pose_at(i, now).centre - was.at(i);
         const QPointF share(s.home.x() * grown.width(), s.home.y() * grown.height());
         QVERIFY2(std::fabs(moved.x() - share.x()) <= 1 && std::fabs(moved.y() - share.y()) <= 1,

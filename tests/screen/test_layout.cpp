@@ -27,6 +27,7 @@
 #include "support/layout_check.h"
 #include "widgets/card_row.h"
 #include "widgets/floating_notification.h"
+#include "widgets/floating_signs.h"
 #include "widgets/overlay_layer.h"
 
 #include <QAbstractAnimation>
@@ -882,6 +883,8 @@ private slots:
     void scene();
     void scene_asks_only_for_texts_that_exist_data();
     void scene_asks_only_for_texts_that_exist();
+    void home_balls_sway_clear_of_the_controls_data();
+    void home_balls_sway_clear_of_the_controls();
 };
 
 void TestLayout::checker_finds_each_fault_data() {
@@ -996,6 +999,66 @@ void TestLayout::scene_asks_only_for_texts_that_exist() {
     QCoreApplication::processEvents();
     const QStringList unknown = stage.app.translations->unknown_keys();
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QStringLiteral(", "))));
+}
+
+void TestLayout::home_balls_sway_clear_of_the_controls_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize &size : PHONE_SIZES) {
+        QTest::addRow("home @%dx%d", size.width(), size.height()) << size;
+    }
+}
+
+// The home screen's balls are large and bright: wherever the controls are
+// laid out, no ball passes behind one (a tile, the top bar) at any moment
+// of its sway, and there are still balls to see.
+void TestLayout::home_balls_sway_clear_of_the_controls() {
+    QFETCH(QSize, size);
+    LayoutStage stage(size);
+    QVERIFY(stage.ready());
+    QWidget *screen = open_home(stage);
+    QVERIFY(screen);
+    auto *sky = screen->findChild<FloatingSigns *>();
+    QVERIFY(sky);
+    QList<QWidget *> controls{screen->findChild<QWidget *>(QStringLiteral("top_bar"))};
+    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+        controls.append(button);
+    }
+    const auto crossings = [&] {
+        QStringList found;
+        int shown = 0;
+        for (int i = 0; i < sky->sprite_count(); ++i) {
+            const FloatingSigns::Sprite &ball = sky->sprites().at(i);
+            if (!ball.glyph.isEmpty() || !sky->shows(i)) {
+                continue;
+            }
+            ++shown;
+            // A minute of its motion, a few frames a second.
+            bool crossed = false;
+            for (int step = 0; step < 1200 && !crossed; ++step) {
+                const double seconds = step * 0.05;
+                const QPointF centre = sky->pose_at(i, seconds).centre;
+                const QRectF disc(centre - QPointF(ball.size, ball.size) / 2.0, QSizeF(ball.size, ball.size));
+                for (const QWidget *control : controls) {
+                    if (control && control->isVisible() &&
+                        disc.intersects(QRectF(control->mapTo(screen, QPoint()), QSizeF(control->size())))) {
+                        found.append(QStringLiteral("ball %1 behind %2 at %3 s")
+                                         .arg(i)
+                                         .arg(control->objectName())
+                                         .arg(seconds));
+                        crossed = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (shown == 0) {
+            found.append(QStringLiteral("no ball shown"));
+        }
+        return found;
+    };
+    // The balls are placed once the screen is laid out.
+    QStringList found;
+    QTRY_VERIFY2_WITH_TIMEOUT((found = crossings()).isEmpty(), qPrintable(found.join(QLatin1Char('\n'))), 10000);
 }
 
 QTEST_MAIN(TestLayout)

@@ -27,7 +27,7 @@ const QByteArray RESET_PATH = "/api/v1/reset_password";
 // The window's picture once the screen's entrance is over, with the
 // decoration's signs at a fixed moment so pictures differ only when the
 // screen does.
-QImage settled_picture(AppFixture &f, QWidget *screen) {
+QImage settled_picture(AppFixture &f, QWidget *screen, const QSize &size = PHONE) {
     f.window->show();
     if (!QTest::qWaitForWindowExposed(f.window.get())) {
         return {};
@@ -48,7 +48,7 @@ QImage settled_picture(AppFixture &f, QWidget *screen) {
         signs->advance_to(3.0);
     }
     QImage picture = f.window->grab().toImage();
-    return picture.size() == PHONE ? picture : QImage();
+    return picture.size() == size ? picture : QImage();
 }
 
 bool looks_orange(const QColor &c) { return c.red() > 180 && c.green() > 90 && c.blue() < 90; }
@@ -195,6 +195,43 @@ private slots:
         QVERIFY(!picture.isNull());
         QVERIFY(child<QPushButton>(panel, "logout_button")->isVisible());
         keep_screen_picture(picture, QStringLiteral("home_settings.png"));
+    }
+
+    // The home screen's sky at phone sizes: the balls sway in the rows the
+    // controls leave free (the layout check follows them), the stars pass
+    // behind the tiles.
+    void home_sky_at_phone_sizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small phone") << QSize(360, 640);
+        QTest::newRow("common phone") << QSize(412, 915);
+    }
+
+    void home_sky_at_phone_sizes() {
+        QFETCH(QSize, size);
+        AppFixture f;
+        QVERIFY(f.ok());
+        f.service.route("GET", PROFILE_PATH, FakeReply::held());
+        f.sign_in(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")},
+                              {QStringLiteral("phone"), QStringLiteral("+50937000000")},
+                              {QStringLiteral("played_balance"), 1250.75},
+                              {QStringLiteral("real_balance"), 9842.5}});
+        f.window->resize(size);
+        QWidget *screen = f.open(QStringLiteral("screen/homePage"));
+        QVERIFY(screen);
+        const QImage picture = settled_picture(f, screen, size);
+        QVERIFY(!picture.isNull());
+        auto *sky = screen->findChild<FloatingSigns *>();
+        QVERIFY(sky);
+        int balls = 0;
+        int stars = 0;
+        for (int i = 0; i < sky->sprite_count(); ++i) {
+            if (sky->shows(i)) {
+                ++(sky->sprites().at(i).glyph.isEmpty() ? balls : stars);
+            }
+        }
+        QVERIFY(balls > 0);
+        QVERIFY(stars > 0);
+        keep_screen_picture(picture, QStringLiteral("home_sky_%1x%2.png").arg(size.width()).arg(size.height()));
     }
 
     // Every look of the shared styles, then the same sheet a quarter of the

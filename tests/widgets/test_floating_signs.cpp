@@ -124,6 +124,84 @@ private slots:
         QVERIFY(later != first);
         QCOMPARE(later, whole());
     }
+
+    // Signs that keep clear sway only in the rows the controls leave free,
+    // wherever the controls stand and as they move; with no row tall enough
+    // for a still sign, that sign is not shown.
+    void signs_keep_clear_of_the_controls() {
+        QWidget screen;
+        screen.resize(360, 640);
+        auto *signs = new FloatingSigns(&screen);
+        signs->set_backdrop(FloatingSigns::Backdrop::Vertical, QColor(40, 20, 90), QColor(10, 10, 20));
+        QRandomGenerator random(20261230);
+        signs->set_sprites(FloatingSigns::star_field(6, 15, 40.0, random));
+        QList<QWidget *> bars;
+        for (int i = 0; i < 3; ++i) {
+            auto *bar = new QWidget(&screen);
+            bar->setObjectName(QStringLiteral("bar %1").arg(i));
+            bar->setGeometry(10, 120 + 200 * i, 340, 70);
+            bars.append(bar);
+        }
+        // One narrow control: a sign beside it keeps its place.
+        auto *badge = new QWidget(&screen);
+        badge->setGeometry(150, 20, 60, 40);
+        signs->keep_clear_of({bars.at(0), bars.at(1), bars.at(2), badge});
+        PaintCounter counter;
+        signs->installEventFilter(&counter);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        // The first paint, then the one with the signs' pictures made.
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 2, 10000);
+
+        const auto crossings = [&] {
+            QStringList found;
+            for (int i = 0; i < signs->sprite_count(); ++i) {
+                const FloatingSigns::Sprite &s = signs->sprites().at(i);
+                if (!s.keeps_clear || !signs->shows(i)) {
+                    continue;
+                }
+                for (int step = 0; step < 1200; ++step) {
+                    const QPointF centre = signs->pose_at(i, step * 0.05).centre;
+                    const QRectF disc(centre - QPointF(s.size, s.size) / 2.0, QSizeF(s.size, s.size));
+                    const auto behind = std::find_if(bars.begin(), bars.end(), [&](const QWidget *bar) {
+                        return bar->isVisible() && disc.intersects(QRectF(bar->geometry()));
+                    });
+                    if (behind != bars.end() || disc.intersects(QRectF(badge->geometry()))) {
+                        found.append(QStringLiteral("sign %1 at %2 s").arg(i).arg(step * 0.05));
+                        break;
+                    }
+                }
+            }
+            return found;
+        };
+        const auto shown = [signs] {
+            int count = 0;
+            for (int i = 0; i < signs->sprite_count(); ++i) {
+                count += signs->sprites().at(i).keeps_clear && signs->shows(i) ? 1 : 0;
+            }
+            return count;
+        };
+        QStringList found;
+        QTRY_VERIFY2_WITH_TIMEOUT((found = crossings()).isEmpty(), qPrintable(found.join(QLatin1Char('\n'))), 10000);
+        QCOMPARE(shown(), 15);
+
+        // The bars move, then one is hidden: the signs follow.
+        for (int i = 0; i < 3; ++i) {
+            bars.at(i)->move(10, 60 + 220 * i);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT((found = crossings()).isEmpty(), qPrintable(found.join(QLatin1Char('\n'))), 10000);
+        bars.at(1)->hide();
+        QTRY_VERIFY2_WITH_TIMEOUT((found = crossings()).isEmpty(), qPrintable(found.join(QLatin1Char('\n'))), 10000);
+        QCOMPARE(shown(), 15);
+
+        // Bars everywhere, with gaps too low for a ball: no ball is shown.
+        bars.at(1)->show();
+        for (int i = 0; i < 3; ++i) {
+            bars.at(i)->setGeometry(0, 30 + 220 * i, 360, 200);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), 0, 10000);
+        QVERIFY(crossings().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestFloatingSigns)
