@@ -7,21 +7,26 @@
 #include "core/global_translations.h"
 #include "core/log_redaction.h"
 #include "core/service_request.h"
+#include "widgets/cached_face_button.h"
 #include "widgets/floating_signs.h"
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
+#include "widgets/tinted_label.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -31,12 +36,32 @@ constexpr int SIGN_COUNT = 25;
 constexpr double FADE_SECONDS = 0.5;
 constexpr int BUTTON_HEIGHT = 84;
 
+// The menu's texts sit over the moving decoration and are painted again
+// wherever it moves behind them: from pictures of their glyphs, kept.
+QLabel *menu_label(const QString &name, const screen_kit::TextLook &look, QWidget *parent) {
+    auto *label = new TintedLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    if (look.alignment) {
+        label->setAlignment(look.alignment);
+    }
+    label->setWordWrap(look.wrap);
+    const screen_kit::TextLook kept = look;
+    screen_kit::follow_scale(label, [label, kept](const ScreenScale &scale) {
+        label->setFont(screen_kit::pixel_font(scale.font_px(kept.pixels), kept.bold));
+    });
+    if (look.colour.isValid()) {
+        screen_kit::set_text_colour(label, look.colour);
+    }
+    return label;
+}
+
 QLabel *centred_label(const QString &name, int pixels, bool bold, const QColor &colour, QWidget *parent) {
-    return screen_kit::text_label(name, {pixels, bold, colour, Qt::AlignCenter, true}, parent);
+    return menu_label(name, {pixels, bold, colour, Qt::AlignCenter, true}, parent);
 }
 
 QPushButton *menu_button(const QString &name, QWidget *parent) {
-    return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false}, parent);
+    return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false, true}, parent);
 }
 
 // The language picker: never narrower than its longest language name, at
@@ -47,42 +72,103 @@ QPushButton *menu_button(const QString &name, QWidget *parent) {
 // each font; the names are measured once per font here instead.
 class LanguagePicker : public QComboBox {
 public:
-    explicit LanguagePicker(QWidget *parent) : QComboBox(parent) {
-        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    }
+    explicit LanguagePicker(QWidget *parent) : QComboBox(parent) {}
 
-    QSize sizeHint() const override { return wide_enough(QComboBox::sizeHint()); }
-    QSize minimumSizeHint() const override { return wide_enough(QComboBox::minimumSizeHint()); }
+    QSize sizeHint() const override { return wide_enough(text_room()); }
+    QSize minimumSizeHint() const override { return wide_enough(text_room()); }
+
+    // Opened: the list, made now if it was not before, in the picker's
+    // font (a list is a window of its own and inherits no font).
+    void showPopup() override {
+        QWidget *list = view()->window();
+        if (list->font() != font()) {
+            list->setFont(font());
+            view()->doItemsLayout();
+        }
+        QComboBox::showPopup();
+    }
 
 protected:
     void changeEvent(QEvent *event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        const bool look = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                          event->type() == QEvent::PaletteChange;
+        if (look) {
             names_width_ = -1;
+            face_ = QPixmap();
+        }
+        // A QComboBox makes its list (a view in a window of its own) to
+        // give it a new font or style, and the screen's scale gives the
+        // picker its font before anyone opens it; until the list is made,
+        // showPopup makes it with the font of the moment.
+        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+            !findChild<QAbstractItemView *>()) {
+            QWidget::changeEvent(event);
+            return;
         }
         QComboBox::changeEvent(event);
     }
 
+    // From a picture of the box made once per look: the screen's
+    // decoration moves behind the picker many times a second.
     void paintEvent(QPaintEvent *event) override {
-        QComboBox::paintEvent(event);
         QStyleOptionComboBox option;
         initStyleOption(&option);
+        const FaceKey key{size(), devicePixelRatioF(), option.state, option.currentText};
+        if (face_.isNull() || !(key == face_key_)) {
+            face_key_ = key;
+            face_ = draw_face(option);
+        }
+        QPainter painter(this);
+        kept_picture::draw(painter, event->region(), face_);
+    }
+
+private:
+    struct FaceKey {
+        QSize size;
+        qreal ratio = 1;
+        QStyle::State state;
+        QString text;
+        bool operator==(const FaceKey &) const = default;
+    };
+
+    // What QComboBox paints (box, then the current name), and a chevron
+    // the size of the text's lower-case letters where the list opens.
+    QPixmap draw_face(QStyleOptionComboBox option) const {
+        QPixmap face(size() * devicePixelRatioF());
+        face.setDevicePixelRatio(devicePixelRatioF());
+        face.fill(Qt::transparent);
+        QPainter painter(&face);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::Text));
+        painter.setBackground(palette().brush(backgroundRole()));
+        style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+        style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, this);
         const QRectF arrow =
             style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
-        // A chevron the size of the text's lower-case letters.
         const qreal half = std::max(3.0, fontMetrics().xHeight() * 0.55);
         const QPointF centre = arrow.center() + QPointF(0, half / 4);
         QPainterPath chevron;
         chevron.moveTo(centre + QPointF(-half, -half / 2));
         chevron.lineTo(centre + QPointF(0, half / 2));
         chevron.lineTo(centre + QPointF(half, -half / 2));
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(GlobalTheme::COLOR_TEXT_WHITE, std::max(1.5, half / 3), Qt::SolidLine, Qt::RoundCap,
                             Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
         painter.drawPath(chevron);
+        return face;
     }
 
-private:
+    // The room a name and an icon take, with the style's box around it: a
+    // combo box's own measure that leaves its entries' widths out.
+    QSize text_room() const {
+        QSize room(0, std::max(std::max(qCeil(QFontMetricsF(fontMetrics()).height()), 14) + 2,
+                               iconSize().height() + 2));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_ComboBox, &option, room, this);
+    }
+
     QSize wide_enough(QSize hint) const {
         if (names_width_ < 0) {
             QStyleOptionComboBox option;
@@ -101,6 +187,8 @@ private:
     }
 
     mutable int names_width_ = -1;
+    FaceKey face_key_;
+    QPixmap face_;
 };
 
 }  // namespace
@@ -124,6 +212,9 @@ void StartPage::_setup_menu() {
                               GlobalTheme::COLOR_START_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     decoration_->set_sprites(FloatingSigns::money_signs(SIGN_COUNT, random));
+    // Its sky covers every pixel it repaints: what lies under it (the
+    // window's colour) need not be painted first.
+    decoration_->setAttribute(Qt::WA_OpaquePaintEvent);
 
     menu_ = new QWidget(this);
     menu_->setObjectName(QStringLiteral("start_menu"));
@@ -135,8 +226,10 @@ void StartPage::_setup_menu() {
     screen_kit::set_margins(column, {64, 48, 64, 48}, 18);
     column->addStretch(3);
 
+    // Its colour cycles through the hues with the decoration's frames.
     title_ = centred_label(QStringLiteral("title"), 64, true, QColor(), menu_);
-    decoration_->attach_hue_cycle(title_);
+    // Through the label's own tint: a palette change repaints its whole box.
+    decoration_->attach_hue_cycle(static_cast<TintedLabel *>(title_)->tint_source());
     subtitle_ = centred_label(QStringLiteral("subtitle"), 28, false, GlobalTheme::COLOR_LAVENDER, menu_);
     prize_ = centred_label(QStringLiteral("cash_prize"), 34, true, GlobalTheme::COLOR_GOLD, menu_);
     column->addWidget(title_);
@@ -147,8 +240,7 @@ void StartPage::_setup_menu() {
 
     auto *language_row = new QHBoxLayout;
     screen_kit::set_margins(language_row, {}, 16);
-    language_label_ = screen_kit::text_label(QStringLiteral("language_label"),
-                                             {26, true, GlobalTheme::COLOR_TEXT_WHITE}, menu_);
+    language_label_ = menu_label(QStringLiteral("language_label"), {26, true, GlobalTheme::COLOR_TEXT_WHITE}, menu_);
     language_picker_ = new LanguagePicker(menu_);
     language_picker_->setObjectName(QStringLiteral("language_picker"));
     screen_kit::set_font(language_picker_, 26);

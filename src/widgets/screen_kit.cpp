@@ -346,7 +346,8 @@ QString disabled_rule() {
 }
 
 QPushButton *themed_button(const QString &name, const QString &caption, const ButtonLook &look, QWidget *parent) {
-    auto *button = new QPushButton(literal_caption(caption), parent);
+    auto *button = look.kept_face ? new CachedFaceButton(literal_caption(caption), parent)
+                                  : new QPushButton(literal_caption(caption), parent);
     button->setObjectName(name);
     const ButtonLook kept = look;
     follow_scale(button, [button, kept](const ScreenScale &scale) {

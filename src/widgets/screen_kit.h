@@ -81,6 +81,9 @@ struct ButtonLook {
     int min_width = 0;
     bool hand_cursor = false;
     bool dims_when_disabled = false;
+    // Painted from a picture of its face (a CachedFaceButton): for
+    // buttons over a decoration that moves.
+    bool kept_face = false;
 };
 // The rounded orange button of the shared theme, caption set as a font.
 QPushButton *themed_button(const QString &name, const QString &caption, const ButtonLook &look, QWidget *parent);

@@ -4,7 +4,9 @@
 #include "support/console_capture.h"
 #include "support/layout_check.h"
 #include "widgets/floating_signs.h"
+#include "widgets/tinted_label.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -59,6 +61,8 @@ private slots:
     void language_choice_rereads_texts_and_is_remembered_data();
     void language_choice_rereads_texts_and_is_remembered();
     void decoration_is_one_painted_widget();
+    void picker_list_opens_in_the_pickers_font_data();
+    void picker_list_opens_in_the_pickers_font();
     void picker_holds_every_language_at_every_size_data();
     void picker_holds_every_language_at_every_size();
 };
@@ -375,6 +379,49 @@ void TestStartPage::picker_holds_every_language_at_every_size() {
     }
 }
 
+void TestStartPage::picker_list_opens_in_the_pickers_font_data() {
+    QTest::addColumn<QSize>("first");
+    QTest::addColumn<QSize>("then");
+    QTest::newRow("small phone, then large") << QSize(360, 640) << QSize(1080, 2400);
+    QTest::newRow("common phone, then drawn size") << QSize(412, 915) << QSize(720, 1280);
+}
+
+// The list is made when the player first opens it, not with the screen;
+// it then shows every language at the picker's text size, at the size the
+// window had when it opened and after the window changed size.
+void TestStartPage::picker_list_opens_in_the_pickers_font() {
+    QFETCH(QSize, first);
+    QFETCH(QSize, then);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.window->resize(first);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QWidget *page = f.open(QStringLiteral("screen/startPage"));
+    QVERIFY(page);
+    auto *picker = page->findChild<QComboBox *>(QStringLiteral("language_picker"));
+    QVERIFY(picker);
+    QVERIFY(!picker->findChild<QAbstractItemView *>());
+    for (const QSize size : {first, then}) {
+        f.window->resize(size);
+        QTRY_COMPARE(page->size(), size);
+        picker->showPopup();
+        QAbstractItemView *list = picker->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(list->currentIndex().row(), picker->currentIndex());
+        // Each entry as tall as a line of the picker's text.
+        const QFontMetrics metrics(picker->font());
+        for (int row = 0; row < 4; ++row) {
+            const QRect box = list->visualRect(list->model()->index(row, 0));
+            QVERIFY2(box.height() >= metrics.height(), qPrintable(picker->itemText(row)));
+        }
+        picker->hidePopup();
+        QTRY_VERIFY(!list->isVisible());
+    }
+    QVERIFY(picker->font().pixelSize() != QFont().pixelSize());
+}
+
 void TestStartPage::decoration_is_one_painted_widget() {
     AppFixture f;
     QVERIFY(f.ok());
@@ -394,12 +441,13 @@ void TestStartPage::decoration_is_one_painted_widget() {
     QVERIFY(signs->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     // The title's colour moves on with the frames.
-    auto *title = page->findChild<QLabel *>(QStringLiteral("title"));
+    auto *title = dynamic_cast<TintedLabel *>(page->findChild<QLabel *>(QStringLiteral("title")));
+    QVERIFY(title);
     signs->advance_to(0.0);
-    const QColor first = title->palette().color(QPalette::WindowText);
+    const QColor first = title->tint();
     signs->advance_to(4.0);
-    QVERIFY(title->palette().color(QPalette::WindowText) != first);
-    QCOMPARE(title->palette().color(QPalette::WindowText), FloatingSigns::hue_at(4.0));
+    QVERIFY(title->tint() != first);
+    QCOMPARE(title->tint(), FloatingSigns::hue_at(4.0));
 
     // Signs bob: a sprite is somewhere else a second later.
     QVERIFY(signs->pose_at(0, 0.0).centre != signs->pose_at(0, 1.0).centre);
