@@ -97,9 +97,9 @@ void HomePage::_build_layout() {
     auto *screen = new QVBoxLayout(this);
     screen_kit::set_margins(screen, {28, 28, 28, 28}, 20);
 
-    auto *top_bar = new QWidget(this);
+    // Its box is drawn once and kept: stars pass behind it at every frame.
+    auto *top_bar = new CachedStyledPanel(this);
     top_bar->setObjectName(QStringLiteral("top_bar"));
-    top_bar->setAttribute(Qt::WA_StyledBackground);
     top_bar->setStyleSheet(QStringLiteral("#top_bar { background-color: %1; border: 2px solid %2; border-radius: 20px; }")
                                .arg(GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR),
                                     GlobalTheme::css_color(GlobalTheme::COLOR_TOP_BAR_BORDER)));

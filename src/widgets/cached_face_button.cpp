@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -56,6 +58,35 @@ void CachedFaceButton::changeEvent(QEvent *event) {
         face_ = QPixmap();
     }
     QPushButton::changeEvent(event);
+}
+
+CachedStyledPanel::CachedStyledPanel(QWidget *parent) : QWidget(parent) {}
+
+void CachedStyledPanel::paintEvent(QPaintEvent *event) {
+    const qreal ratio = devicePixelRatioF();
+    if (background_.isNull() || drawn_size_ != size() || drawn_ratio_ != ratio ||
+        drawn_palette_ != palette().cacheKey()) {
+        drawn_size_ = size();
+        drawn_ratio_ = ratio;
+        drawn_palette_ = palette().cacheKey();
+        ++background_draws_;
+        background_ = QPixmap(size() * ratio);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        QStyleOption option;
+        option.initFrom(this);
+        QPainter painter(&background_);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    QPainter painter(this);
+    kept_picture::draw(painter, event->region(), background_);
+}
+
+void CachedStyledPanel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::StyleChange) {
+        background_ = QPixmap();
+    }
+    QWidget::changeEvent(event);
 }
 
 namespace kept_picture {

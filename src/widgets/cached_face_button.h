@@ -56,6 +56,31 @@ private:
     int face_draws_ = 0;
 };
 
+// A plain panel whose style-sheet background (a rounded box, say) is drawn
+// once for each size, palette and style into a kept picture, and copied
+// from it whenever something behind the panel asks for a repaint. It
+// draws the sheet's `#name { ... }` rule as a styled-background widget
+// would; its children paint themselves as usual.
+class CachedStyledPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CachedStyledPanel(QWidget *parent = nullptr);
+
+    // How often the style has drawn the background so far.
+    int background_draws() const { return background_draws_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QPixmap background_;
+    QSize drawn_size_;
+    qreal drawn_ratio_ = 0.0;
+    qint64 drawn_palette_ = 0;
+    int background_draws_ = 0;
+};
+
 namespace kept_picture {
 
 // Copies the parts of `picture` (drawn with its top left corner at the

@@ -234,6 +234,45 @@ private slots:
         QVERIFY(matches_plain());
     }
 
+    // A panel draws the box its sheet gives it as a styled-background
+    // widget does, over the sky, then copies it as the sky moves behind it,
+    // and draws it again for a new size or a new sheet.
+    void panel_is_the_styled_background() {
+        const QString bar = QStringLiteral("#bar { background-color: rgba(10, 6, 30, 170);"
+                                           " border: 2px solid rgba(0, 168, 232, 160); border-radius: 20px; }");
+        const auto plain_panel = [](const QString &sheet, const QRect &place, const QRect &dot) {
+            Sky sky;
+            sky.dot = dot;
+            sky.resize(STAGE);
+            QWidget plain(&sky);
+            plain.setObjectName(QStringLiteral("bar"));
+            plain.setAttribute(Qt::WA_StyledBackground);
+            plain.setStyleSheet(sheet);
+            plain.setGeometry(place);
+            return sky.grab().toImage();
+        };
+        Sky sky;
+        sky.resize(STAGE);
+        auto *panel = new CachedStyledPanel(&sky);
+        panel->setObjectName(QStringLiteral("bar"));
+        panel->setStyleSheet(bar);
+        panel->setGeometry(PLACE);
+        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot)) <= 1);
+        const int draws = panel->background_draws();
+        for (const QPoint &to : {QPoint(60, 50), QPoint(280, 90)}) {
+            sky.dot.moveTopLeft(to);
+            QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot)) <= 1);
+        }
+        QCOMPARE(panel->background_draws(), draws);
+
+        const QRect smaller = PLACE.adjusted(30, 10, -30, -10);
+        panel->setGeometry(smaller);
+        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, smaller, sky.dot)) <= 1);
+        const QString square = QStringLiteral("#bar { background-color: rgb(20, 90, 160); border: 3px solid white; }");
+        panel->setStyleSheet(square);
+        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(square, smaller, sky.dot)) <= 1);
+    }
+
     // Still a button: one click, one signal; the space bar presses it when
     // it has the focus; a screen reader reads its caption.
     void behaves_as_a_button() {
