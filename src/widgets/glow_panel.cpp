@@ -1,5 +1,8 @@
 #include "widgets/glow_panel.h"
 
+#include "widgets/cached_face_button.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -60,10 +63,11 @@ void GlowPanel::render() {
     painter.drawRoundedRect(panel, radius_, radius_);
 }
 
-void GlowPanel::paintEvent(QPaintEvent *) {
+void GlowPanel::paintEvent(QPaintEvent *event) {
     if (picture_.isNull()) {
         return;
     }
+    // Piece by piece: the decoration behind asks for many small pieces.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    kept_picture::draw(painter, event->region(), picture_);
 }
