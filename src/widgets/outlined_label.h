@@ -3,17 +3,13 @@
 #include "widgets/measured_label.h"
 
 #include <QColor>
-#include <QPixmap>
-
-#include <memory>
-
-class QTextLayout;
 
 // A line of plain text in its fill colour with an outline of another
 // colour round its letters and pictures (the ranking's prize pool line:
 // gold with an orange edge). It lays out, wraps and measures like a QLabel
 // (its measures kept, as the kit's labels keep theirs); only the painting
-// adds the edge.
+// adds the edge. The edge and the letters are drawn once per text, size,
+// font and colours for the whole run and painted from that picture.
 class OutlinedLabel : public MeasuredLabel {
     Q_OBJECT
 public:
@@ -32,13 +28,4 @@ private:
     QColor outline_;
     double design_width_ = 0;
     double outline_px_ = 0;
-    // The text as last laid out, and what for: laying out a text with a
-    // picture in it reads the picture again, and the line is painted at
-    // every frame of the screen's entrance.
-    std::shared_ptr<QTextLayout> layout_;
-    QString layout_key_;
-    qreal layout_height_ = 0;
-    // The edge as last drawn, and what it was drawn for.
-    QPixmap edge_;
-    QString edge_key_;
 };

@@ -451,23 +451,33 @@ void TestScreenKit::outlined_label_follows_its_text_and_box_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("pixels");
-    QTest::newRow("new text") << QStringLiteral("💰 PRIZE POOL: 12.35M 🪙") << 360 << 20;
-    QTest::newRow("narrower, over two lines") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 150 << 20;
-    QTest::newRow("larger font") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 360 << 28;
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QColor>("colour");
+    const QColor gold = GlobalTheme::COLOR_GOLD;
+    QTest::newRow("new text") << QStringLiteral("💰 PRIZE POOL: 12.35M 🪙") << 360 << 20 << 80 << gold;
+    QTest::newRow("narrower, over two lines") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 150 << 20 << 80 << gold;
+    QTest::newRow("larger font") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 360 << 28 << 80 << gold;
+    // Centred in a box one pixel higher, the line moves by half a pixel.
+    QTest::newRow("half a pixel lower") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 360 << 20 << 81 << gold;
+    QTest::newRow("new colour") << QStringLiteral("💰 PRIZE POOL: 1.5K 🪙") << 360 << 20 << 80
+                                << GlobalTheme::COLOR_TEXT_WHITE;
 }
 
-// The outlined line keeps its text laid out between paints: once its text,
-// box or font changes it paints as a line made with them would.
+// The outlined line keeps its text laid out, and its edge and letters
+// drawn, between paints: once its text, box, font or colour changes it
+// paints as a line made with them would.
 void TestScreenKit::outlined_label_follows_its_text_and_box() {
     QFETCH(QString, text);
     QFETCH(int, width);
     QFETCH(int, pixels);
-    const auto make = [](QWidget *ground, const QString &shown, int px) {
+    QFETCH(int, height);
+    QFETCH(QColor, colour);
+    const auto make = [](QWidget *ground, const QString &shown, int px, const QColor &pen) {
         auto *label = new OutlinedLabel(ground);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         label->setFont(screen_kit::pixel_font(px, true));
-        screen_kit::set_text_colour(label, GlobalTheme::COLOR_GOLD);
+        screen_kit::set_text_colour(label, pen);
         label->set_outline(GlobalTheme::COLOR_PRIZE_OUTLINE, 1.5);
         label->setText(shown);
         return label;
@@ -475,16 +485,17 @@ void TestScreenKit::outlined_label_follows_its_text_and_box() {
     QWidget ground;
     ground.resize(380, 100);
     ground.setStyleSheet(QStringLiteral("background: #141a3a;"));
-    OutlinedLabel *changed = make(&ground, QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"), 20);
+    OutlinedLabel *changed = make(&ground, QStringLiteral("💰 PRIZE POOL: 1.5K 🪙"), 20, GlobalTheme::COLOR_GOLD);
     changed->setGeometry(10, 10, 360, 80);
     (void)ground.grab();
     changed->setText(text);
     changed->setFont(screen_kit::pixel_font(pixels, true));
-    changed->setGeometry(10, 10, width, 80);
+    screen_kit::set_text_colour(changed, colour);
+    changed->setGeometry(10, 10, width, height);
     const QImage after = ground.grab().toImage();
     changed->hide();
-    OutlinedLabel *fresh = make(&ground, text, pixels);
-    fresh->setGeometry(10, 10, width, 80);
+    OutlinedLabel *fresh = make(&ground, text, pixels, colour);
+    fresh->setGeometry(10, 10, width, height);
     QVERIFY(ground.grab().toImage() == after);
 }
 
