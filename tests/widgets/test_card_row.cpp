@@ -102,6 +102,7 @@ private slots:
     void places_and_paints_as_a_card_of_labels();
     void reads_as_it_shows();
     void a_line_runs_on_over_the_next_column();
+    void face_follows_the_cards_size();
 };
 
 void TestCardRow::measures_as_a_kit_label_data() {
@@ -305,6 +306,39 @@ void TestCardRow::a_line_runs_on_over_the_next_column() {
         QCOMPARE(after.at(i).rect, before.at(i).rect);
         QCOMPARE(after.at(i).room, before.at(i).column);
     }
+}
+
+// A card keeps the drawing of its face for its size: painted again after a
+// new width and a new scale, it is still the card of labels it stands for.
+void TestCardRow::face_follows_the_cards_size() {
+    QWidget host;
+    host.setObjectName(QStringLiteral("host"));
+    host.setStyleSheet(QStringLiteral("#host { background: #141a3a; }"));
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(6, 6, 6, 6);
+    const Shape shape = row(QStringLiteral("🥈"), 26, QStringLiteral("👤 bo**b@example.com"), QStringLiteral("8 games  6W"),
+                            QStringLiteral("18"), QStringLiteral("375 🪙"), QStringLiteral("25%"), {56, -1, 64, 84},
+                            QColor(120, 190, 255));
+    QWidget *labels = card_of_labels(shape, &host);
+    CardRow *painted = painted_card(shape, &host);
+    layout->addWidget(labels);
+    layout->addWidget(painted);
+    layout->addStretch(1);
+    host.resize(408, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const auto alike = [&] {
+        return painted->size() == labels->size() &&
+               host.grab(painted->geometry()).toImage() == host.grab(labels->geometry()).toImage();
+    };
+    QTRY_VERIFY(alike());
+    const QSize first = painted->size();
+    host.resize(520, 600);
+    QTRY_VERIFY(painted->width() != first.width());
+    QTRY_VERIFY(alike());
+    screen_kit::apply_scale(&host, ScreenScale(1.5));
+    QTRY_VERIFY(painted->height() != first.height());
+    QTRY_VERIFY(alike());
 }
 
 QTEST_MAIN(TestCardRow)
