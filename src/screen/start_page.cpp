@@ -61,7 +61,7 @@ QLabel *centred_label(const QString &name, int pixels, bool bold, const QColor &
 }
 
 QPushButton *menu_button(const QString &name, QWidget *parent) {
-    return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false, true}, parent);
+    return screen_kit::themed_button(name, QString(), {30, BUTTON_HEIGHT, 0, true, false, true, true}, parent);
 }
 
 // The language picker: never narrower than its longest language name, at
@@ -271,6 +271,8 @@ void StartPage::_setup_menu() {
     column->addWidget(start_button_);
     column->addWidget(settings_button_);
     column->addWidget(exit_button_);
+    // One style sheet for the three, on the menu, instead of one each.
+    GlobalTheme::apply_button_style_under(menu_, {start_button_, settings_button_, exit_button_});
     column->addStretch(3);
 
     _apply_texts();

@@ -135,24 +135,46 @@ qreal GlobalTheme::shadow_blur_radius(const BoxStyle &style) {
     return 2.0 * style.shadow_size;
 }
 
-void GlobalTheme::apply_button_style(QAbstractButton *button) {
-    if (!button) {
-        return;
-    }
-    // Padding keeps the caption clear of the 20 px corners.
-    const QString normal = style_declarations(create_button_style(false)) + QLatin1Char(' ') +
-                           text_color_declaration() + QStringLiteral(" padding: 6px 18px;");
-    const QString hover = style_declarations(create_button_style(true)) + QLatin1Char(' ') +
-                          text_color_declaration();
-    button->setAttribute(Qt::WA_Hover, true);
-    button->setStyleSheet(rule(QStringLiteral("QAbstractButton"), normal) +
-                          rule(QStringLiteral("QAbstractButton:hover"), hover) +
-                          rule(QStringLiteral("QAbstractButton:pressed"), hover));
+namespace {
 
+QString button_sheet() {
+    // Padding keeps the caption clear of the 20 px corners.
+    const QString normal = GlobalTheme::style_declarations(GlobalTheme::create_button_style(false)) +
+                           QLatin1Char(' ') + text_color_declaration() + QStringLiteral(" padding: 6px 18px;");
+    const QString hover = GlobalTheme::style_declarations(GlobalTheme::create_button_style(true)) +
+                          QLatin1Char(' ') + text_color_declaration();
+    return rule(QStringLiteral("QAbstractButton"), normal) + rule(QStringLiteral("QAbstractButton:hover"), hover) +
+           rule(QStringLiteral("QAbstractButton:pressed"), hover);
+}
+
+void give_shadow(QAbstractButton *button) {
+    button->setAttribute(Qt::WA_Hover, true);
     if (auto *helper = button->findChild<QObject *>(SHADOW_HELPER_NAME, Qt::FindDirectChildrenOnly)) {
         delete helper;
     }
     new ButtonShadow(button);
+}
+
+}  // namespace
+
+void GlobalTheme::apply_button_style(QAbstractButton *button) {
+    if (!button) {
+        return;
+    }
+    button->setStyleSheet(button_sheet());
+    give_shadow(button);
+}
+
+void GlobalTheme::apply_button_style_under(QWidget *holder, const QList<QAbstractButton *> &buttons) {
+    if (!holder) {
+        return;
+    }
+    holder->setStyleSheet(button_sheet());
+    for (QAbstractButton *button : buttons) {
+        if (button) {
+            give_shadow(button);
+        }
+    }
 }
 
 void GlobalTheme::apply_input_style(QLineEdit *line_edit) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 class QAbstractButton;
+class QWidget;
 class QLineEdit;
 
 namespace theme_detail {
@@ -164,6 +166,12 @@ public:
     // hover and press.
     // A null button is skipped.
     static void apply_button_style(QAbstractButton *button);
+    // The same look for `buttons`, all of them inside `holder`, from one
+    // style sheet on the holder: Qt reads a style sheet once for each
+    // widget that carries one, and a menu's buttons share theirs. The rules
+    // name buttons only, so anything else inside the holder keeps its own
+    // look. Null buttons are skipped.
+    static void apply_button_style_under(QWidget *holder, const QList<QAbstractButton *> &buttons);
     // Normal and focus looks through a style sheet that replaces the
     // input's own; white text and the placeholder colour through its
     // palette. A null input is skipped.

@@ -357,7 +357,9 @@ QPushButton *themed_button(const QString &name, const QString &caption, const Bu
     if (look.hand_cursor) {
         button->setCursor(Qt::PointingHandCursor);
     }
-    GlobalTheme::apply_button_style(button);
+    if (!look.styled_by_holder) {
+        GlobalTheme::apply_button_style(button);
+    }
     if (look.dims_when_disabled) {
         button->setStyleSheet(button->styleSheet() + disabled_rule());
     }

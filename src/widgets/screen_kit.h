@@ -84,6 +84,9 @@ struct ButtonLook {
     // Painted from a picture of its face (a CachedFaceButton): for
     // buttons over a decoration that moves.
     bool kept_face = false;
+    // Its rounded box comes from a style sheet on the widget that holds it
+    // and its like (GlobalTheme::apply_button_style_under), not its own.
+    bool styled_by_holder = false;
 };
 // The rounded orange button of the shared theme, caption set as a font.
 QPushButton *themed_button(const QString &name, const QString &caption, const ButtonLook &look, QWidget *parent);

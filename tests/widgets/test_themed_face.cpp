@@ -2,6 +2,7 @@
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -139,6 +140,63 @@ private slots:
         }
         QVERIFY(largest_difference(stage.pictures().first, stage.pictures().second) <= 1);
         QVERIFY(stage.kept->face_draws() > made);
+    }
+
+    void shared_sheet_looks_as_own_sheets_data() {
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("resting") << false;
+        QTest::newRow("pressed") << true;
+    }
+
+    // Buttons styled by one sheet on the widget that holds them look as
+    // buttons with sheets of their own, and a label beside them in that
+    // widget keeps its own colour and font.
+    void shared_sheet_looks_as_own_sheets() {
+        QFETCH(bool, pressed);
+        QWidget window;
+        window.setGeometry(480, 420, 640, 200);
+        auto *backdrop = new Backdrop(&window);
+        backdrop->setGeometry(window.rect());
+        QList<QWidget *> holders;
+        QList<QPushButton *> buttons;
+        QList<QLabel *> labels;
+        for (int side = 0; side < 2; ++side) {
+            auto *holder = new QWidget(backdrop);
+            holder->setGeometry(side * 320, 0, 320, 200);
+            auto *label = new QLabel(QStringLiteral("Language:"), holder);
+            label->setGeometry(20, 10, 200, 40);
+            label->setFont(screen_kit::pixel_font(22, true));
+            screen_kit::set_text_colour(label, QColor(255, 215, 64));
+            auto *first = new CachedFaceButton(QStringLiteral("START GAME"), holder);
+            auto *second = new CachedFaceButton(QStringLiteral("EXIT"), holder);
+            first->setGeometry(20, 60, 280, 56);
+            second->setGeometry(20, 130, 280, 56);
+            for (QPushButton *button : {static_cast<QPushButton *>(first), static_cast<QPushButton *>(second)}) {
+                button->setFont(screen_kit::pixel_font(20, true));
+                button->setDown(pressed);
+                if (side == 0) {
+                    GlobalTheme::apply_button_style(button);
+                }
+                buttons.append(button);
+            }
+            if (side == 1) {
+                GlobalTheme::apply_button_style_under(holder, {first, nullptr, second});
+            }
+            holders.append(holder);
+            labels.append(label);
+        }
+        const QImage whole = window.grab().toImage();
+        const auto part = [&whole](QWidget *widget) {
+            return whole.copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
+        };
+        const int at = int(buttons.size() / 2);
+        for (int i = 0; i < at; ++i) {
+            const int most = largest_difference(part(buttons[i]), part(buttons[at + i]));
+            QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1: a channel %2 apart").arg(buttons[i]->text()).arg(most)));
+        }
+        QCOMPARE(part(labels[1]), part(labels[0]));
+        QCOMPARE(labels[1]->palette().color(QPalette::WindowText), QColor(255, 215, 64));
+        QCOMPARE(labels[1]->font().pixelSize(), 22);
     }
 
     void changes_draw_a_new_face_data() {
