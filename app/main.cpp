@@ -35,6 +35,13 @@
 #include <cstdio>
 #include <memory>
 
+// Called once the first frame is up, before anything is printed: the
+// start-up benchmark counts the instructions run until this call
+// (callgrind --dump-before), not the quitting after it.
+extern "C" [[gnu::noinline]] void first_frame_reached() {
+    asm volatile("");
+}
+
 namespace {
 // For the start-up benchmark: after the window's first paint, print the
 // wall-clock time and the resident memory, then quit.
@@ -47,6 +54,7 @@ protected:
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             QTimer::singleShot(0, qApp, [] {
+                first_frame_reached();
                 std::printf("first_frame epoch_ms=%lld rss_kb=%lld\n",
                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), resident_kb());
                 std::fflush(stdout);

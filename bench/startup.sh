@@ -61,16 +61,22 @@ objects() {
 printf 'startup_objects=%s hello_objects=%s\n' "$(objects "$app")" "$(objects "$hello")"
 
 # Instructions to the first frame (callgrind, when installed): steadier than
-# the times on a busy machine. The app's update check waits 1.2 s after the
-# start, which under valgrind's slowdown comes before the first frame and
-# never does in a real start, so it is left out of the count.
+# the times on a busy machine. Both programs call first_frame_reached() once
+# their first frame is up; the count stops there (the quitting and tearing
+# down after it is no part of a start). The app's update check waits 1.2 s
+# after the start, which under valgrind's slowdown comes before the first
+# frame and never does in a real start, so it is left out of the count.
 if command -v valgrind >/dev/null; then
   instructions() {
-    rm -rf "$tmp/data"
+    rm -rf "$tmp/data" "$tmp"/callgrind.out*
     XDG_DATA_HOME="$tmp/data" QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind \
-      --toggle-collect='UpdateCheck::check*' --collect-atstart=yes \
+      --toggle-collect='UpdateCheck::check*' --collect-atstart=yes --dump-before=first_frame_reached \
       --callgrind-out-file="$tmp/callgrind.out" "$1" --exit-after-first-frame >/dev/null 2>&1 || true
-    bench_callgrind_total "$tmp/callgrind.out"
+    if [ -f "$tmp/callgrind.out.1" ]; then
+      bench_callgrind_total "$tmp/callgrind.out.1"
+    else
+      bench_callgrind_total "$tmp/callgrind.out"
+    fi
   }
   ai=$(instructions "$app")
   hi=$(instructions "$hello")

@@ -14,6 +14,13 @@
 
 #include <cstdio>
 
+// Called once the first frame is up, before anything is printed: the
+// start-up benchmark counts the instructions run until this call
+// (callgrind --dump-before), not the quitting after it.
+extern "C" [[gnu::noinline]] void first_frame_reached() {
+    asm volatile("");
+}
+
 namespace {
 
 long long resident_kb() {
@@ -38,6 +45,7 @@ protected:
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             QTimer::singleShot(0, qApp, [] {
+                first_frame_reached();
                 std::printf("first_frame epoch_ms=%lld rss_kb=%lld\n",
                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()), resident_kb());
                 std::fflush(stdout);
