@@ -408,6 +408,7 @@ const FloatingSigns::Turned &FloatingSigns::turned(int index, int angle) const {
 
 void FloatingSigns::advance_to(double seconds) {
     seconds_ = seconds;
+    cover_when_alone();
     if (asked_.size() > 8 * sprites_.size()) {
         // Frames while nothing paints (the layer hidden): the next paint
         // goes by the region it is given.
@@ -437,6 +438,20 @@ void FloatingSigns::advance_to(double seconds) {
         update(moved);
     }
     apply_hue();
+}
+
+void FloatingSigns::cover_when_alone() {
+    // An opaque backdrop hides all beneath the layer, and Qt is told so: the
+    // window under it is then not painted again for every moved sign. Not
+    // while an effect (a screen's entrance) draws the layer's screen: such a
+    // screen is seen through and is drawn whole into the effect's picture.
+    bool cover = backdrop_ != Backdrop::None && backdrop_from_.alpha() == 255 && backdrop_to_.alpha() == 255;
+    for (const QWidget *w = this; cover && w; w = w->parentWidget()) {
+        cover = !w->graphicsEffect();
+    }
+    if (cover != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, cover);
+    }
 }
 
 void FloatingSigns::place_all() {

@@ -127,6 +127,7 @@ private:
     QPoint origin(int index, const Pose &pose) const;
     void place_all();
     void apply_hue();
+    void cover_when_alone();
     void place_clear_later();
     void place_clear();
 
