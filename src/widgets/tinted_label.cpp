@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -138,11 +139,17 @@ void TintedLabel::tint_glyphs() {
         tinted_.setDevicePixelRatio(glyphs_.devicePixelRatio());
         tinted_.fill(Qt::transparent);
     }
+    // One premultiplied pixel for each of the 256 coverages.
     const QRgb colour = qPremultiply(tint_.rgba());
     const auto times = [](uint channel, uint alpha) {
         const uint t = channel * alpha + 0x80;
-        return (t + (t >> 8)) >> 8;
+        return int((t + (t >> 8)) >> 8);
     };
+    std::array<QRgb, 256> by_coverage;
+    for (uint alpha = 0; alpha < 256; ++alpha) {
+        by_coverage[alpha] = qRgba(times(qRed(colour), alpha), times(qGreen(colour), alpha),
+                                   times(qBlue(colour), alpha), times(qAlpha(colour), alpha));
+    }
     const qreal ratio = glyphs_.devicePixelRatio();
     for (const QRect &band : std::as_const(ink_)) {
         const QRect device = QRect(QPointF(band.topLeft() * ratio).toPoint(), QSizeF(band.size() * ratio).toSize())
@@ -151,10 +158,7 @@ void TintedLabel::tint_glyphs() {
             const auto *from = reinterpret_cast<const QRgb *>(glyphs_.constScanLine(y));
             auto *to = reinterpret_cast<QRgb *>(tinted_.scanLine(y));
             for (int x = device.left(); x <= device.right(); ++x) {
-                const uint alpha = qAlpha(from[x]);
-                to[x] = alpha == 0 ? 0
-                                   : qRgba(int(times(qRed(colour), alpha)), int(times(qGreen(colour), alpha)),
-                                           int(times(qBlue(colour), alpha)), int(times(qAlpha(colour), alpha)));
+                to[x] = by_coverage[qAlpha(from[x])];
             }
         }
     }
