@@ -213,11 +213,14 @@ void TestRankingPage::columns_line_up() {
 void TestRankingPage::names_break_only_between_words_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("own_is_thirty");  // the player's own address: of 30 characters, or of 22
     for (const auto &[language, locale] :
          {std::pair{"English", "en_US"}, {"Creole", "ht_HT"}, {"French", "fr_FR"}, {"Spanish", "es_ES"}}) {
         for (const QSize size : {QSize(360, 640), QSize(412, 915)}) {
-            QTest::addRow("%s @%dx%d", language, size.width(), size.height())
-                << QString::fromLatin1(locale) << size;
+            for (const bool thirty : {false, true}) {
+                QTest::addRow("%s @%dx%d, own address of %d", language, size.width(), size.height(), thirty ? 30 : 22)
+                    << QString::fromLatin1(locale) << size << thirty;
+            }
         }
     }
 }
@@ -229,6 +232,7 @@ void TestRankingPage::names_break_only_between_words_data() {
 void TestRankingPage::names_break_only_between_words() {
     QFETCH(QString, locale);
     QFETCH(QSize, size);
+    QFETCH(bool, own_is_thirty);
     AppFixture f(locale);
     QVERIFY(f.ok());
     f.window->resize(size);
@@ -239,7 +243,7 @@ void TestRankingPage::names_break_only_between_words() {
     QCOMPARE(thirty.size(), 30);
     QCOMPARE(twenty_two.size(), 22);
     const QJsonArray board{entry(1, 3, thirty, 2345678, 1234567, 33.333), entry(2, 4, twenty_two, 21, 600, 40),
-                           entry(3, ME, twenty_two, 18, 375, 25), entry(4, 6, "+15551234567", 9, 120, 8),
+                           entry(3, ME, own_is_thirty ? thirty : twenty_two, 18, 375, 25), entry(4, 6, "+15551234567", 9, 120, 8),
                            entry(5, 9, thirty, 6, 75, 5)};
     QWidget *screen = open_with(f, FakeReply::json(reply(board)));
     QVERIFY(screen);
@@ -248,7 +252,8 @@ void TestRankingPage::names_break_only_between_words() {
     const QList<QWidget *> shown = rows(screen);
     QCOMPARE(text_of(shown[0], "row_name"), QStringLiteral("averyveryverylongna..."));
     QCOMPARE(text_of(shown[1], "row_name"), twenty_two);
-    QCOMPARE(text_of(shown[2], "row_name"), QStringLiteral("👤 ") + twenty_two);
+    QCOMPARE(text_of(shown[2], "row_name"),
+             QStringLiteral("👤 ") + (own_is_thirty ? QStringLiteral("averyveryverylongna...") : twenty_two));
     // Every row on display, so the check sees each of them.
     for (QWidget *row : shown) {
         QTRY_VERIFY(!row->visibleRegion().isEmpty());
