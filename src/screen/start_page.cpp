@@ -212,9 +212,6 @@ void StartPage::_setup_menu() {
                               GlobalTheme::COLOR_START_SKY_BOTTOM);
     QRandomGenerator random(QRandomGenerator::global()->generate());
     decoration_->set_sprites(FloatingSigns::money_signs(SIGN_COUNT, random));
-    // Its sky covers every pixel it repaints: what lies under it (the
-    // window's colour) need not be painted first.
-    decoration_->setAttribute(Qt::WA_OpaquePaintEvent);
 
     menu_ = new QWidget(this);
     menu_->setObjectName(QStringLiteral("start_menu"));
