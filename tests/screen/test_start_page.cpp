@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void language_choice_rereads_texts_and_is_remembered_data();
     void language_choice_rereads_texts_and_is_remembered();
     void decoration_is_one_painted_widget();
+    void frames_add_up_to_the_whole_screen_data();
+    void frames_add_up_to_the_whole_screen();
     void picker_list_opens_in_the_pickers_font_data();
     void picker_list_opens_in_the_pickers_font();
     void picker_holds_every_language_at_every_size_data();
@@ -451,6 +454,66 @@ void TestStartPage::decoration_is_one_painted_widget() {
 
     // Signs bob: a sprite is somewhere else a second later.
     QVERIFY(signs->pose_at(0, 0.0).centre != signs->pose_at(0, 1.0).centre);
+}
+
+void TestStartPage::frames_add_up_to_the_whole_screen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small phone") << QSize(360, 640);
+    QTest::newRow("common phone") << QSize(412, 915);
+}
+
+// The menu's controls and texts are painted from kept pictures, and the
+// title's new colours repaint only its glyphs: after frames of the signs
+// moving and the title changing colour, what the window shows is the
+// screen painted whole.
+void TestStartPage::frames_add_up_to_the_whole_screen() {
+    QFETCH(QSize, size);
+    AppFixture f;
+    QVERIFY(f.ok());
+    f.window->resize(size);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QWidget *page = f.open(QStringLiteral("screen/startPage"));
+    QVERIFY(page);
+    auto *signs = page->findChild<FloatingSigns *>();
+    QVERIFY(signs);
+    // The entrance over, the test moves the signs itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->graphicsEffect(), 10000);
+    signs->frame_timer()->stop();
+    auto *title = dynamic_cast<TintedLabel *>(page->findChild<QLabel *>(QStringLiteral("title")));
+    QVERIFY(title);
+    QTRY_VERIFY_WITH_TIMEOUT(title->glyph_pictures_made() > 0, 10000);
+    int paints = 0;
+    struct Counter : QObject {
+        int *paints;
+        explicit Counter(int *count) : paints(count) {}
+        bool eventFilter(QObject *, QEvent *event) override {
+            *paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    signs->installEventFilter(&counter);
+    const auto shown = [&f] {
+        QWidget *window = f.window.get();
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto whole = [&f] { return f.window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto frame = [&](double seconds) {
+        const int before = paints;
+        signs->advance_to(seconds);
+        QTRY_VERIFY_WITH_TIMEOUT(paints > before, 10000);
+    };
+    frame(3.0);
+    const QImage first = shown();
+    QCOMPARE(first, whole());
+    for (int i = 1; i <= 6; ++i) {
+        frame(3.0 + i * FloatingSigns::FRAME_MS / 1000.0);
+    }
+    frame(4.5);
+    const QImage later = shown();
+    QVERIFY(later != first);
+    QCOMPARE(later, whole());
+    QCOMPARE(title->tint(), FloatingSigns::hue_at(4.5));
 }
 
 QTEST_MAIN(TestStartPage)
