@@ -298,9 +298,8 @@ void BallSortGame::_show_time(double seconds) {
 // and of a fixed size: the figure changes ten times a second, and a label
 // whose size may change has the bar laid out again at every new text.
 void BallSortGame::_fit_timer_label() {
-    // Measured as a free label (a label's size hint takes in its minimum),
-    // and afresh (the kit keeps a label's measures, those taken while the
-    // size was held too).
+    // Measured as a free label: a label's size hint takes in its minimum
+    // and maximum, and the size held since the last fit would come back.
     timer_label_->setMinimumSize(0, 0);
     timer_label_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QSize natural = timer_label_->QLabel::sizeHint();
