@@ -2,6 +2,8 @@
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
+#include "support/picture_difference.h"
+
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
@@ -42,28 +44,6 @@ protected:
 
 constexpr QSize STAGE(360, 150);
 constexpr QRect PLACE(12, 20, 336, 104);
-
-// The largest difference of one colour channel between two pictures of one
-// size; a face kept as a picture and laid over the sky may round a blend a
-// level differently from drawing it onto the sky directly.
-int largest_difference(const QImage &a, const QImage &b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    if (x.size() != y.size()) {
-        return 256;
-    }
-    int largest = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            largest = std::max({largest, std::abs(qRed(p[col]) - qRed(q[col])),
-                                std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                std::abs(qBlue(p[col]) - qBlue(q[col]))});
-        }
-    }
-    return largest;
-}
 
 enum class Look { MenuTile, PlayTile, Filled };
 
@@ -147,10 +127,10 @@ private slots:
         tile->setEnabled(enabled);
 
         const QImage kept = sky.grab().toImage();
-        QVERIFY(largest_difference(kept, plain_picture(tile, sky.dot)) <= 1);
+        QVERIFY(largest_channel_difference(kept, plain_picture(tile, sky.dot), false) <= 1);
         tile->setDown(false);
         tile->setEnabled(true);
-        const int from_rest = largest_difference(sky.grab().toImage(), kept);
+        const int from_rest = largest_channel_difference(sky.grab().toImage(), kept, false);
         QVERIFY2(own_look ? from_rest > 8 : from_rest <= 1, qPrintable(QString::number(from_rest)));
     }
 
@@ -180,7 +160,7 @@ private slots:
         };
         const auto matches_plain = [&] {
             const QImage now = shown();
-            const int difference = largest_difference(now, plain_picture(tile, sky.dot));
+            const int difference = largest_channel_difference(now, plain_picture(tile, sky.dot), false);
             if (difference > 1) {
                 qWarning("differs from the plain button by %d", difference);
             }
@@ -257,20 +237,20 @@ private slots:
         panel->setObjectName(QStringLiteral("bar"));
         panel->setStyleSheet(bar);
         panel->setGeometry(PLACE);
-        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot)) <= 1);
+        QVERIFY(largest_channel_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot), false) <= 1);
         const int draws = panel->background_draws();
         for (const QPoint &to : {QPoint(60, 50), QPoint(280, 90)}) {
             sky.dot.moveTopLeft(to);
-            QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot)) <= 1);
+            QVERIFY(largest_channel_difference(sky.grab().toImage(), plain_panel(bar, PLACE, sky.dot), false) <= 1);
         }
         QCOMPARE(panel->background_draws(), draws);
 
         const QRect smaller = PLACE.adjusted(30, 10, -30, -10);
         panel->setGeometry(smaller);
-        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(bar, smaller, sky.dot)) <= 1);
+        QVERIFY(largest_channel_difference(sky.grab().toImage(), plain_panel(bar, smaller, sky.dot), false) <= 1);
         const QString square = QStringLiteral("#bar { background-color: rgb(20, 90, 160); border: 3px solid white; }");
         panel->setStyleSheet(square);
-        QVERIFY(largest_difference(sky.grab().toImage(), plain_panel(square, smaller, sky.dot)) <= 1);
+        QVERIFY(largest_channel_difference(sky.grab().toImage(), plain_panel(square, smaller, sky.dot), false) <= 1);
     }
 
     // Still a button: one click, one signal; the space bar presses it when

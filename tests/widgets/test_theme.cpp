@@ -1,6 +1,7 @@
 #include "widgets/global_theme.h"
 
 #include "support/console_capture.h"
+#include "support/picture_difference.h"
 #include "widgets/cached_shadow_effect.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/scale_fade_effect.h"
@@ -241,19 +242,6 @@ struct ControlStage {
         return over(style.fill, behind);
     }
 };
-
-int largest_channel_difference(const QImage &a, const QImage &b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
+#include "support/picture_difference.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -60,19 +62,6 @@ struct Stage {
     }
 };
 
-int largest_difference(const QImage &a, const QImage &b) {
-    int most = a.size() == b.size() ? 0 : 255;
-    for (int y = 0; most < 255 && y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return most;
-}
-
 }  // namespace
 
 class TestThemedFace : public QObject {
@@ -110,7 +99,7 @@ private slots:
             }
         }
         const auto [plain, kept] = stage.pictures();
-        const int most = largest_difference(plain, kept);
+        const int most = largest_channel_difference(plain, kept);
         QVERIFY2(most <= 1, qPrintable(QStringLiteral("a channel %1 apart").arg(most)));
     }
 
@@ -128,17 +117,17 @@ private slots:
             QTRY_VERIFY(stage.backdrop->paints > paints);
         }
         stage.backdrop->update();
-        QTRY_VERIFY(largest_difference(stage.pictures().first, stage.pictures().second) <= 1);
+        QTRY_VERIFY(largest_channel_difference(stage.pictures().first, stage.pictures().second) <= 1);
         QCOMPARE(stage.kept->face_draws(), made);
 
         for (QPushButton *button : stage.both()) {
             button->setDown(true);
         }
-        QVERIFY(largest_difference(stage.pictures().first, stage.pictures().second) <= 1);
+        QVERIFY(largest_channel_difference(stage.pictures().first, stage.pictures().second) <= 1);
         for (QPushButton *button : stage.both()) {
             button->setDown(false);
         }
-        QVERIFY(largest_difference(stage.pictures().first, stage.pictures().second) <= 1);
+        QVERIFY(largest_channel_difference(stage.pictures().first, stage.pictures().second) <= 1);
         QVERIFY(stage.kept->face_draws() > made);
     }
 
@@ -191,7 +180,7 @@ private slots:
         };
         const int at = int(buttons.size() / 2);
         for (int i = 0; i < at; ++i) {
-            const int most = largest_difference(part(buttons[i]), part(buttons[at + i]));
+            const int most = largest_channel_difference(part(buttons[i]), part(buttons[at + i]));
             QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1: a channel %2 apart").arg(buttons[i]->text()).arg(most)));
         }
         QCOMPARE(part(labels[1]), part(labels[0]));
@@ -227,7 +216,7 @@ private slots:
         const auto [plain, kept] = stage.pictures();
         QVERIFY(kept != before);
         QCOMPARE(kept.size(), plain.size());
-        const int most = largest_difference(plain, kept);
+        const int most = largest_channel_difference(plain, kept);
         QVERIFY2(most <= 1, qPrintable(QStringLiteral("a channel %1 apart").arg(most)));
     }
 };

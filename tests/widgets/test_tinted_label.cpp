@@ -1,5 +1,6 @@
 #include "widgets/tinted_label.h"
 
+#include "support/picture_difference.h"
 #include "widgets/screen_kit.h"
 
 #include <QLinearGradient>
@@ -82,24 +83,11 @@ struct Stage {
         screen_kit::set_text_colour(tinted, colour);
     }
 
-    std::pair<QImage, QImage> pictures(bool on_screen = false) {
-        const QImage whole = on_screen ? window.grab().toImage() : window.grab().toImage();
+    std::pair<QImage, QImage> pictures() {
+        const QImage whole = window.grab().toImage();
         return {whole.copy(plain->geometry()), whole.copy(tinted->geometry())};
     }
 };
-
-int largest_difference(const QImage &a, const QImage &b) {
-    int most = a.size() == b.size() ? 0 : 255;
-    for (int y = 0; most < 255 && y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
-        }
-    }
-    return most;
-}
 
 const Look TITLE{QStringLiteral("TOVI BALL PUZZLE"), 37, true, Qt::AlignCenter, true, QSize(280, 110)};
 
@@ -146,7 +134,7 @@ private slots:
         QFETCH(QColor, colour);
         Stage stage({text, pixels, bold, Qt::Alignment(alignment), wrap, size}, colour);
         const auto [plain, tinted] = stage.pictures();
-        const int most = largest_difference(plain, tinted);
+        const int most = largest_channel_difference(plain, tinted, false);
         QVERIFY2(most <= 1, qPrintable(QStringLiteral("a channel %1 apart").arg(most)));
         QVERIFY(!stage.tinted->ink().isEmpty());
     }
@@ -190,7 +178,7 @@ private slots:
         QVERIFY(ink.boundingRect().width() < stage.tinted->width());
         QVERIFY(ink.boundingRect().height() < stage.tinted->height());
         const auto [plain, tinted] = stage.pictures();
-        QVERIFY(largest_difference(plain, tinted) <= 1);
+        QVERIFY(largest_channel_difference(plain, tinted, false) <= 1);
     }
 
     void changes_draw_the_glyphs_again_data() {
@@ -223,7 +211,7 @@ private slots:
         }
         stage.colour_both(QColor(120, 255, 160));
         const auto [plain, tinted] = stage.pictures();
-        QVERIFY(largest_difference(plain, tinted) <= 1);
+        QVERIFY(largest_channel_difference(plain, tinted, false) <= 1);
         QVERIFY(stage.tinted->ink() != ink);
     }
 };
