@@ -57,11 +57,24 @@ QList<QRect> ink_bands(const QImage &image) {
     return bands;
 }
 
+// Whether `text` may hold a glyph drawn in its own colours (an emoji, a
+// pictograph): tinting would turn it into a silhouette of the tint. The
+// texts come from the tables and content patches, so nothing rules one out.
+bool may_hold_colour_glyphs(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isSurrogate() || (u >= 0x2600 && u <= 0x27BF) || u == 0xFE0F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TintedLabel::paints_plainly() const {
     return textFormat() == Qt::PlainText && pixmap().isNull() && !movie() && isEnabled() && indent() < 0 &&
-           frameShape() == QFrame::NoFrame;
+           frameShape() == QFrame::NoFrame && !may_hold_colour_glyphs(text());
 }
 
 void TintedLabel::paintEvent(QPaintEvent *event) {

@@ -19,7 +19,8 @@
 // under it. (A new palette repaints a widget whole, whatever changed.)
 //
 // Plain text only, painted where a MeasuredLabel paints it; anything else
-// (rich text, a picture) is painted as a MeasuredLabel paints it.
+// (rich text, a picture, a text with an emoji) is painted as a
+// MeasuredLabel paints it.
 class TintedLabel : public MeasuredLabel {
 public:
     using MeasuredLabel::MeasuredLabel;

@@ -139,6 +139,17 @@ private slots:
         QVERIFY(!stage.tinted->ink().isEmpty());
     }
 
+    // An emoji keeps its own colours: such a text is painted as a label
+    // paints it, not tinted into a silhouette.
+    void emoji_keep_their_colours() {
+        Stage stage({QStringLiteral("🏆 WIN ✨"), 30, true, Qt::AlignCenter, false, QSize(220, 50)},
+                    QColor(255, 215, 64));
+        const auto [plain, tinted] = stage.pictures();
+        const int most = largest_channel_difference(plain, tinted, false);
+        QVERIFY2(most <= 1, qPrintable(QStringLiteral("a channel %1 apart").arg(most)));
+        QCOMPARE(stage.tinted->glyph_pictures_made(), 0);
+    }
+
     // A new tint, given or through the tint source, paints the bands with
     // ink and nothing else, from the glyphs drawn before; the window then
     // shows the label in that colour.
