@@ -3,6 +3,7 @@
 #include "support/app_fixture.h"
 #include "support/console_capture.h"
 #include "support/layout_check.h"
+#include "support/paint_counter.h"
 #include "widgets/floating_signs.h"
 #include "widgets/tinted_label.h"
 
@@ -483,15 +484,7 @@ void TestStartPage::frames_add_up_to_the_whole_screen() {
     auto *title = dynamic_cast<TintedLabel *>(page->findChild<QLabel *>(QStringLiteral("title")));
     QVERIFY(title);
     QTRY_VERIFY_WITH_TIMEOUT(title->glyph_pictures_made() > 0, 10000);
-    int paints = 0;
-    struct Counter : QObject {
-        int *paints;
-        explicit Counter(int *count) : paints(count) {}
-        bool eventFilter(QObject *, QEvent *event) override {
-            *paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter(&paints);
+    PaintCounter counter;
     signs->installEventFilter(&counter);
     const auto shown = [&f] {
         QWidget *window = f.window.get();
@@ -499,9 +492,9 @@ void TestStartPage::frames_add_up_to_the_whole_screen() {
     };
     const auto whole = [&f] { return f.window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     const auto frame = [&](double seconds) {
-        const int before = paints;
+        const int before = counter.paints;
         signs->advance_to(seconds);
-        QTRY_VERIFY_WITH_TIMEOUT(paints > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 10000);
     };
     frame(3.0);
     const QImage first = shown();

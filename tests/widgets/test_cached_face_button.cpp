@@ -2,6 +2,7 @@
 #include "widgets/global_theme.h"
 #include "widgets/screen_kit.h"
 
+#include "support/paint_counter.h"
 #include "support/picture_difference.h"
 
 #include <QAccessible>
@@ -26,19 +27,6 @@ protected:
         painter.fillRect(QRect(0, 0, width(), height() / 2), QColor(48, 16, 96));
         painter.fillRect(QRect(0, height() / 2, width(), height() - height() / 2), QColor(8, 40, 24));
         painter.fillRect(dot, QColor(255, 210, 60));
-    }
-};
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "widgets/floating_signs.h"
 
+#include "support/paint_counter.h"
+
 #include <QImage>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -14,19 +16,6 @@ bool near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
            std::abs(a.blue() - b.blue()) <= 3;
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "widgets/global_theme.h"
 
 #include "support/console_capture.h"
+#include "support/paint_counter.h"
 #include "support/picture_difference.h"
 #include "widgets/cached_shadow_effect.h"
 #include "widgets/overlay_dialog.h"
@@ -49,23 +50,6 @@ protected:
     void paintEvent(QPaintEvent *) override {
         ++paints;
         QPainter(this).fillRect(rect(), colour);
-    }
-};
-
-// Counts the paint events a widget receives and keeps the last one's area.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    QRect last_area;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            last_area = static_cast<QPaintEvent *>(event)->rect();
-        }
-        return false;
     }
 };
 
@@ -554,10 +538,10 @@ private slots:
             stage.backdrop->update(touched);
             QTRY_VERIFY(stage.backdrop->paints > backdrop_paints);
             QVERIFY(button_paints->paints > paints);
-            QVERIFY(touched.translated(-stage.button->pos()).contains(button_paints->last_area));
+            QVERIFY(touched.translated(-stage.button->pos()).contains(button_paints->last.boundingRect()));
         }
         stage.backdrop->update();
-        QTRY_VERIFY(button_paints->last_area == stage.button->rect());
+        QTRY_VERIFY(button_paints->last.boundingRect() == stage.button->rect());
         QCOMPARE(effect->blur_count(), blurs);
 
         // A press shows new looks, each blurred once; the next press finds

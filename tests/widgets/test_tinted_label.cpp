@@ -1,5 +1,6 @@
 #include "widgets/tinted_label.h"
 
+#include "support/paint_counter.h"
 #include "support/picture_difference.h"
 #include "widgets/screen_kit.h"
 
@@ -23,22 +24,6 @@ protected:
         sky.setColorAt(0, QColor(38, 20, 84));
         sky.setColorAt(1, QColor(10, 160, 130));
         painter.fillRect(rect(), sky);
-    }
-};
-
-class PaintSpy : public QObject {
-public:
-    explicit PaintSpy(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-    QRegion last;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            last = static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
     }
 };
 
@@ -155,7 +140,7 @@ private slots:
     // shows the label in that colour.
     void a_new_colour_repaints_only_the_ink() {
         Stage stage(TITLE, QColor::fromHsvF(0.1f, 0.55f, 0.9f));
-        auto *spy = new PaintSpy(stage.tinted);
+        auto *spy = new PaintCounter(stage.tinted);
         stage.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage.window));
         QTRY_VERIFY(spy->paints > 0);
